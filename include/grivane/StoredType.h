@@ -1,0 +1,39 @@
+#ifndef GRIVANE_STOREDTYPE_H
+#define GRIVANE_STOREDTYPE_H
+
+namespace grv {
+
+// How a value container stores, receives and returns values of TYPE. This form keeps values by
+// value; large value types use the pointer form below.
+template <typename TYPE>
+struct StoredType {
+  typedef TYPE Value;
+  typedef TYPE ReturnedValue;
+  typedef TYPE ReturnedConstValue;
+  enum { isPointer = 0 };
+
+  static ReturnedValue get(const Value& value) { return value; }
+  static bool equal(const Value& a, ReturnedConstValue b) { return a == b; }
+  static Value clone(ReturnedConstValue value) { return value; }
+  static void destroy(Value) {}
+  static Value defaultValue() { return Value(); }
+};
+
+// Pointer form, for value types that are costly to copy, such as vectors of values.
+template <typename TYPE>
+struct StoredType<TYPE*> {
+  typedef TYPE* Value;
+  typedef TYPE& ReturnedValue;
+  typedef const TYPE& ReturnedConstValue;
+  enum { isPointer = 1 };
+
+  static ReturnedValue get(const Value& value) { return *value; }
+  static bool equal(const Value a, ReturnedConstValue b) { return *a == b; }
+  static Value clone(ReturnedConstValue value) { return new TYPE(value); }
+  static void destroy(Value value) { delete value; }
+  static Value defaultValue() { return new TYPE(); }
+};
+
+}  // namespace grv
+
+#endif

@@ -1,0 +1,312 @@
+// Template definitions of grv::MutableContainer, included by MutableContainer.h.
+
+#include <algorithm>
+#include <memory>
+#include <typeinfo>
+
+#include <grivane/Error.h>
+
+namespace grv {
+
+namespace detail {
+
+template <typename TYPE>
+class QueueIndexIterator final : public Iterator<unsigned int> {
+ public:
+  typedef typename StoredType<TYPE>::Value Value;
+  QueueIndexIterator(const std::deque<Value>& queue, unsigned int minIndex,
+                     typename StoredType<TYPE>::ReturnedConstValue value, bool equal)
+      : queue(queue), position(0), index(minIndex), value(value), equal(equal) {
+    skip();
+  }
+  unsigned int next() override {
+    const unsigned int found = index;
+    ++position;
+    ++index;
+    skip();
+    return found;
+  }
+  bool hasNext() override { return position < queue.size(); }
+
+ private:
+  void skip() {
+    while (position < queue.size() && StoredType<TYPE>::equal(queue[position], value) != equal) {
+      ++position;
+      ++index;
+    }
+  }
+  const std::deque<Value>& queue;
+  std::size_t position;
+  unsigned int index;
+  typename StoredType<TYPE>::ReturnedConstValue value;
+  bool equal;
+};
+
+template <typename TYPE, typename MAP>
+class MapIndexIterator final : public Iterator<unsigned int> {
+ public:
+  MapIndexIterator(const MAP& map, typename StoredType<TYPE>::ReturnedConstValue value, bool equal)
+      : it(map.begin()), end(map.end()), value(value), equal(equal) {
+    skip();
+  }
+  unsigned int next() override {
+    const unsigned int found = it->first;
+    ++it;
+    skip();
+    return found;
+  }
+  bool hasNext() override { return it != end; }
+
+ private:
+  void skip() {
+    while (it != end && StoredType<TYPE>::equal(it->second, value) != equal) ++it;
+  }
+  typename MAP::const_iterator it;
+  typename MAP::const_iterator end;
+  typename StoredType<TYPE>::ReturnedConstValue value;
+  bool equal;
+};
+
+}  // namespace detail
+
+template <typename TYPE>
+double MutableContainer<TYPE>::defaultRatio() {
+  // A queue slot costs sizeof(Value) bytes per index; a map entry costs about 40 bytes per value
+  // (its node of key, value and link rounded up by the allocator, plus one bucket pointer at
+  // load factor 1). Below this density the map is the smaller of the two.
+  return double(sizeof(Value)) / 40.0;
+}
+
+template <typename TYPE>
+MutableContainer<TYPE>::MutableContainer(ReturnedConstValue defaultValue, double ratio)
+    : vData(new std::deque<Value>()),
+      hData(nullptr),
+      minIndex(UINT_MAX),
+      maxIndex(UINT_MAX),
+      defaultValue(StoredType<TYPE>::clone(defaultValue)),
+      state(VECT),
+      elementInserted(0),
+      ratio(ratio),
+      compressing(false) {}
+
+template <typename TYPE>
+MutableContainer<TYPE>::~MutableContainer() {
+  delete vData;
+  delete hData;
+}
+
+template <typename TYPE>
+std::string MutableContainer<TYPE>::signature(const char* operation) {
+  const std::string typeName = demangleTypeName(typeid(TYPE).name());
+  const std::string op(operation);
+  const std::string valueParam = "typename grv::StoredType<TYPE>::ReturnedConstValue";
+  const std::string withValue =
+      " [with TYPE = " + typeName + "; " + valueParam + " = " + typeName + "]";
+  if (op == "compress")
+    return "void grv::MutableContainer<TYPE>::compress(unsigned int, unsigned int, unsigned int) "
+           "[with TYPE = " +
+           typeName + "]";
+  if (op == "set")
+    return "void grv::MutableContainer<TYPE>::set(unsigned int, " + valueParam + ")" + withValue;
+  if (op == "setAll")
+    return "void grv::MutableContainer<TYPE>::setAll(" + valueParam + ")" + withValue;
+  return valueParam + " grv::MutableContainer<TYPE>::get(unsigned int) const" + withValue;
+}
+
+template <typename TYPE>
+typename MutableContainer<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(
+    const unsigned int i) const {
+  if (maxIndex == UINT_MAX) return StoredType<TYPE>::get(defaultValue);
+  switch (state) {
+    case VECT:
+      if (i > maxIndex || i < minIndex) return StoredType<TYPE>::get(defaultValue);
+      return StoredType<TYPE>::get((*vData)[i - minIndex]);
+    case HASH: {
+      const auto it = hData->find(i);
+      if (it != hData->end()) return StoredType<TYPE>::get(it->second);
+      return StoredType<TYPE>::get(defaultValue);
+    }
+  }
+  reportUnexpectedContainerState(signature("get"));
+  return StoredType<TYPE>::get(defaultValue);
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::set(const unsigned int i, ReturnedConstValue value) {
+  const bool isDefault = StoredType<TYPE>::equal(defaultValue, value);
+  if (!compressing && !isDefault) {
+    compressing = true;
+    compress(std::min(i, minIndex), std::max(i, maxIndex), elementInserted);
+    compressing = false;
+  }
+
+  if (isDefault) {
+    switch (state) {
+      case VECT:
+        if (i <= maxIndex && i >= minIndex) {
+          Value& stored = (*vData)[i - minIndex];
+          if (!StoredType<TYPE>::equal(stored, defaultValue)) {
+            stored = defaultValue;
+            --elementInserted;
+          }
+        }
+        return;
+      case HASH: {
+        const auto it = hData->find(i);
+        if (it != hData->end()) {
+          hData->erase(it);
+          --elementInserted;
+        }
+        return;
+      }
+    }
+    reportUnexpectedContainerState(signature("set"));
+    return;
+  }
+
+  switch (state) {
+    case VECT:
+      vectset(i, StoredType<TYPE>::clone(value));
+      return;
+    case HASH: {
+      const auto inserted = hData->insert_or_assign(i, StoredType<TYPE>::clone(value));
+      if (inserted.second) ++elementInserted;
+      break;
+    }
+    default:
+      reportUnexpectedContainerState(signature("set"));
+      break;
+  }
+  maxIndex = std::max(maxIndex, i);
+  minIndex = std::min(minIndex, i);
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::vectset(const unsigned int i, Value value) {
+  if (minIndex == UINT_MAX) {
+    minIndex = i;
+    maxIndex = i;
+    vData->push_back(value);
+    ++elementInserted;
+    return;
+  }
+  if (maxIndex < i) {
+    vData->resize(vData->size() + (i - maxIndex), defaultValue);
+    maxIndex = i;
+  }
+  while (minIndex > i) {
+    vData->push_front(defaultValue);
+    --minIndex;
+  }
+  Value& stored = (*vData)[i - minIndex];
+  const bool wasDefault = StoredType<TYPE>::equal(stored, defaultValue);
+  stored = value;
+  if (wasDefault) ++elementInserted;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max,
+                                      unsigned int nbElements) {
+  if (max == UINT_MAX || (max - min) < 10) return;
+  const double limitValue = ratio * (double(max - min) + 1.0);
+  switch (state) {
+    case VECT:
+      if (double(nbElements) < limitValue) vecttohash();
+      return;
+    case HASH:
+      if (double(nbElements) > limitValue * 1.5) hashtovect();
+      return;
+  }
+  reportUnexpectedContainerState(signature("compress"));
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::vecttohash() {
+  // Built aside and swapped in, so that a failed allocation leaves the queue as it was.
+  auto map = std::make_unique<IndexMap>(elementInserted);
+  unsigned int carried = 0;
+  unsigned int newMinIndex = UINT_MAX;
+  unsigned int newMaxIndex = 0;
+  for (unsigned int i = minIndex; i <= maxIndex; ++i) {
+    const Value& stored = (*vData)[i - minIndex];
+    if (!StoredType<TYPE>::equal(stored, defaultValue)) {
+      map->emplace(i, stored);
+      ++carried;
+      newMaxIndex = std::max(newMaxIndex, i);
+      newMinIndex = std::min(newMinIndex, i);
+    }
+  }
+  delete vData;
+  vData = nullptr;
+  hData = map.release();
+  elementInserted = carried;
+  maxIndex = newMaxIndex;
+  minIndex = newMinIndex;
+  state = HASH;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::hashtovect() {
+  unsigned int newMinIndex = UINT_MAX;
+  unsigned int newMaxIndex = 0;
+  for (const auto& entry : *hData) {
+    if (StoredType<TYPE>::equal(entry.second, defaultValue)) continue;
+    newMinIndex = std::min(newMinIndex, entry.first);
+    newMaxIndex = std::max(newMaxIndex, entry.first);
+  }
+  // Sized once and filled with the default, so that the gaps read as the default; a failed
+  // allocation leaves the map as it was.
+  auto queue = std::make_unique<std::deque<Value>>();
+  unsigned int carried = 0;
+  if (newMinIndex != UINT_MAX) {
+    queue->resize(std::size_t(newMaxIndex - newMinIndex) + 1, defaultValue);
+    for (const auto& entry : *hData) {
+      if (StoredType<TYPE>::equal(entry.second, defaultValue)) continue;
+      (*queue)[entry.first - newMinIndex] = entry.second;
+      ++carried;
+    }
+  } else {
+    newMaxIndex = UINT_MAX;
+  }
+  delete hData;
+  hData = nullptr;
+  vData = queue.release();
+  minIndex = newMinIndex;
+  maxIndex = newMaxIndex;
+  elementInserted = carried;
+  state = VECT;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::setAll(ReturnedConstValue value) {
+  switch (state) {
+    case VECT:
+      vData->clear();
+      break;
+    case HASH: {
+      auto queue = std::make_unique<std::deque<Value>>();
+      delete hData;
+      hData = nullptr;
+      vData = queue.release();
+      break;
+    }
+    default:
+      reportUnexpectedContainerState(signature("setAll"));
+      break;
+  }
+  defaultValue = StoredType<TYPE>::clone(value);
+  state = VECT;
+  maxIndex = UINT_MAX;
+  minIndex = UINT_MAX;
+  elementInserted = 0;
+}
+
+template <typename TYPE>
+Iterator<unsigned int>* MutableContainer<TYPE>::findAll(ReturnedConstValue value,
+                                                        bool equal) const {
+  if (equal && StoredType<TYPE>::equal(defaultValue, value)) return nullptr;
+  if (state == HASH) return new detail::MapIndexIterator<TYPE, IndexMap>(*hData, value, equal);
+  return new detail::QueueIndexIterator<TYPE>(*vData, minIndex, value, equal);
+}
+
+}  // namespace grv

@@ -1,0 +1,29 @@
+# Shared by the scripts: installs the Debian packages the build and the tests need, then
+# configures and builds into BUILD_DIR (default: build). Sourced, not run.
+set -euo pipefail
+
+ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
+PACKAGES=(cmake g++ make pkg-config qtbase5-dev libgraphviz-dev graphviz libcli11-dev
+          libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev python3 python3-networkx)
+
+install_missing_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >&2
+}
+
+configure_and_build() {
+  cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DGRIVANE_WERROR=ON "$@" >&2
+  cmake --build "$BUILD_DIR" -j "$(nproc)" >&2
+}

@@ -1,0 +1,156 @@
+// The plug-in registry and loader, driven through the real loading path of the built plug-in.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <grivane/AlgorithmCategories.h>
+#include <grivane/ColorAlgorithm.h>
+#include <grivane/Plugin.h>
+#include <grivane/PluginContext.h>
+#include <grivane/PluginLister.h>
+
+namespace {
+
+const std::string modulePath = TINTSPREAD_MODULE_PATH;
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string message;
+    ASSERT_TRUE(grv::PluginLister::loadPluginLibrary(modulePath, message)) << message;
+  }
+  void TearDown() override { grv::PluginLister::unloadAllLibraries(); }
+};
+
+TEST_F(Registry, LoadsCreatesDescribesUnloadsAndLoadsAgain) {
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
+  EXPECT_EQ(grv::PluginLister::availablePlugins(), std::vector<std::string>{"Tintspread"});
+  EXPECT_EQ(grv::PluginLister::pluginLibrary("Tintspread"), modulePath);
+
+  grv::AlgorithmContext context;
+  std::unique_ptr<grv::Plugin> first(grv::PluginLister::getPluginObject("Tintspread", &context));
+  std::unique_ptr<grv::Plugin> second(grv::PluginLister::getPluginObject("Tintspread", &context));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(first->getParameters().size(), 4u);
+  EXPECT_EQ(second->getParameters().size(), 4u);
+  EXPECT_NE(&first->getParameters(), &second->getParameters());
+  // The object is a framework colour algorithm: the cast crosses from the plug-in to the core.
+  EXPECT_NE(dynamic_cast<grv::ColorAlgorithm*>(first.get()), nullptr);
+
+  const struct {
+    const char* what;
+    std::string actual;
+    std::string expected;
+  } description[] = {
+      {"name", first->name(), "Tintspread"},
+      {"category", first->category(), "Coloring"},
+      {"group", first->group(), ""},
+      {"date", first->date(), "09/27/2012"},
+      {"info", first->info(),
+       "A HSV coloration based on the golden ratio to attribute distant colors to adjacent "
+       "metric values"},
+      {"release", first->release(), "1.0"},
+      {"grivaneRelease", first->grivaneRelease(), "5.1.0"},
+      {"major", first->major(), "1"},
+      {"minor", first->minor(), "0"},
+      {"grivaneMajor", first->grivaneMajor(), "5"},
+      {"grivaneMinor", first->grivaneMinor(), "1"},
+      {"programmingLanguage", first->programmingLanguage(), "C++"},
+      {"icon", first->icon(), ":/grivane/gui/icons/32/plugin_algorithm.png"},
+  };
+  for (const auto& row : description) EXPECT_EQ(row.actual, row.expected) << row.what;
+  EXPECT_FALSE(first->author().empty());
+  EXPECT_EQ(first->id(), second->id());
+
+  // Each call builds a new string.
+  const std::string name1 = first->name();
+  const std::string name2 = first->name();
+  EXPECT_EQ(name1, name2);
+  EXPECT_NE(name1.data(), name2.data());
+
+  first.reset();
+  second.reset();
+  ASSERT_TRUE(grv::PluginLister::unloadPluginLibrary(modulePath));
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 0u);
+  EXPECT_EQ(grv::PluginLister::getPluginObject("Tintspread", &context), nullptr);
+  EXPECT_TRUE(grv::PluginLister::loadedLibraries().empty());
+
+  std::string message;
+  ASSERT_TRUE(grv::PluginLister::loadPluginLibrary(modulePath, message)) << message;
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
+  std::unique_ptr<grv::Plugin> again(grv::PluginLister::getPluginObject("Tintspread", &context));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->name(), "Tintspread");
+}
+
+TEST_F(Registry, LoadingTheSameLibraryTwiceIsRefused) {
+  std::string message;
+  EXPECT_FALSE(grv::PluginLister::loadPluginLibrary(modulePath, message));
+  EXPECT_NE(message.find("already loaded"), std::string::npos) << message;
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
+}
+
+TEST_F(Registry, CheckAcceptsEveryMessageAndLeavesItAlone) {
+  std::unique_ptr<grv::Plugin> plugin(grv::PluginLister::getPluginObject("Tintspread", nullptr));
+  auto* algorithm = dynamic_cast<grv::Algorithm*>(plugin.get());
+  ASSERT_NE(algorithm, nullptr);
+  for (const std::string& original : {std::string(), std::string("previous message"), std::string(1000, 'x')}) {
+    std::string message = original;
+    EXPECT_TRUE(algorithm->check(message));
+    EXPECT_EQ(message, original);
+  }
+}
+
+TEST(Loader, ErrorsNameTheFileAndRegisterNothing) {
+  const std::string missing = std::string(GRIVANE_TEST_DATA_DIR) + "/no-such-plugin.so";
+  const std::string notElf = std::string(GRIVANE_TEST_DATA_DIR) + "/not-a-plugin.so";
+  // A real shared library that registers no factory: the C library's math part.
+  const std::string noFactory = "libm.so.6";
+  for (const std::string& file : {missing, notElf, noFactory}) {
+    std::string message;
+    EXPECT_FALSE(grv::PluginLister::loadPluginLibrary(file, message)) << file;
+    EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
+    EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 0u) << file;
+    EXPECT_TRUE(grv::PluginLister::loadedLibraries().empty()) << file;
+  }
+  std::string message;
+  grv::PluginLister::loadPluginLibrary(missing, message);
+  EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  grv::PluginLister::loadPluginLibrary(notElf, message);
+  EXPECT_NE(message.find("invalid ELF header"), std::string::npos) << message;
+  grv::PluginLister::loadPluginLibrary(noFactory, message);
+  EXPECT_NE(message.find("registered no factory"), std::string::npos) << message;
+}
+
+TEST(Loader, DirectoryLoadReportsEachBadFileAndKeepsTheGoodOnes) {
+  const std::string pluginDir = modulePath.substr(0, modulePath.rfind('/'));
+  EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(pluginDir).empty());
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
+  grv::PluginLister::unloadAllLibraries();
+
+  const std::vector<std::string> problems =
+      grv::PluginLister::loadPluginDirectory(GRIVANE_TEST_DATA_DIR);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("not-a-plugin.so"), std::string::npos);
+  EXPECT_EQ(grv::PluginLister::loadPluginDirectory("/no/such/dir").size(), 1u);
+}
+
+TEST(Categories, HoldTheFrameworkNames) {
+  const struct {
+    const std::string& constant;
+    const char* value;
+  } categories[] = {
+      {grv::ALGORITHM_CATEGORY, "Algorithm"},     {grv::PROPERTY_ALGORITHM_CATEGORY, "Property"},
+      {grv::BOOLEAN_ALGORITHM_CATEGORY, "Selection"}, {grv::COLOR_ALGORITHM_CATEGORY, "Coloring"},
+      {grv::DOUBLE_ALGORITHM_CATEGORY, "Measure"}, {grv::INTEGER_ALGORITHM_CATEGORY, "Measure"},
+      {grv::LAYOUT_ALGORITHM_CATEGORY, "Layout"}, {grv::SIZE_ALGORITHM_CATEGORY, "Resizing"},
+      {grv::STRING_ALGORITHM_CATEGORY, "Labeling"},
+  };
+  for (const auto& row : categories) EXPECT_EQ(row.constant, row.value);
+}
+
+}  // namespace
