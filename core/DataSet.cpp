@@ -77,8 +77,9 @@ std::vector<std::string> DataSet::getNames() const {
 
 void DataSet::reportTypeMismatch(const std::string& name, const std::string& storedType,
                                  const char* requestedType) {
-  error() << "data set entry \"" << name << "\" holds a " << demangleTypeName(storedType.c_str())
-          << ", not a " << demangleTypeName(requestedType) << "; value not read" << std::endl;
+  error() << "data set entry \"" << name << "\" holds a value of type "
+          << demangleTypeName(storedType.c_str()) << ", not " << demangleTypeName(requestedType)
+          << "; value not read" << std::endl;
 }
 
 }  // namespace grv

@@ -1,0 +1,361 @@
+// The colouring run, driven through the loaded plug-in as a host drives it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QColor>
+
+#include <grivane/ColorProperty.h>
+#include <grivane/DataSet.h>
+#include <grivane/DoubleProperty.h>
+#include <grivane/Error.h>
+#include <grivane/Graph.h>
+#include <grivane/QtColor.h>
+#include <grivane/RandomGenerator.h>
+
+#include "PluginFixture.h"
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr int NAN_GROUP = -1;
+const grv::Color nanGrey(160, 160, 160, 255);
+
+// The colour of the group of rank `group` (0 for the smallest value) for a pass whose draw was
+// `draw`: the start value plus one golden-ratio step per group.
+grv::Color expectedColour(int draw, int group) {
+  double r = draw / 32767.0;
+  for (int i = 0; i <= group; ++i) r += 0.618033988749895;
+  const double decimalPart = r - std::floor(r);
+  return grv::QColorToColor(
+      QColor::fromHsv(int(decimalPart * 359), int(decimalPart * 100 + 100), 255, 255));
+}
+
+// The first draws after seeding the generator with `seed`.
+std::vector<int> drawsAfterSeed(unsigned int seed, int count) {
+  grv::RandomGenerator::pinSeed(seed);
+  grv::RandomGenerator::reseed();
+  std::vector<int> draws;
+  for (int i = 0; i < count; ++i) draws.push_back(grv::RandomGenerator::draw());
+  return draws;
+}
+
+unsigned int seedWhoseFirstDrawIs(int wanted) {
+  for (unsigned int seed = 1;; ++seed)
+    if (drawsAfterSeed(seed, 1)[0] == wanted) return seed;
+}
+
+class Run : public LoadedPlugin {
+ protected:
+  void TearDown() override {
+    grv::RandomGenerator::unpinSeed();
+    grv::setErrorStream(nullptr);
+  }
+
+  // Runs the plug-in on `graph` with `dataSet` (may be null) into `result`.
+  static bool runOn(grv::Graph& graph, grv::DataSet* dataSet, grv::ColorProperty* result) {
+    grv::AlgorithmContext context(&graph, dataSet);
+    std::unique_ptr<grv::ColorAlgorithm> algorithm = createAlgorithm(&context);
+    EXPECT_NE(algorithm, nullptr);
+    if (algorithm == nullptr) return false;
+    algorithm->result = result;
+    std::string message;
+    EXPECT_TRUE(algorithm->check(message));
+    return algorithm->run();
+  }
+};
+
+TEST_F(Run, WorkedExampleForTheSmallestAndLargestDraw) {
+  const int expectedHueSaturation[5][2] = {{221, 161}, {84, 123}, {306, 185}, {169, 147}, {32, 109}};
+  for (const int draw : {0, 32767}) {
+    SCOPED_TRACE(draw);
+    grv::Graph graph;
+    auto* metric = graph.getProperty<grv::DoubleProperty>("viewMetric");
+    for (int i = 0; i < 5; ++i) metric->setNodeValue(graph.addNode(), 5.0 - i);
+    auto* result = graph.getProperty<grv::ColorProperty>("result");
+    grv::DataSet dataSet;
+    grv::RandomGenerator::pinSeed(seedWhoseFirstDrawIs(draw));
+    ASSERT_TRUE(runOn(graph, &dataSet, result));
+    for (int group = 0; group < 5; ++group) {
+      const QColor expected = QColor::fromHsv(expectedHueSaturation[group][0],
+                                              expectedHueSaturation[group][1], 255, 255);
+      // Node 4 holds the smallest value, 1.0.
+      const grv::Color actual = result->getNodeValue(grv::node(4 - group));
+      EXPECT_EQ(actual.getR(), expected.red()) << group;
+      EXPECT_EQ(actual.getG(), expected.green()) << group;
+      EXPECT_EQ(actual.getB(), expected.blue()) << group;
+      EXPECT_EQ(actual.getA(), 255) << group;
+    }
+  }
+}
+
+TEST_F(Run, GroupsEqualValuesAndOrdersGroupsAscending) {
+  const struct {
+    const char* name;
+    std::vector<double> measures;
+    std::vector<int> groups;
+  } cases[] = {
+      {"3 1 2 1", {3.0, 1.0, 2.0, 1.0}, {2, 0, 1, 0}},
+      {"signed zeros", {0.0, -0.0, 1.0}, {0, 0, 1}},
+      {"all equal", {7.0, 7.0, 7.0}, {0, 0, 0}},
+      {"NaN and infinities", {nan, 1.0, nan, inf, -inf}, {NAN_GROUP, 1, NAN_GROUP, 2, 0}},
+      {"only NaN", {nan, nan}, {NAN_GROUP, NAN_GROUP}},
+      {"no nodes", {}, {}},
+  };
+  const unsigned int seed = 12345;
+  const int draw = drawsAfterSeed(seed, 1)[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grv::Graph graph;
+    auto* metric = graph.getProperty<grv::DoubleProperty>("viewMetric");
+    for (const double value : c.measures) metric->setNodeValue(graph.addNode(), value);
+    auto* result = graph.getProperty<grv::ColorProperty>("result");
+    grv::DataSet dataSet;
+    grv::RandomGenerator::pinSeed(seed);
+    ASSERT_TRUE(runOn(graph, &dataSet, result));
+    for (unsigned int i = 0; i < c.groups.size(); ++i) {
+      const grv::Color expected =
+          c.groups[i] == NAN_GROUP ? nanGrey : expectedColour(draw, c.groups[i]);
+      EXPECT_EQ(result->getNodeValue(grv::node(i)), expected) << "node " << i;
+    }
+  }
+}
+
+TEST_F(Run, NaNGreyIsNoGoldenRatioColour) {
+  for (const int draw : {0, 1, 12345, 32767})
+    for (int group = 0; group < 200; ++group) EXPECT_NE(expectedColour(draw, group), nanGrey);
+}
+
+// One graph of four nodes and three edges, with a measure, a colour source and a result that
+// already holds colours, so that a test can tell copied, coloured and untouched values apart.
+struct World {
+  grv::Graph graph;
+  grv::DoubleProperty* metric = nullptr;
+  grv::ColorProperty* colours = nullptr;
+  grv::ColorProperty* result = nullptr;
+  std::unique_ptr<grv::DataSet> dataSet = std::make_unique<grv::DataSet>();
+  std::vector<int> nodeGroups{2, 0, 1, 0};
+  std::vector<int> edgeGroups{0, 1, 0};
+
+  explicit World(const std::string& metricName = "viewMetric",
+                 const std::string& coloursName = "viewColor") {
+    for (int i = 0; i < 4; ++i) graph.addNode();
+    graph.addEdge(grv::node(0), grv::node(1));
+    graph.addEdge(grv::node(1), grv::node(2));
+    graph.addEdge(grv::node(2), grv::node(3));
+    metric = graph.getProperty<grv::DoubleProperty>(metricName);
+    const double nodeMeasures[] = {3.0, 1.0, 2.0, 1.0};
+    for (int i = 0; i < 4; ++i) metric->setNodeValue(grv::node(i), nodeMeasures[i]);
+    const double edgeMeasures[] = {10.0, 20.0, 10.0};
+    for (int i = 0; i < 3; ++i) metric->setEdgeValue(grv::edge(i), edgeMeasures[i]);
+    colours = graph.getProperty<grv::ColorProperty>(coloursName);
+    colours->setAllNodeValue(grv::Color(10, 20, 30));
+    colours->setNodeValue(grv::node(1), grv::Color(1, 2, 3));
+    colours->setAllEdgeValue(grv::Color(40, 50, 60));
+    colours->setEdgeValue(grv::edge(2), grv::Color(4, 5, 6));
+    result = graph.getProperty<grv::ColorProperty>("result");
+    result->setAllNodeValue(grv::Color(255, 0, 255));
+    result->setAllEdgeValue(grv::Color(0, 255, 255));
+    result->setEdgeValue(grv::edge(1), grv::Color(9, 9, 9));
+  }
+};
+
+// What a run leaves in the result for one kind of element.
+struct Outcome {
+  enum Kind { COLOURED, COPIED, UNTOUCHED } kind;
+  int draw = 0;  // which draw after the reseeding coloured them
+};
+const Outcome coloured0{Outcome::COLOURED, 0};
+const Outcome coloured1{Outcome::COLOURED, 1};
+const Outcome copied{Outcome::COPIED};
+const Outcome untouched{Outcome::UNTOUCHED};
+
+TEST_F(Run, DataSetsFlagsAndSources) {
+  const struct {
+    const char* name;
+    std::function<void(World&)> prepare;
+    bool succeeds;
+    Outcome nodes;
+    Outcome edges;
+    int drawsUsed;
+    const char* errorMentions;
+  } cases[] = {
+      {"no data set", [](World& w) { w.dataSet.reset(); }, false, untouched, untouched, 0, ""},
+      {"empty data set", [](World&) {}, true, coloured0, copied, 1, ""},
+      {"named measure and colours",
+       [](World& w) {
+         w.dataSet->set("metric", w.metric);
+         w.dataSet->set("colors", w.colours);
+       },
+       true, coloured0, copied, 1, ""},
+      {"neither kind",
+       [](World& w) {
+         w.dataSet->set("nodes", false);
+         w.dataSet->set("edges", false);
+       },
+       true, copied, copied, 0, ""},
+      {"both kinds", [](World& w) { w.dataSet->set("edges", true); }, true, coloured0, coloured1,
+       2, ""},
+      {"edges only",
+       [](World& w) {
+         w.dataSet->set("nodes", false);
+         w.dataSet->set("edges", true);
+       },
+       true, copied, coloured0, 1, ""},
+      {"colour source is the result",
+       [](World& w) { w.dataSet->set("colors", w.result); }, true, coloured0, untouched, 1, ""},
+      {"two nodes entries, the first counts",
+       [](World& w) {
+         w.dataSet->set("nodes", false);
+         w.dataSet->appendData("nodes", new grv::TypedData<bool>(true));
+       },
+       true, copied, copied, 0, ""},
+      {"flag of another type keeps its default",
+       [](World& w) { w.dataSet->set("nodes", 0); }, true, coloured0, copied, 1, "\"nodes\""},
+      {"measure of another type keeps its default",
+       [](World& w) { w.dataSet->set("metric", w.colours); }, true, coloured0, copied, 1,
+       "\"metric\""},
+      {"measure entry holds no property",
+       [](World& w) { w.dataSet->set("metric", static_cast<grv::DoubleProperty*>(nullptr)); },
+       false, untouched, untouched, 0, ""},
+      {"colour entry holds no property",
+       [](World& w) { w.dataSet->set("colors", static_cast<grv::ColorProperty*>(nullptr)); },
+       false, untouched, untouched, 0, ""},
+  };
+
+  const unsigned int seed = 777;
+  const std::vector<int> draws = drawsAfterSeed(seed, 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    c.prepare(world);
+    std::vector<grv::Color> nodesBefore, edgesBefore;
+    for (int i = 0; i < 4; ++i) nodesBefore.push_back(world.result->getNodeValue(grv::node(i)));
+    for (int i = 0; i < 3; ++i) edgesBefore.push_back(world.result->getEdgeValue(grv::edge(i)));
+
+    std::ostringstream errors;
+    grv::setErrorStream(&errors);
+    grv::RandomGenerator::pinSeed(seed);
+    EXPECT_EQ(runOn(world.graph, world.dataSet.get(), world.result), c.succeeds);
+    grv::setErrorStream(nullptr);
+    // The generator's next draw tells how many draws the run took.
+    EXPECT_EQ(grv::RandomGenerator::draw(), draws[c.drawsUsed]);
+    const std::string errorText = errors.str();
+    if (*c.errorMentions == '\0') {
+      EXPECT_EQ(errorText, "");
+    } else {
+      EXPECT_NE(errorText.find(c.errorMentions), std::string::npos) << errorText;
+      EXPECT_EQ(std::count(errorText.begin(), errorText.end(), '\n'), 1) << errorText;
+    }
+
+    for (int i = 0; i < 4; ++i) {
+      const grv::node n(i);
+      const grv::Color actual = world.result->getNodeValue(n);
+      switch (c.nodes.kind) {
+        case Outcome::COLOURED:
+          EXPECT_EQ(actual, expectedColour(draws[c.nodes.draw], world.nodeGroups[i])) << i;
+          break;
+        case Outcome::COPIED: EXPECT_EQ(actual, world.colours->getNodeValue(n)) << i; break;
+        case Outcome::UNTOUCHED: EXPECT_EQ(actual, nodesBefore[i]) << i; break;
+      }
+    }
+    for (int i = 0; i < 3; ++i) {
+      const grv::edge e(i);
+      const grv::Color actual = world.result->getEdgeValue(e);
+      switch (c.edges.kind) {
+        case Outcome::COLOURED:
+          EXPECT_EQ(actual, expectedColour(draws[c.edges.draw], world.edgeGroups[i])) << i;
+          break;
+        case Outcome::COPIED: EXPECT_EQ(actual, world.colours->getEdgeValue(e)) << i; break;
+        case Outcome::UNTOUCHED: EXPECT_EQ(actual, edgesBefore[i]) << i; break;
+      }
+    }
+  }
+}
+
+TEST_F(Run, DefaultSourcesAreMadeWhenMissingAndRefusedWhenOfAnotherKind) {
+  {
+    SCOPED_TRACE("graph with neither default: made, even without a data set");
+    World world("measure", "palette");
+    world.dataSet.reset();
+    EXPECT_FALSE(runOn(world.graph, nullptr, world.result));
+    EXPECT_NE(dynamic_cast<grv::DoubleProperty*>(world.graph.findProperty("viewMetric")), nullptr);
+    EXPECT_NE(dynamic_cast<grv::ColorProperty*>(world.graph.findProperty("viewColor")), nullptr);
+  }
+  {
+    SCOPED_TRACE("named sources: the defaults are still made");
+    World world("measure", "palette");
+    world.dataSet->set("metric", world.metric);
+    world.dataSet->set("colors", world.colours);
+    EXPECT_TRUE(runOn(world.graph, world.dataSet.get(), world.result));
+    EXPECT_TRUE(world.graph.hasProperty("viewMetric"));
+    EXPECT_TRUE(world.graph.hasProperty("viewColor"));
+  }
+  for (const bool measureIsWrong : {true, false}) {
+    SCOPED_TRACE(measureIsWrong ? "viewMetric is a colour property"
+                                : "viewColor is a double property");
+    World world("measure", "palette");
+    if (measureIsWrong)
+      world.graph.getProperty<grv::ColorProperty>("viewMetric");
+    else
+      world.graph.getProperty<grv::DoubleProperty>("viewColor");
+    const grv::Color before = world.result->getNodeValue(grv::node(0));
+    EXPECT_FALSE(runOn(world.graph, world.dataSet.get(), world.result));
+    EXPECT_EQ(world.result->getNodeValue(grv::node(0)), before);
+    // Naming a source in the data set replaces the refused default.
+    if (measureIsWrong)
+      world.dataSet->set("metric", world.metric);
+    else
+      world.dataSet->set("colors", world.colours);
+    EXPECT_TRUE(runOn(world.graph, world.dataSet.get(), world.result));
+  }
+}
+
+TEST_F(Run, EmptyGraphStillDrawsOncePerPass) {
+  grv::Graph graph;
+  auto* result = graph.getProperty<grv::ColorProperty>("result");
+  grv::DataSet dataSet;
+  dataSet.set("edges", true);
+  const std::vector<int> draws = drawsAfterSeed(99, 3);
+  grv::RandomGenerator::pinSeed(99);
+  EXPECT_TRUE(runOn(graph, &dataSet, result));
+  EXPECT_EQ(grv::RandomGenerator::draw(), draws[2]);
+}
+
+TEST_F(Run, UnpinnedRunsReseedFromTheClockInSeconds) {
+  // The start is drawn from the clock: recover it by reading the clock around the run, and try
+  // again when the run straddled a second.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    World world;
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(runOn(world.graph, world.dataSet.get(), world.result));
+    const std::time_t after = std::time(nullptr);
+    if (before != after) continue;
+    std::srand(static_cast<unsigned int>(before));
+    const int draw = grv::RandomGenerator::draw();
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(world.result->getNodeValue(grv::node(i)), expectedColour(draw, world.nodeGroups[i]));
+
+    // A second run within the same second gives the same colours.
+    World again;
+    const std::time_t secondBefore = std::time(nullptr);
+    ASSERT_TRUE(runOn(again.graph, again.dataSet.get(), again.result));
+    if (secondBefore != before || std::time(nullptr) != before) continue;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(again.result->getNodeValue(grv::node(i)), world.result->getNodeValue(grv::node(i)));
+    return;
+  }
+  FAIL() << "the clock moved during every attempt";
+}
+
+}  // namespace
