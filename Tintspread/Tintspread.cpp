@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <QMap>
-#include <QVector>
 
 #include <grivane/AlgorithmCategories.h>
 #include <grivane/DataSet.h>
@@ -28,34 +27,72 @@ constexpr double goldenRatio = 0.618033988749895;
 // Elements whose measure is NaN: no hue of the golden sequence is grey, so this stands apart.
 const grv::Color nanColor(160, 160, 160, 255);
 
-// Groups the elements of one kind by measure value and colours each group. NaN is kept out of
-// the map, whose order is `<` alone, and forms one last group without a hue step.
+// Groups the elements of one kind by measure value and colours each group, smallest value first.
+// Each element costs one ordered-map access (none when it repeats the previous value) and one
+// write; each group one colour conversion. NaN is kept out of the map, whose order is `<` alone,
+// and forms one last group without a hue step.
+//
+// Groups are written one after the other, each in the graph's order, when someone observes the
+// result, so that the notifications arrive in that order. Unobserved, the same colours are
+// written in the graph's order, which walks the result's storage sequentially.
 template <typename ELT, typename READ, typename WRITE>
-void colourPass(grv::Iterator<ELT>* elements, READ readMeasure, WRITE writeColour) {
-  QMap<double, QVector<ELT>> classes;
-  QVector<ELT> unordered;
-  {
-    std::unique_ptr<grv::Iterator<ELT>> it(elements);
-    while (it->hasNext()) {
-      const ELT element = it->next();
-      const double value = readMeasure(element);
-      if (std::isnan(value))
-        unordered.append(element);
-      else
-        classes[value].append(element);
+void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ readMeasure,
+                WRITE writeColour) {
+  const unsigned int count = elements.size();
+  // Group ids in order of first appearance; the NaN group is the last one made.
+  std::vector<unsigned int> groupOf(count);
+  QMap<double, unsigned int> classes;
+  constexpr unsigned int NO_GROUP = 0xFFFFFFFFu;
+  unsigned int groupCount = 0;
+  unsigned int nanGroup = NO_GROUP;
+  unsigned int previousGroup = NO_GROUP;
+  double previousValue = 0.0;
+  for (unsigned int position = 0; position < count; ++position) {
+    const double value = readMeasure(elements[position]);
+    if (previousGroup != NO_GROUP && value == previousValue) {
+      groupOf[position] = previousGroup;
+      continue;
     }
+    if (std::isnan(value)) {
+      if (nanGroup == NO_GROUP) nanGroup = groupCount++;
+      groupOf[position] = nanGroup;
+      continue;
+    }
+    unsigned int& group = classes[value];
+    if (group == 0) group = ++groupCount;  // stored one above the id, 0 meaning new
+    previousGroup = groupOf[position] = group - 1;
+    previousValue = value;
   }
 
+  // Colour and rank of each group id, ranks ascending by value and NaN last.
+  std::vector<grv::Color> colourOf(groupCount, nanColor);
+  std::vector<unsigned int> rankOf(groupCount, classes.size());
   double r = grv::RandomGenerator::draw() / 32767.0;
-  for (auto group = classes.constBegin(); group != classes.constEnd(); ++group) {
+  unsigned int rank = 0;
+  for (auto group = classes.constBegin(); group != classes.constEnd(); ++group, ++rank) {
     r += goldenRatio;
     const double decimalPart = r - std::floor(r);
-    const QColor color = QColor::fromHsv(int(decimalPart * 359), int(decimalPart * 100 + 100),
-                                         255, 255);
-    const grv::Color grvColor = grv::QColorToColor(color);
-    for (const ELT element : group.value()) writeColour(element, grvColor);
+    const QColor color =
+        QColor::fromHsv(int(decimalPart * 359), int(decimalPart * 100 + 100), 255, 255);
+    colourOf[group.value() - 1] = grv::QColorToColor(color);
+    rankOf[group.value() - 1] = rank;
   }
-  for (const ELT element : unordered) writeColour(element, nanColor);
+
+  if (!keepGroupOrder) {
+    for (unsigned int position = 0; position < count; ++position)
+      writeColour(elements[position], colourOf[groupOf[position]]);
+    return;
+  }
+  // A stable counting sort of the positions by rank gives the group-by-group order.
+  std::vector<unsigned int> firstOfRank(std::size_t(classes.size()) + 2, 0);
+  for (unsigned int position = 0; position < count; ++position)
+    ++firstOfRank[rankOf[groupOf[position]] + 1];
+  for (std::size_t i = 1; i < firstOfRank.size(); ++i) firstOfRank[i] += firstOfRank[i - 1];
+  std::vector<unsigned int> order(count);
+  for (unsigned int position = 0; position < count; ++position)
+    order[firstOfRank[rankOf[groupOf[position]]]++] = position;
+  for (const unsigned int position : order)
+    writeColour(elements[position], colourOf[groupOf[position]]);
 }
 
 // The value of a data set entry, or `value` unchanged when there is none or it is of another
@@ -107,11 +144,13 @@ bool Tintspread::run() {
   grv::ColorProperty* const target = result;
   if (onNodes)
     colourPass<grv::node>(
-        graph->getNodeIterator(), [metric](grv::node n) { return metric->getNodeValue(n); },
+        graph->getNodeVector(), target->hasObservers(),
+        [metric](grv::node n) { return metric->getNodeValue(n); },
         [target](grv::node n, const grv::Color& c) { target->setNodeValue(n, c); });
   if (onEdges)
     colourPass<grv::edge>(
-        graph->getEdgeIterator(), [metric](grv::edge e) { return metric->getEdgeValue(e); },
+        graph->getEdgeVector(), target->hasObservers(),
+        [metric](grv::edge e) { return metric->getEdgeValue(e); },
         [target](grv::edge e, const grv::Color& c) { target->setEdgeValue(e, c); });
   return true;
 }

@@ -19,6 +19,7 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/Error.h>
 #include <grivane/Graph.h>
+#include <grivane/PropertyObserver.h>
 #include <grivane/QtColor.h>
 #include <grivane/RandomGenerator.h>
 
@@ -319,6 +320,39 @@ TEST_F(Run, DefaultSourcesAreMadeWhenMissingAndRefusedWhenOfAnotherKind) {
       world.dataSet->set("colors", world.colours);
     EXPECT_TRUE(runOn(world.graph, world.dataSet.get(), world.result));
   }
+}
+
+// Records the nodes whose value is set, in order.
+class SetRecorder : public grv::PropertyObserver {
+ public:
+  void afterSetNodeValue(grv::PropertyInterface*, const grv::node n) override {
+    nodes.push_back(n.id);
+  }
+  std::vector<unsigned int> nodes;
+};
+
+TEST_F(Run, ObservedResultIsWrittenGroupByGroup) {
+  // Values 3 1 2 1 NaN 2: group 1.0 (nodes 1, 3), then 2.0 (2, 5), then 3.0 (0), then NaN (4).
+  const double measures[] = {3.0, 1.0, 2.0, 1.0, nan, 2.0};
+  grv::Graph observedGraph, plainGraph;
+  std::vector<grv::ColorProperty*> results;
+  for (grv::Graph* graph : {&observedGraph, &plainGraph}) {
+    auto* metric = graph->getProperty<grv::DoubleProperty>("viewMetric");
+    for (const double value : measures) metric->setNodeValue(graph->addNode(), value);
+    results.push_back(graph->getProperty<grv::ColorProperty>("result"));
+  }
+  SetRecorder recorder;
+  results[0]->addObserver(&recorder);
+  grv::DataSet dataSet;
+  grv::RandomGenerator::pinSeed(5);
+  ASSERT_TRUE(runOn(observedGraph, &dataSet, results[0]));
+  grv::RandomGenerator::pinSeed(5);
+  ASSERT_TRUE(runOn(plainGraph, &dataSet, results[1]));
+  results[0]->removeObserver(&recorder);
+
+  EXPECT_EQ(recorder.nodes, (std::vector<unsigned int>{1, 3, 2, 5, 0, 4}));
+  for (unsigned int i = 0; i < 6; ++i)
+    EXPECT_EQ(results[0]->getNodeValue(grv::node(i)), results[1]->getNodeValue(grv::node(i)));
 }
 
 TEST_F(Run, EmptyGraphStillDrawsOncePerPass) {
