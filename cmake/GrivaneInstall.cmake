@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix: the core library and its headers, the grivane
-# command, the bundled plug-in in the framework's plug-in directory, the example graphs, and the
-# CMake package through which other projects build plug-ins. Included by the top-level
-# CMakeLists.txt once every target exists.
+# command, the example graphs, and the CMake package through which other projects build
+# plug-ins. The bundled plug-in installs itself through grivane_add_plugin(INSTALL). Included by
+# the top-level CMakeLists.txt once every target exists.
 
 include(CMakePackageConfigHelpers)
 
@@ -14,8 +14,6 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/grivane
   FILES_MATCHING PATTERN "*.h" PATTERN "*.cxx")
 install(FILES ${CMAKE_BINARY_DIR}/include/grivane/CoreExport.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/grivane)
-
-install(TARGETS tintspread LIBRARY DESTINATION ${GRIVANE_PLUGIN_INSTALL_DIR})
 
 if(TARGET grivane)
   file(RELATIVE_PATH GRIVANE_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})

@@ -2,30 +2,37 @@
 # top-level CMakeLists.txt and by the installed grivane package.
 #
 # Before including, set GRIVANE_FRAMEWORK_RELEASE (the "major.minor.patch" that plug-in files are
-# named after) and, in the framework's own build, GRIVANE_PLUGIN_BUILD_DIR (where its command
-# looks for plug-ins). Both are recorded here, since the function may be called from a directory
+# named after), GRIVANE_PLUGIN_INSTALL_DIR (the framework's plug-in directory, relative to the
+# install prefix) and, in the framework's own build, GRIVANE_PLUGIN_BUILD_DIR (where its command
+# looks for plug-ins). They are recorded here, since the function may be called from a directory
 # that does not see the includer's variables.
 
 include_guard(GLOBAL)
-include(GenerateExportHeader)
 
 if(NOT GRIVANE_FRAMEWORK_RELEASE)
   message(FATAL_ERROR "GrivanePlugin.cmake: GRIVANE_FRAMEWORK_RELEASE is not set")
 endif()
+if(NOT GRIVANE_PLUGIN_INSTALL_DIR)
+  message(FATAL_ERROR "GrivanePlugin.cmake: GRIVANE_PLUGIN_INSTALL_DIR is not set")
+endif()
 set_property(GLOBAL PROPERTY GRIVANE_FRAMEWORK_RELEASE "${GRIVANE_FRAMEWORK_RELEASE}")
+set_property(GLOBAL PROPERTY GRIVANE_PLUGIN_INSTALL_DIR "${GRIVANE_PLUGIN_INSTALL_DIR}")
 set_property(GLOBAL PROPERTY GRIVANE_PLUGIN_BUILD_DIR "${GRIVANE_PLUGIN_BUILD_DIR}")
 
-# grivane_add_plugin(<name> SOURCES <file>...
+# grivane_add_plugin(<name> SOURCES <file>... [INSTALL]
 #                    [EXPORT_HEADER <file name>] [VERSION_SCRIPT <file>])
 #
 # Makes the MODULE library target <name>, file lib<name>-<framework release>.so, compiled with
 # hidden visibility and linked to grivane::core. The export header (default <name>_export.h, in
 # the target's build directory and on its include path) defines <NAME>_EXPORT for the factory
 # object. VERSION_SCRIPT hands a linker version script to the link, to hide even the symbols that
-# the framework's headers give default visibility. Installed, the plug-in finds the core library
-# two directories up, where the framework's plug-in directory places it.
+# the framework's headers give default visibility. INSTALL installs the plug-in into the
+# framework's plug-in directory under the install prefix, where the installed grivane command
+# looks; from there it finds the core library two directories up.
 function(grivane_add_plugin name)
-  cmake_parse_arguments(PARSE_ARGV 1 PLUGIN "" "EXPORT_HEADER;VERSION_SCRIPT" "SOURCES")
+  # Included here: the module's own variables must be visible where the function runs.
+  include(GenerateExportHeader)
+  cmake_parse_arguments(PARSE_ARGV 1 PLUGIN "INSTALL" "EXPORT_HEADER;VERSION_SCRIPT" "SOURCES")
   if(PLUGIN_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "grivane_add_plugin(${name}): unknown arguments: "
                         "${PLUGIN_UNPARSED_ARGUMENTS}")
@@ -40,6 +47,7 @@ function(grivane_add_plugin name)
 
   get_property(release GLOBAL PROPERTY GRIVANE_FRAMEWORK_RELEASE)
   get_property(buildDir GLOBAL PROPERTY GRIVANE_PLUGIN_BUILD_DIR)
+  get_property(installDir GLOBAL PROPERTY GRIVANE_PLUGIN_INSTALL_DIR)
 
   add_library(${name} MODULE ${PLUGIN_SOURCES})
   set_target_properties(${name} PROPERTIES
@@ -66,5 +74,8 @@ function(grivane_add_plugin name)
     get_filename_component(script ${PLUGIN_VERSION_SCRIPT} ABSOLUTE)
     target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
+  if(PLUGIN_INSTALL)
+    install(TARGETS ${name} LIBRARY DESTINATION ${installDir})
   endif()
 endfunction()

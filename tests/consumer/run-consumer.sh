@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the OneColour plug-in as a user of the framework would, then loads it with grivane.
+#   run-consumer.sh installed    CMAKE BUILD_DIR   install BUILD_DIR, build against the install
+#   run-consumer.sh subdirectory CMAKE SOURCE_DIR  build SOURCE_DIR as part of the consumer
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 installed|subdirectory CMAKE DIR" >&2
+  exit 2
+fi
+mode=$1
+cmake=$2
+tree=$(cd "$3" && pwd)
+consumer_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/OneColour" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "run-consumer ($mode): $*" >&2
+  exit 1
+}
+
+# Runs a build step, showing its output only when it fails.
+quietly() {
+  "$@" >"$work/step.log" 2>&1 || {
+    cat "$work/step.log" >&2
+    fail "failed: $*"
+  }
+}
+
+# Runs grivane; its standard output is left in $work/out.
+grivane_run() {
+  "$grivane" "${plugin_dirs[@]}" "$@" >"$work/out" 2>"$work/err" || {
+    cat "$work/out" "$work/err" >&2
+    fail "failed: grivane $*"
+  }
+}
+
+expect_output() {
+  grep -q -- "$1" "$work/out" || {
+    cat "$work/out" >&2
+    fail "expected a line matching '$1'"
+  }
+}
+
+warnings_are_errors=-DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+case $mode in
+  installed)
+    quietly "$cmake" --install "$tree" --prefix "$work/stage"
+    # Moving the prefix shows that nothing installed points back at the build or the prefix.
+    mv "$work/stage" "$work/prefix"
+    quietly "$cmake" -S "$consumer_dir" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+      "$warnings_are_errors"
+    grivane=$work/prefix/bin/grivane
+    plugin=$work/build/libonecolour-5.1.0.so
+    plugin_dirs=(--plugins "$work/build")
+    builtin_dir=$work/prefix/
+    ;;
+  subdirectory)
+    quietly "$cmake" -S "$consumer_dir" -B "$work/build" -DGRIVANE_SOURCE_DIR="$tree" \
+      -DGRIVANE_BUILD_TESTS=OFF -DGRIVANE_BUILD_BENCHMARKS=OFF -DGRIVANE_WERROR=ON \
+      "$warnings_are_errors"
+    grivane=$work/build/grivane/host/grivane
+    plugin=$work/build/plugins/libonecolour-5.1.0.so
+    plugin_dirs=()
+    builtin_dir=$work/build/plugins/
+    ;;
+  *)
+    fail "unknown mode"
+    ;;
+esac
+quietly "$cmake" --build "$work/build" -j "$(nproc)"
+[ -f "$plugin" ] || fail "no plug-in at $plugin"
+
+grivane_run plugins
+expect_output "^OneColour"$'\t'"Coloring"
+expect_output "^Tintspread"$'\t'
+grivane_run describe OneColour
+expect_output "^library: *$plugin\$"
+grivane_run describe Tintspread
+expect_output "^library: *$builtin_dir"
+
+if [ "$mode" = installed ]; then
+  # Installed beside the bundled plug-in, it is found without --plugins.
+  quietly "$cmake" --install "$work/build" --prefix "$work/prefix"
+  plugin_dirs=()
+  grivane_run describe OneColour
+  expect_output "^library: *$work/prefix/"
+fi
