@@ -1,6 +1,8 @@
 #include "Tintspread.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,10 +29,42 @@ constexpr double goldenRatio = 0.618033988749895;
 // Elements whose measure is NaN: no hue of the golden sequence is grey, so this stands apart.
 const grv::Color nanColor(160, 160, 160, 255);
 
+// Remembers the group of recently met values, so that a value met again skips the ordered map.
+// Direct-mapped on the value's bits; both zeros share a slot since they compare equal.
+class RecentGroups {
+ public:
+  static constexpr unsigned int NO_GROUP = 0xFFFFFFFFu;
+
+  explicit RecentGroups(unsigned int elementCount) {
+    while (shift > 64 - MAX_BITS && (1u << (64 - shift)) < elementCount) --shift;
+    slots.assign(std::size_t(1) << (64 - shift), Slot{0.0, NO_GROUP});
+  }
+  unsigned int* find(double value) {
+    Slot& slot = slots[slotOf(value)];
+    return slot.group != NO_GROUP && slot.value == value ? &slot.group : nullptr;
+  }
+  void remember(double value, unsigned int group) { slots[slotOf(value)] = Slot{value, group}; }
+
+ private:
+  static constexpr int MAX_BITS = 13;
+  struct Slot {
+    double value;
+    unsigned int group;
+  };
+  std::size_t slotOf(double value) const {
+    const double key = value + 0.0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &key, sizeof bits);
+    return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> shift);
+  }
+  int shift = 60;
+  std::vector<Slot> slots;
+};
+
 // Groups the elements of one kind by measure value and colours each group, smallest value first.
-// Each element costs one ordered-map access (none when it repeats the previous value) and one
-// write; each group one colour conversion. NaN is kept out of the map, whose order is `<` alone,
-// and forms one last group without a hue step.
+// Each element costs at most one ordered-map access (none when its value was met recently) and
+// one write; each group one colour conversion. NaN is kept out of the map, whose order is `<`
+// alone, and forms one last group without a hue step.
 //
 // Groups are written one after the other, each in the graph's order, when someone observes the
 // result, so that the notifications arrive in that order. Unobserved, the same colours are
@@ -38,19 +72,18 @@ const grv::Color nanColor(160, 160, 160, 255);
 template <typename ELT, typename READ, typename WRITE>
 void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ readMeasure,
                 WRITE writeColour) {
+  constexpr unsigned int NO_GROUP = RecentGroups::NO_GROUP;
   const unsigned int count = elements.size();
-  // Group ids in order of first appearance; the NaN group is the last one made.
+  // Group ids in order of first appearance; the map holds each value's id plus one, 0 for new.
   std::vector<unsigned int> groupOf(count);
   QMap<double, unsigned int> classes;
-  constexpr unsigned int NO_GROUP = 0xFFFFFFFFu;
+  RecentGroups recent(count);
   unsigned int groupCount = 0;
   unsigned int nanGroup = NO_GROUP;
-  unsigned int previousGroup = NO_GROUP;
-  double previousValue = 0.0;
   for (unsigned int position = 0; position < count; ++position) {
     const double value = readMeasure(elements[position]);
-    if (previousGroup != NO_GROUP && value == previousValue) {
-      groupOf[position] = previousGroup;
+    if (const unsigned int* known = recent.find(value)) {
+      groupOf[position] = *known;
       continue;
     }
     if (std::isnan(value)) {
@@ -59,23 +92,20 @@ void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ read
       continue;
     }
     unsigned int& group = classes[value];
-    if (group == 0) group = ++groupCount;  // stored one above the id, 0 meaning new
-    previousGroup = groupOf[position] = group - 1;
-    previousValue = value;
+    if (group == 0) group = ++groupCount;
+    groupOf[position] = group - 1;
+    recent.remember(value, group - 1);
   }
 
-  // Colour and rank of each group id, ranks ascending by value and NaN last.
+  // The colour of each group id, from the smallest value up; NaN keeps its grey.
   std::vector<grv::Color> colourOf(groupCount, nanColor);
-  std::vector<unsigned int> rankOf(groupCount, classes.size());
   double r = grv::RandomGenerator::draw() / 32767.0;
-  unsigned int rank = 0;
-  for (auto group = classes.constBegin(); group != classes.constEnd(); ++group, ++rank) {
+  for (auto group = classes.constBegin(); group != classes.constEnd(); ++group) {
     r += goldenRatio;
     const double decimalPart = r - std::floor(r);
     const QColor color =
         QColor::fromHsv(int(decimalPart * 359), int(decimalPart * 100 + 100), 255, 255);
     colourOf[group.value() - 1] = grv::QColorToColor(color);
-    rankOf[group.value() - 1] = rank;
   }
 
   if (!keepGroupOrder) {
@@ -83,7 +113,12 @@ void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ read
       writeColour(elements[position], colourOf[groupOf[position]]);
     return;
   }
-  // A stable counting sort of the positions by rank gives the group-by-group order.
+  // A stable counting sort of the positions by rank (ascending value, NaN last) gives the
+  // group-by-group order.
+  std::vector<unsigned int> rankOf(groupCount, classes.size());
+  unsigned int rank = 0;
+  for (auto group = classes.constBegin(); group != classes.constEnd(); ++group)
+    rankOf[group.value() - 1] = rank++;
   std::vector<unsigned int> firstOfRank(std::size_t(classes.size()) + 2, 0);
   for (unsigned int position = 0; position < count; ++position)
     ++firstOfRank[rankOf[groupOf[position]] + 1];
