@@ -1,0 +1,27 @@
+#ifndef GRIVANE_HOST_APPLYCOMMAND_H
+#define GRIVANE_HOST_APPLYCOMMAND_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace grvhost {
+
+struct ApplyRequest {
+  std::string pluginName;
+  std::string input;                    // empty: the bundled example
+  std::string output;                   // empty: GraphML on standard output
+  std::vector<std::string> parameters;  // NAME=VALUE
+  std::string measure;                  // empty, degree, indegree or outdegree
+  std::string resultName = "viewColor";
+  std::optional<unsigned int> seed;
+  std::string legend;  // empty: none; "-": standard output
+};
+
+// Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit
+// status; every failure is one message on standard error and leaves existing outputs untouched.
+int runApply(const ApplyRequest& request);
+
+}  // namespace grvhost
+
+#endif

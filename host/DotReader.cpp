@@ -1,0 +1,76 @@
+#include "DotReader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <graphviz/cgraph.h>
+
+#include "CgraphConversion.h"
+#include "GraphvizMessages.h"
+#include "InputFile.h"
+
+namespace grvhost {
+
+namespace {
+
+using FileHandle = std::unique_ptr<FILE, int (*)(FILE*)>;
+using GraphHandle = std::unique_ptr<Agraph_t, int (*)(Agraph_t*)>;
+
+bool readDotStream(FILE* stream, const std::string& displayName, GraphDocument& document,
+                   std::string& error) {
+  GraphvizMessages messages;
+  std::vector<char> name(displayName.begin(), displayName.end());
+  name.push_back('\0');
+  agsetfile(name.data());
+  agreadline(1);
+  GraphHandle graph(agread(stream, nullptr), &agclose);
+  if (!graph) {
+    const std::string reported = messages.errors();
+    error = reported.empty() ? displayName + ": no graph in the file"
+                             : displayName + ": malformed DOT: " + reported;
+    return false;
+  }
+  if (agerrors() > 0) {
+    error = displayName + ": malformed DOT: " + messages.errors();
+    return false;
+  }
+  GraphHandle second(agread(stream, nullptr), &agclose);
+  if (second || agerrors() > 0) {
+    error = displayName + (second ? ": a second graph follows the first; only one is supported"
+                                  : ": malformed DOT after the first graph: " + messages.errors());
+    return false;
+  }
+  GraphDocument read;
+  readCgraph(graph.get(), read);
+  const std::string warnings = messages.warnings();
+  if (!warnings.empty()) read.warnings.push_back(warnings);
+  document = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+bool readDotBuffer(const char* data, std::size_t size, const std::string& displayName,
+                   GraphDocument& document, std::string& error) {
+  if (size == 0) {
+    error = displayName + ": no graph in the file";
+    return false;
+  }
+  FileHandle stream(fmemopen(const_cast<char*>(data), size, "r"), &std::fclose);
+  if (!stream) {
+    error = displayName + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  return readDotStream(stream.get(), displayName, document, error);
+}
+
+bool readDotFile(const std::string& path, GraphDocument& document, std::string& error) {
+  std::string contents;
+  if (!readWholeFile(path, contents, error)) return false;
+  return readDotBuffer(contents.data(), contents.size(), path, document, error);
+}
+
+}  // namespace grvhost

@@ -1,0 +1,164 @@
+#include "GraphMLWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include <pugixml.hpp>
+
+#include "ColumnValues.h"
+#include "Progress.h"
+#include "XmlText.h"
+
+namespace grvhost {
+
+namespace {
+
+const char* const graphmlNamespace = "http://graphml.graphdrawing.org/xmlns";
+
+class FileWriter final : public pugi::xml_writer {
+ public:
+  explicit FileWriter(std::FILE* stream) : stream(stream) {}
+  void write(const void* data, size_t size) override {
+    if (failed == 0 && std::fwrite(data, 1, size, stream) != size) failed = errno;
+  }
+  int failed = 0;
+
+ private:
+  std::FILE* stream;
+};
+
+// Key ids for the columns and graph attributes that have none, unique among the declared ones.
+class KeyIds {
+ public:
+  explicit KeyIds(const GraphDocument& document) {
+    for (const GraphMLKey& key : document.graphmlKeys) used.insert(key.id);
+  }
+  std::string next() {
+    std::string id;
+    do id = "d" + std::to_string(counter++);
+    while (!used.insert(id).second);
+    return id;
+  }
+
+ private:
+  std::set<std::string> used;
+  unsigned int counter = 0;
+};
+
+void appendKey(pugi::xml_node& root, const std::string& id, const char* domain,
+               const std::string& name, const std::string& type,
+               const std::optional<std::string>& defaultText) {
+  pugi::xml_node key = root.append_child("key");
+  key.append_attribute("id").set_value(id.c_str());
+  key.append_attribute("for").set_value(domain);
+  key.append_attribute("attr.name").set_value(name.c_str());
+  key.append_attribute("attr.type").set_value(type.c_str());
+  if (defaultText) key.append_child("default").text().set(defaultText->c_str());
+}
+
+struct WrittenColumn {
+  std::string keyId;
+  ColumnValues values;
+  bool markup;
+};
+
+void appendElements(pugi::xml_node& graphElement, const GraphDocument& document, Domain domain,
+                    std::vector<WrittenColumn>& columns) {
+  const bool nodes = domain == Domain::Node;
+  const std::size_t count =
+      nodes ? document.graph().numberOfNodes() : document.graph().numberOfEdges();
+  Progress progress(nodes ? "writing nodes" : "writing edges", count);
+  for (unsigned int id = 0; id < count; ++id) {
+    pugi::xml_node element = graphElement.append_child(nodes ? "node" : "edge");
+    if (nodes) {
+      element.append_attribute("id").set_value(document.nodeIds[id].c_str());
+    } else {
+      if (!document.edgeIds[id].empty())
+        element.append_attribute("id").set_value(document.edgeIds[id].c_str());
+      const auto& ends = document.graph().ends(grv::edge(id));
+      element.append_attribute("source").set_value(document.nodeIds[ends.first.id].c_str());
+      element.append_attribute("target").set_value(document.nodeIds[ends.second.id].c_str());
+    }
+    for (WrittenColumn& column : columns) {
+      if (!column.values.has(id)) continue;
+      pugi::xml_node data = element.append_child("data");
+      data.append_attribute("key").set_value(column.keyId.c_str());
+      writeXmlContent(data, column.values.text(id), column.markup);
+    }
+    progress.advance(id + 1);
+  }
+}
+
+}  // namespace
+
+bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error) {
+  pugi::xml_document xml;
+  pugi::xml_node declaration = xml.append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value("1.0");
+  declaration.append_attribute("encoding").set_value("UTF-8");
+  pugi::xml_node root = xml.append_child("graphml");
+  bool hasNamespace = false;
+  for (const auto& attribute : document.graphmlRootAttributes) {
+    root.append_attribute(attribute.first.c_str()).set_value(attribute.second.c_str());
+    hasNamespace = hasNamespace || attribute.first == "xmlns";
+  }
+  if (!hasNamespace) root.prepend_attribute("xmlns").set_value(graphmlNamespace);
+
+  for (const GraphMLKey& key : document.graphmlKeys) {
+    pugi::xml_node element = root.append_child("key");
+    for (const auto& attribute : key.attributes)
+      element.append_attribute(attribute.first.c_str()).set_value(attribute.second.c_str());
+    if (key.defaultText) element.append_child("default").text().set(key.defaultText->c_str());
+  }
+
+  KeyIds keyIds(document);
+  std::vector<WrittenColumn> nodeColumns;
+  std::vector<WrittenColumn> edgeColumns;
+  for (const Domain domain : {Domain::Node, Domain::Edge}) {
+    std::vector<WrittenColumn>& written = domain == Domain::Node ? nodeColumns : edgeColumns;
+    for (const AttributeColumn& column : document.columns(domain)) {
+      WrittenColumn entry{column.keyId, ColumnValues(document, domain, column), column.markup};
+      if (entry.keyId.empty()) {
+        entry.keyId = keyIds.next();
+        appendKey(root, entry.keyId, domain == Domain::Node ? "node" : "edge", column.name,
+                  entry.values.graphmlType(), entry.values.defaultText());
+      }
+      written.push_back(std::move(entry));
+    }
+  }
+  std::vector<std::string> graphKeys;
+  for (const GraphAttribute& attribute : document.graphAttributes) {
+    std::string keyId = attribute.keyId;
+    if (keyId.empty()) {
+      keyId = keyIds.next();
+      appendKey(root, keyId, "graph", attribute.name, "string", std::nullopt);
+    }
+    graphKeys.push_back(keyId);
+  }
+
+  pugi::xml_node graphElement = root.append_child("graph");
+  if (!document.graphId.empty())
+    graphElement.append_attribute("id").set_value(document.graphId.c_str());
+  graphElement.append_attribute("edgedefault")
+      .set_value(document.directed ? "directed" : "undirected");
+  for (std::size_t index = 0; index < document.graphAttributes.size(); ++index) {
+    pugi::xml_node data = graphElement.append_child("data");
+    data.append_attribute("key").set_value(graphKeys[index].c_str());
+    writeXmlContent(data, document.graphAttributes[index].value,
+                    document.graphAttributes[index].markup);
+  }
+  appendElements(graphElement, document, Domain::Node, nodeColumns);
+  appendElements(graphElement, document, Domain::Edge, edgeColumns);
+
+  FileWriter writer(stream);
+  xml.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+  if (writer.failed == 0 && std::fflush(stream) != 0) writer.failed = errno;
+  if (writer.failed != 0) {
+    error = std::string("cannot write: ") + std::strerror(writer.failed);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace grvhost

@@ -1,0 +1,38 @@
+#include "Progress.h"
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace grvhost {
+
+namespace {
+
+// Below this many elements a step is over before a percentage could be read.
+constexpr std::size_t largeStep = 100000;
+
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+}  // namespace
+
+Progress::Progress(std::string label, std::size_t total)
+    : label(std::move(label)),
+      total(total),
+      shown(total >= largeStep && standardErrorIsTerminal()) {}
+
+Progress::~Progress() {
+  if (shown) std::fprintf(stderr, "\r%s: 100%%\n", label.c_str());
+}
+
+void Progress::report(std::size_t done) {
+  const std::size_t percent = done * 100 / total;
+  std::fprintf(stderr, "\r%s: %zu%%", label.c_str(), percent);
+  std::fflush(stderr);
+  nextReport = (percent + 1) * total / 100;
+}
+
+void Progress::announce(const std::string& message) {
+  if (standardErrorIsTerminal()) std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+}  // namespace grvhost

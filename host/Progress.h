@@ -1,0 +1,35 @@
+#ifndef GRIVANE_HOST_PROGRESS_H
+#define GRIVANE_HOST_PROGRESS_H
+
+#include <cstddef>
+#include <string>
+
+namespace grvhost {
+
+// Shows how far a long step is, as a percentage on standard error, and only when standard error
+// is a terminal and the step is large enough to take a noticeable time.
+class Progress {
+ public:
+  Progress(std::string label, std::size_t total);
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  ~Progress();
+
+  void advance(std::size_t done) {
+    if (shown && done >= nextReport) report(done);
+  }
+  // Prints one line when standard error is a terminal, for steps without a count.
+  static void announce(const std::string& message);
+
+ private:
+  void report(std::size_t done);
+
+  std::string label;
+  std::size_t total;
+  std::size_t nextReport = 0;
+  bool shown;
+};
+
+}  // namespace grvhost
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef GRIVANE_HOST_RENDERER_H
+#define GRIVANE_HOST_RENDERER_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CgraphConversion.h"
+#include "GraphDocument.h"
+#include "Legend.h"
+
+namespace grvhost {
+
+// The Graphviz layout engine for a graph of that many nodes: neato's stress majorisation draws
+// small graphs faithfully; sfdp's multilevel force layout stays near-linear on large ones.
+const char* layoutEngineFor(unsigned int nodeCount);
+
+// Lays the document out and renders it as `format` ("svg" or "png") with the result colours of
+// `style` and the legend drawn beside the graph, titled `measureName`.
+bool renderPicture(const GraphDocument& document, const ResultStyle& style,
+                   const std::vector<LegendRow>& legend, const std::string& measureName,
+                   const std::string& format, std::FILE* stream, std::string& error);
+
+}  // namespace grvhost
+
+#endif

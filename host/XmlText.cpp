@@ -1,0 +1,62 @@
+#include "XmlText.h"
+
+namespace grvhost {
+
+namespace {
+
+class StringWriter final : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& target) : target(target) {}
+  void write(const void* data, size_t size) override {
+    target.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& target;
+};
+
+}  // namespace
+
+bool readXmlContent(const pugi::xml_node& element, std::string& content) {
+  content.clear();
+  bool markup = false;
+  for (const pugi::xml_node& child : element.children())
+    if (child.type() == pugi::node_element) markup = true;
+  if (!markup) {
+    for (const pugi::xml_node& child : element.children())
+      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+        content += child.value();
+    return false;
+  }
+  StringWriter writer(content);
+  for (const pugi::xml_node& child : element.children()) child.print(writer, "", pugi::format_raw);
+  return true;
+}
+
+bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup) {
+  if (!markup) {
+    if (!content.empty()) element.append_child(pugi::node_pcdata).set_value(content.c_str());
+    return true;
+  }
+  return static_cast<bool>(element.append_buffer(content.data(), content.size()));
+}
+
+std::string documentationText(const std::string& html) {
+  pugi::xml_document fragment;
+  if (!fragment.load_buffer(html.data(), html.size(), pugi::parse_default | pugi::parse_fragment))
+    return html;
+  std::string paragraphs;
+  for (const pugi::xpath_node& paragraph : fragment.select_nodes("//p")) {
+    if (!paragraphs.empty()) paragraphs += "\n";
+    paragraphs += paragraph.node().text().get();
+  }
+  if (!paragraphs.empty()) return paragraphs;
+  std::string all;
+  for (const pugi::xpath_node& piece : fragment.select_nodes("//text()")) {
+    if (!all.empty()) all += " ";
+    all += piece.node().value();
+  }
+  return all;
+}
+
+}  // namespace grvhost

@@ -1,0 +1,21 @@
+#ifndef GRIVANE_HOST_XMLTEXT_H
+#define GRIVANE_HOST_XMLTEXT_H
+
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace grvhost {
+
+// The content of an element as one string: its text, or, when it holds elements, its markup as
+// written (returns true then), so that content we do not understand can be written back as read.
+bool readXmlContent(const pugi::xml_node& element, std::string& content);
+// Gives `element` the content read by readXmlContent. False when `markup` does not parse.
+bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup);
+// The prose of a parameter's generated HTML documentation: the text of its paragraphs, or all of
+// its text when it has none; the input unchanged when it is not well-formed.
+std::string documentationText(const std::string& html);
+
+}  // namespace grvhost
+
+#endif
