@@ -37,6 +37,10 @@ bool DataSet::exist(const std::string& str) const {
 }
 
 void DataSet::setData(const std::string& str, DataType* value) {
+  if (value == nullptr) {
+    reportMissingValue(str, "nothing stored");
+    return;
+  }
   std::unique_ptr<DataType> owned(value);
   for (auto& entry : data) {
     if (entry.first != str) continue;
@@ -49,6 +53,10 @@ void DataSet::setData(const std::string& str, DataType* value) {
 }
 
 void DataSet::appendData(const std::string& str, DataType* value) {
+  if (value == nullptr) {
+    reportMissingValue(str, "nothing stored");
+    return;
+  }
   std::unique_ptr<DataType> owned(value);
   data.emplace_back(str, nullptr);
   data.back().second = owned.release();
@@ -80,6 +88,10 @@ void DataSet::reportTypeMismatch(const std::string& name, const std::string& sto
   error() << "data set entry \"" << name << "\" holds a value of type "
           << demangleTypeName(storedType.c_str()) << ", not " << demangleTypeName(requestedType)
           << "; value not read" << std::endl;
+}
+
+void DataSet::reportMissingValue(const std::string& name, const char* consequence) {
+  error() << "data set entry \"" << name << "\" holds no value; " << consequence << std::endl;
 }
 
 }  // namespace grv

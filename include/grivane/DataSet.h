@@ -42,15 +42,18 @@ class GRIVANE_CORE_EXPORT DataSet {
 
   bool exist(const std::string& str) const;
   // Copies the first entry of that name into `value`; false when there is none, or when the entry
-  // holds another type (then one line names both types on error() and `value` is untouched).
+  // holds another type or no value at all (then one line on error() says so and `value` is
+  // untouched).
   template <typename T>
   bool get(const std::string& str, T& value) const;
   // Replaces the value of the first entry of that name, or appends a new entry.
   template <typename T>
   void set(const std::string& str, const T& value);
-  // Takes ownership of `data`: replaces the first entry of that name, or appends.
+  // Takes ownership of `data`: replaces the first entry of that name, or appends. A null `data`
+  // is refused with one line on error(), so that every entry holds a value.
   void setData(const std::string& str, DataType* data);
-  // Takes ownership of `data` and appends an entry even when the name is already there.
+  // Takes ownership of `data` and appends an entry even when the name is already there; a null
+  // `data` is refused as by setData.
   void appendData(const std::string& str, DataType* data);
   void remove(const std::string& str);
   DataType* getData(const std::string& str) const;
@@ -60,6 +63,7 @@ class GRIVANE_CORE_EXPORT DataSet {
 
   static void reportTypeMismatch(const std::string& name, const std::string& storedType,
                                  const char* requestedType);
+  static void reportMissingValue(const std::string& name, const char* consequence);
 
  private:
   std::list<std::pair<std::string, DataType*>> data;

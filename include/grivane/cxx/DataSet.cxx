@@ -10,6 +10,10 @@ bool DataSet::get(const std::string& str, T& value) const {
       reportTypeMismatch(str, entry.second->getTypeName(), typeid(T).name());
       return false;
     }
+    if (entry.second->value == nullptr) {
+      reportMissingValue(str, "value not read");
+      return false;
+    }
     value = *static_cast<const T*>(entry.second->value);
     return true;
   }
