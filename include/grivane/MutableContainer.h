@@ -1,10 +1,14 @@
 #ifndef GRIVANE_MUTABLECONTAINER_H
 #define GRIVANE_MUTABLECONTAINER_H
 
+#include <algorithm>
 #include <climits>
-#include <deque>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
+
+#include <tsl/robin_map.h>
 
 #include <grivane/Color.h>
 #include <grivane/CoreExport.h>
@@ -21,6 +25,83 @@ GRIVANE_CORE_EXPORT void reportUnexpectedContainerState(const std::string& signa
 // Readable name of a type from its mangled run-time name.
 GRIVANE_CORE_EXPORT std::string demangleTypeName(const char* mangledName);
 
+namespace detail {
+
+// The values of a contiguous range of indexes in one array, so that a read is a single offset
+// from the first value. It grows at either end in amortised constant time: growing at the front
+// leaves room there, as the vector does at the back. Every operation that allocates either
+// completes or leaves the queue as it was.
+template <typename VALUE>
+class IndexQueue {
+ public:
+  IndexQueue() : front(0), first(nullptr) {}
+  IndexQueue(std::size_t count, const VALUE& fill)
+      : slots(count, fill), front(0), first(slots.data()) {}
+  IndexQueue(const IndexQueue&) = delete;
+  IndexQueue& operator=(const IndexQueue&) = delete;
+
+  std::size_t size() const { return slots.size() - front; }
+  VALUE& operator[](std::size_t k) { return first[k]; }
+  const VALUE& operator[](std::size_t k) const { return first[k]; }
+
+  void pushBack(const VALUE& value) {
+    slots.push_back(value);
+    first = slots.data() + front;
+  }
+  void growBack(std::size_t count, const VALUE& fill) {
+    slots.resize(slots.size() + count, fill);
+    first = slots.data() + front;
+  }
+  void growFront(std::size_t count, const VALUE& fill) {
+    if (count > front) {
+      // Room for at least as many values as the queue holds keeps repeated growth linear.
+      const std::size_t room = std::max(count, size());
+      std::vector<VALUE> grown;
+      grown.reserve(room + size());
+      grown.assign(room, fill);
+      grown.insert(grown.end(), slots.begin() + front, slots.end());
+      slots.swap(grown);
+      front = room;
+    }
+    front -= count;
+    std::fill_n(slots.begin() + front, count, fill);
+    first = slots.data() + front;
+  }
+  // Drops the values and keeps the allocation.
+  void clear() {
+    slots.clear();
+    front = 0;
+    first = slots.data();
+  }
+
+ private:
+  std::vector<VALUE> slots;
+  std::size_t front;
+  VALUE* first;
+};
+
+// Spreads indexes over the map's table, whose size is a power of two: an index used as its own
+// hash would send every multiple of a large power of two to the same bucket.
+struct IndexHash {
+  std::size_t operator()(unsigned int index) const noexcept {
+    const std::uint64_t mixed = std::uint64_t(index) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(mixed ^ (mixed >> 32));
+  }
+};
+
+// The map of the sparse representation: robin hood hashing in one flat table, which keeps its
+// table as it was when an insertion runs out of memory.
+template <typename VALUE>
+class IndexHashMap : public tsl::robin_map<unsigned int, VALUE, IndexHash> {
+ public:
+  // Fuller than the library's 0.5: robin hood probing stays short at this load, and each value
+  // costs two thirds of the memory (bench/bench_container_memory).
+  static constexpr float maximumLoad = 0.8f;
+  IndexHashMap() { this->max_load_factor(maximumLoad); }
+};
+
+}  // namespace detail
+
 // One value per element index with a default. Dense data lives in a double-ended queue covering
 // [minIndex, maxIndex]; sparse data in a hash map of the non-default values. Setting a
 // non-default value runs a density test that moves between the two.
@@ -33,7 +114,8 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   typedef typename StoredType<TYPE>::Value Value;
   typedef typename StoredType<TYPE>::ReturnedValue ReturnedValue;
   typedef typename StoredType<TYPE>::ReturnedConstValue ReturnedConstValue;
-  typedef std::unordered_map<unsigned int, Value> IndexMap;
+  typedef detail::IndexQueue<Value> Queue;
+  typedef detail::IndexHashMap<Value> IndexMap;
   enum State { VECT = 0, HASH = 1 };
 
   explicit MutableContainer(ReturnedConstValue defaultValue = TYPE(),
@@ -60,13 +142,14 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   static double defaultRatio();
 
  private:
-  void compress(unsigned int min, unsigned int max, unsigned int nbElements);
+  inline void compress(unsigned int min, unsigned int max, unsigned int nbElements);
   inline void vectset(const unsigned int i, Value value);
   void vecttohash();
   void hashtovect();
+  [[gnu::cold]] static void reportUnexpectedState(const char* operation);
   static std::string signature(const char* operation);
 
-  std::deque<Value>* vData;
+  Queue* vData;
   IndexMap* hData;
   unsigned int minIndex;
   unsigned int maxIndex;

@@ -1,0 +1,510 @@
+// The value container: its two representations and the moves between them, the error line for
+// a state that cannot arise, and running out of memory part-way through an operation.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <grivane/Color.h>
+#include <grivane/Error.h>
+#include <grivane/MutableContainer.h>
+
+namespace grv {
+
+// Reads and forces the container's internal state, for the tests only.
+class MutableContainerTestAccess {
+ public:
+  struct Snapshot {
+    int state;
+    unsigned int minIndex;
+    unsigned int maxIndex;
+    unsigned int elementInserted;
+    bool hasQueue;
+    bool hasMap;
+    // Queue length in state VECT, map entries in state HASH.
+    std::size_t stored;
+  };
+
+  template <typename TYPE>
+  static Snapshot snapshot(const MutableContainer<TYPE>& container) {
+    const bool inMap = container.state == MutableContainer<TYPE>::HASH;
+    return {container.state,
+            container.minIndex,
+            container.maxIndex,
+            container.elementInserted,
+            container.vData != nullptr,
+            container.hData != nullptr,
+            inMap ? container.hData->size() : container.vData->size()};
+  }
+  template <typename TYPE>
+  static void forceState(MutableContainer<TYPE>& container, int state) {
+    container.state = static_cast<typename MutableContainer<TYPE>::State>(state);
+  }
+};
+
+}  // namespace grv
+
+// Allocation failure on demand: the next `failingAllocation` allocations succeed and the one
+// after throws. Replaces the program's allocator, so the core library's allocations count too.
+namespace {
+long failingAllocation = -1;
+}
+
+__attribute__((visibility("default"), noinline)) void* operator new(std::size_t size) {
+  if (failingAllocation == 0) {
+    failingAllocation = -1;
+    throw std::bad_alloc();
+  }
+  if (failingAllocation > 0) --failingAllocation;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+__attribute__((visibility("default"), noinline)) void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+__attribute__((visibility("default"), noinline)) void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
+namespace {
+
+using Access = grv::MutableContainerTestAccess;
+constexpr unsigned int NONE = UINT_MAX;
+constexpr int VECT = 0;
+constexpr int HASH = 1;
+
+// Values by number: 0 is the container's initial default, every other number a distinct value.
+template <typename TYPE>
+TYPE valueOf(int number);
+template <>
+grv::Color valueOf<grv::Color>(int number) {
+  if (number == 0) return grv::Color();
+  return grv::Color(number, 2 * number, 3 * number, 200);
+}
+template <>
+double valueOf<double>(int number) {
+  return number == 0 ? 0.0 : number + 0.25;
+}
+
+struct Operation {
+  bool all;  // setAll(value) rather than set(index, value)
+  unsigned int index;
+  int value;
+};
+Operation set(unsigned int index, int value) { return {false, index, value}; }
+Operation setAll(int value) { return {true, 0, value}; }
+std::vector<Operation> setRange(unsigned int first, unsigned int last, int value) {
+  std::vector<Operation> operations;
+  for (unsigned int i = first; i <= last; ++i) operations.push_back(set(i, value));
+  return operations;
+}
+std::vector<Operation> operator+(std::vector<Operation> head, const std::vector<Operation>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+struct Read {
+  unsigned int index;
+  int value;
+};
+
+struct Case {
+  const char* what;
+  double ratio;  // 0 for the container's own
+  std::vector<Operation> operations;
+  int state;
+  unsigned int minIndex;
+  unsigned int maxIndex;
+  unsigned int elementInserted;
+  std::size_t stored;
+  std::vector<Read> reads;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"new container", 0, {}, VECT, NONE, NONE, 0, 0, {{0, 0}, {7, 0}, {NONE - 1, 0}}},
+      {"reset on an empty container", 0, {set(3, 0)}, VECT, NONE, NONE, 0, 0, {{3, 0}}},
+      {"first value", 0, {set(4, 1)}, VECT, 4, 4, 1, 1, {{3, 0}, {4, 1}, {5, 0}}},
+      {"gap at the back filled with the default",
+       0,
+       {set(4, 1), set(9, 2)},
+       VECT,
+       4,
+       9,
+       2,
+       6,
+       {{4, 1}, {6, 0}, {9, 2}, {10, 0}}},
+      {"growth at the front",
+       0,
+       {set(9, 1), set(4, 2)},
+       VECT,
+       4,
+       9,
+       2,
+       6,
+       {{3, 0}, {4, 2}, {5, 0}, {9, 1}}},
+      {"overwrite keeps the count", 0, {set(4, 1), set(4, 2)}, VECT, 4, 4, 1, 1, {{4, 2}}},
+      {"reset keeps bounds and length",
+       0,
+       {set(4, 1), set(9, 2), set(4, 0)},
+       VECT,
+       4,
+       9,
+       1,
+       6,
+       {{4, 0}, {9, 2}}},
+      {"reset outside the range or of a default changes nothing",
+       0,
+       {set(4, 1), set(9, 2), set(40, 0), set(6, 0), set(4, 0), set(4, 0)},
+       VECT,
+       4,
+       9,
+       1,
+       6,
+       {{4, 0}, {9, 2}, {40, 0}}},
+      {"dense values stay in the queue",
+       0,
+       setRange(0, 99, 1) + setRange(200, 299, 2),
+       VECT,
+       0,
+       299,
+       200,
+       300,
+       {{0, 1}, {150, 0}, {299, 2}}},
+      {"sparse values go to the map",
+       0,
+       {set(0, 1), set(1000, 2)},
+       HASH,
+       0,
+       1000,
+       2,
+       2,
+       {{0, 1}, {500, 0}, {1000, 2}}},
+      {"range of 10 indexes is never tested",
+       1.0,
+       {set(0, 1), set(9, 2)},
+       VECT,
+       0,
+       9,
+       2,
+       10,
+       {{0, 1}, {9, 2}}},
+      {"range of 11 indexes is tested",
+       1.0,
+       {set(0, 1), set(10, 2)},
+       HASH,
+       0,
+       10,
+       2,
+       2,
+       {{0, 1}, {5, 0}, {10, 2}, {11, 0}, {NONE - 1, 0}}},
+      {"overwrite in the map keeps the count",
+       1.0,
+       {set(0, 1), set(10, 2), set(10, 3)},
+       HASH,
+       0,
+       10,
+       2,
+       2,
+       {{10, 3}}},
+      {"reset in the map keeps the bounds",
+       1.0,
+       {set(0, 1), set(10, 2), set(10, 0), set(5, 0)},
+       HASH,
+       0,
+       10,
+       1,
+       1,
+       {{0, 1}, {10, 0}}},
+      // 5 values over 20 indexes at 0.25: the count equals the limit.
+      {"queue at the lower threshold stays",
+       0.25,
+       setRange(0, 4, 1) + std::vector<Operation>{set(19, 2)},
+       VECT,
+       0,
+       19,
+       6,
+       20,
+       {{4, 1}, {10, 0}, {19, 2}}},
+      {"queue just below the lower threshold turns into a map",
+       0.25,
+       setRange(0, 4, 1) + std::vector<Operation>{set(20, 2)},
+       HASH,
+       0,
+       20,
+       6,
+       6,
+       {{4, 1}, {10, 0}, {20, 2}}},
+      // Range 24 at 0.25: the map goes back above 9 values; at 9 it stays.
+      {"map at the upper threshold stays",
+       0.25,
+       setRange(0, 4, 1) + std::vector<Operation>{set(23, 2)} + setRange(5, 8, 3),
+       HASH,
+       0,
+       23,
+       10,
+       10,
+       {{8, 3}, {12, 0}, {23, 2}}},
+      {"map above the upper threshold turns into a queue",
+       0.25,
+       setRange(0, 4, 1) + std::vector<Operation>{set(23, 2)} + setRange(5, 9, 3),
+       VECT,
+       0,
+       23,
+       11,
+       24,
+       {{9, 3}, {12, 0}, {23, 2}}},
+      {"queue from a map covers only the keys",
+       0.25,
+       setRange(0, 4, 1) + std::vector<Operation>{set(23, 2), set(0, 0), set(23, 0)} +
+           setRange(5, 11, 3),
+       VECT,
+       1,
+       11,
+       11,
+       11,
+       {{0, 0}, {1, 1}, {11, 3}, {23, 0}}},
+      {"fully reset queue turns into a map",
+       0,
+       {set(0, 1), set(5, 2), set(0, 0), set(5, 0), set(30, 3)},
+       HASH,
+       30,
+       30,
+       1,
+       1,
+       {{0, 0}, {5, 0}, {30, 3}}},
+      {"setAll on a queue",
+       0,
+       {set(4, 1), set(9, 2), setAll(7)},
+       VECT,
+       NONE,
+       NONE,
+       0,
+       0,
+       {{0, 7}, {4, 7}, {9, 7}}},
+      {"setAll on a map, then a reset to the new default",
+       1.0,
+       {set(0, 1), set(10, 2), setAll(7), set(3, 7)},
+       VECT,
+       NONE,
+       NONE,
+       0,
+       0,
+       {{0, 7}, {3, 7}, {10, 7}}},
+      {"values after setAll",
+       0,
+       {set(4, 1), setAll(7), set(6, 0), set(8, 2)},
+       VECT,
+       6,
+       8,
+       2,
+       3,
+       {{4, 7}, {6, 0}, {7, 7}, {8, 2}}},
+  };
+  return table;
+}
+
+template <typename TYPE>
+void apply(grv::MutableContainer<TYPE>& container, const Operation& operation) {
+  if (operation.all)
+    container.setAll(valueOf<TYPE>(operation.value));
+  else
+    container.set(operation.index, valueOf<TYPE>(operation.value));
+}
+
+template <typename TYPE>
+class Container : public ::testing::Test {};
+using ValueTypes = ::testing::Types<grv::Color, double>;
+TYPED_TEST_SUITE(Container, ValueTypes);
+
+TYPED_TEST(Container, OperationSequences) {
+  for (const Case& expected : cases()) {
+    SCOPED_TRACE(expected.what);
+    grv::MutableContainer<TypeParam> container(
+        valueOf<TypeParam>(0),
+        expected.ratio > 0 ? expected.ratio : grv::MutableContainer<TypeParam>::defaultRatio());
+    for (const Operation& operation : expected.operations) apply(container, operation);
+
+    const Access::Snapshot state = Access::snapshot(container);
+    EXPECT_EQ(state.state, expected.state);
+    EXPECT_EQ(state.minIndex, expected.minIndex);
+    EXPECT_EQ(state.maxIndex, expected.maxIndex);
+    EXPECT_EQ(state.elementInserted, expected.elementInserted);
+    EXPECT_EQ(state.stored, expected.stored);
+    EXPECT_EQ(state.hasQueue, expected.state == VECT);
+    EXPECT_EQ(state.hasMap, expected.state == HASH);
+    EXPECT_EQ(container.numberOfNonDefaultValues(), expected.elementInserted);
+    for (const Read& read : expected.reads)
+      EXPECT_EQ(container.get(read.index), valueOf<TypeParam>(read.value))
+          << "index " << read.index;
+  }
+}
+
+// The line for a state that cannot arise, written where the operation meets it.
+class UnexpectedState : public ::testing::Test {
+ protected:
+  void SetUp() override { grv::setErrorStream(&captured); }
+  void TearDown() override { grv::setErrorStream(nullptr); }
+  std::string take() {
+    const std::string text = captured.str();
+    captured.str("");
+    return text;
+  }
+  std::ostringstream captured;
+};
+
+const std::string diagnosis = "unexpected state value (serious bug)\n";
+const std::string colorGet =
+    "typename grv::StoredType<TYPE>::ReturnedConstValue grv::MutableContainer<TYPE>::get(unsigned "
+    "int) const [with TYPE = grv::Color; typename grv::StoredType<TYPE>::ReturnedConstValue = "
+    "grv::Color]";
+const std::string colorSet =
+    "void grv::MutableContainer<TYPE>::set(unsigned int, typename "
+    "grv::StoredType<TYPE>::ReturnedConstValue) [with TYPE = grv::Color; typename "
+    "grv::StoredType<TYPE>::ReturnedConstValue = grv::Color]";
+const std::string colorSetAll =
+    "void grv::MutableContainer<TYPE>::setAll(typename grv::StoredType<TYPE>::ReturnedConstValue) "
+    "[with TYPE = grv::Color; typename grv::StoredType<TYPE>::ReturnedConstValue = grv::Color]";
+const std::string colorCompress =
+    "void grv::MutableContainer<TYPE>::compress(unsigned int, unsigned int, unsigned int) [with "
+    "TYPE = grv::Color]";
+const std::string doubleGet =
+    "typename grv::StoredType<TYPE>::ReturnedConstValue grv::MutableContainer<TYPE>::get(unsigned "
+    "int) const [with TYPE = double; typename grv::StoredType<TYPE>::ReturnedConstValue = double]";
+
+TEST_F(UnexpectedState, EachOperationWritesItsLineAndAnswersTheDefault) {
+  const grv::Color red(255, 0, 0);
+  grv::MutableContainer<grv::Color> colors;
+  colors.set(3, red);
+  Access::forceState(colors, 2);
+
+  EXPECT_EQ(colors.get(3), grv::Color());
+  EXPECT_EQ(take(), colorGet + diagnosis);
+
+  colors.set(3, grv::Color());
+  EXPECT_EQ(take(), colorSet + diagnosis);
+  EXPECT_EQ(Access::snapshot(colors).elementInserted, 1u);
+
+  // A range under 11 indexes runs no test, so only set writes; its index widens the bounds.
+  colors.set(5, red);
+  EXPECT_EQ(take(), colorSet + diagnosis);
+  EXPECT_EQ(Access::snapshot(colors).minIndex, 3u);
+  EXPECT_EQ(Access::snapshot(colors).maxIndex, 5u);
+
+  colors.set(30, red);
+  EXPECT_EQ(take(), colorCompress + diagnosis + colorSet + diagnosis);
+  EXPECT_EQ(Access::snapshot(colors).maxIndex, 30u);
+  EXPECT_EQ(Access::snapshot(colors).elementInserted, 1u);
+
+  // setAll leaves a sound empty container behind, whatever the state had claimed.
+  colors.setAll(red);
+  EXPECT_EQ(take(), colorSetAll + diagnosis);
+  const Access::Snapshot reset = Access::snapshot(colors);
+  EXPECT_EQ(reset.state, VECT);
+  EXPECT_EQ(reset.minIndex, NONE);
+  EXPECT_EQ(reset.maxIndex, NONE);
+  EXPECT_EQ(reset.stored, 0u);
+  EXPECT_FALSE(reset.hasMap);
+  colors.set(8, grv::Color(1, 2, 3));
+  EXPECT_EQ(colors.get(3), red);
+  EXPECT_EQ(colors.get(8), grv::Color(1, 2, 3));
+  EXPECT_EQ(take(), "");
+
+  grv::MutableContainer<double> numbers;
+  numbers.set(3, 1.5);
+  Access::forceState(numbers, 7);
+  EXPECT_EQ(numbers.get(3), 0.0);
+  EXPECT_EQ(take(), doubleGet + diagnosis);
+}
+
+TEST_F(UnexpectedState, EmptyContainerAndMapStateAreHandledToo) {
+  // An empty container answers get before looking at its state.
+  grv::MutableContainer<grv::Color> empty;
+  Access::forceState(empty, 2);
+  EXPECT_EQ(empty.get(0), grv::Color());
+  EXPECT_EQ(take(), "");
+
+  // A map container whose state is lost still ends setAll with one empty queue and no map.
+  grv::MutableContainer<grv::Color> sparse(grv::Color(), 1.0);
+  sparse.set(0, grv::Color(9, 9, 9));
+  sparse.set(100, grv::Color(9, 9, 9));
+  ASSERT_EQ(Access::snapshot(sparse).state, HASH);
+  Access::forceState(sparse, 2);
+  sparse.setAll(grv::Color(5, 5, 5));
+  EXPECT_EQ(take(), colorSetAll + diagnosis);
+  EXPECT_TRUE(Access::snapshot(sparse).hasQueue);
+  EXPECT_FALSE(Access::snapshot(sparse).hasMap);
+  sparse.set(2, grv::Color(1, 1, 1));
+  EXPECT_EQ(sparse.get(2), grv::Color(1, 1, 1));
+  EXPECT_EQ(sparse.get(100), grv::Color(5, 5, 5));
+}
+
+// Every allocation of an operation is made to fail in turn. The exception reaches the caller,
+// the container still reads as before, and the operation then succeeds as on a fresh container.
+struct FailureCase {
+  const char* what;
+  double ratio;
+  std::vector<Operation> setup;
+  Operation operation;
+};
+
+TEST(ContainerMemory, FailedAllocationsLoseNothing) {
+  const std::vector<FailureCase> failures = {
+      {"first value", 0.25, {}, set(5, 1)},
+      // 64 values fill the queue's array exactly, so the next growth reallocates.
+      {"growth at the back", 0.25, setRange(0, 63, 1), set(70, 2)},
+      {"growth at the front", 0.25, setRange(10, 50, 1), set(5, 2)},
+      {"queue into map", 0.25, setRange(0, 4, 1), set(100, 2)},
+      {"map into queue", 0.25,
+       setRange(0, 4, 1) + std::vector<Operation>{set(23, 2)} + setRange(5, 8, 3), set(9, 3)},
+      // Three entries fill the map's table, so the fourth makes it grow.
+      {"insertion into the map", 0.25, {set(0, 1), set(1000, 1), set(2000, 1)}, set(3000, 2)},
+      {"setAll on a map", 0.25, {set(0, 1), set(1000, 1)}, setAll(3)},
+  };
+  const unsigned int probedUpTo = 3100;
+  for (const FailureCase& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    auto build = [&](grv::MutableContainer<grv::Color>& container) {
+      for (const Operation& operation : failure.setup) apply(container, operation);
+    };
+    grv::MutableContainer<grv::Color> reference(grv::Color(), failure.ratio);
+    build(reference);
+    apply(reference, failure.operation);
+
+    grv::MutableContainer<grv::Color> container(grv::Color(), failure.ratio);
+    build(container);
+    std::vector<grv::Color> before;
+    for (unsigned int i = 0; i <= probedUpTo; ++i) before.push_back(container.get(i));
+    const unsigned int count = container.numberOfNonDefaultValues();
+
+    int failed = 0;
+    for (long allowed = 0;; ++allowed) {
+      failingAllocation = allowed;
+      try {
+        apply(container, failure.operation);
+        failingAllocation = -1;
+        break;
+      } catch (const std::bad_alloc&) {
+        ++failed;
+      }
+      EXPECT_EQ(container.numberOfNonDefaultValues(), count);
+      for (unsigned int i = 0; i <= probedUpTo; ++i)
+        ASSERT_EQ(container.get(i), before[i]) << "index " << i << " after failure " << failed;
+    }
+    EXPECT_GT(failed, 0);
+    const Access::Snapshot expected = Access::snapshot(reference);
+    const Access::Snapshot actual = Access::snapshot(container);
+    EXPECT_EQ(actual.state, expected.state);
+    EXPECT_EQ(actual.minIndex, expected.minIndex);
+    EXPECT_EQ(actual.maxIndex, expected.maxIndex);
+    EXPECT_EQ(actual.elementInserted, expected.elementInserted);
+    for (unsigned int i = 0; i <= probedUpTo; ++i) ASSERT_EQ(container.get(i), reference.get(i));
+  }
+}
+
+}  // namespace
