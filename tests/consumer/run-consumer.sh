@@ -57,9 +57,10 @@ case $mode in
     builtin_dir=$work/prefix/
     ;;
   subdirectory)
+    # The whole framework is built again here; unoptimised, that takes half the time.
     quietly "$cmake" -S "$consumer_dir" -B "$work/build" -DGRIVANE_SOURCE_DIR="$tree" \
       -DGRIVANE_BUILD_TESTS=OFF -DGRIVANE_BUILD_BENCHMARKS=OFF -DGRIVANE_WERROR=ON \
-      "$warnings_are_errors"
+      -DCMAKE_BUILD_TYPE=Debug "$warnings_are_errors"
     grivane=$work/build/grivane/host/grivane
     plugin=$work/build/plugins/libonecolour-5.1.0.so
     plugin_dirs=()
@@ -79,6 +80,14 @@ grivane_run describe OneColour
 expect_output "^library: *$plugin\$"
 grivane_run describe Tintspread
 expect_output "^library: *$builtin_dir"
+
+printf 'digraph { a -> b; b -> c; c -> a; }\n' >"$work/triangle.dot"
+grivane_run apply OneColour "$work/triangle.dot" -o "$work/coloured.dot" --param color=teal
+painted=$(grep -c 'viewColor="#008080ff"' "$work/coloured.dot" || true)
+[ "$painted" -eq 3 ] || {
+  cat "$work/coloured.dot" >&2
+  fail "expected the three nodes painted teal, found $painted"
+}
 
 if [ "$mode" = installed ]; then
   # Installed beside the bundled plug-in, it is found without --plugins.
