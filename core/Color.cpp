@@ -6,8 +6,13 @@
 namespace grv {
 
 std::string Color::toHex() const {
-  char text[10];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", getR(), getG(), getB(), getA());
+  // Written out digit by digit: writers call this once per element of large graphs.
+  static const char digits[] = "0123456789abcdef";
+  std::string text(9, '#');
+  for (std::size_t i = 0; i < 4; ++i) {
+    text[1 + 2 * i] = digits[(*this)[i] >> 4];
+    text[2 + 2 * i] = digits[(*this)[i] & 0x0f];
+  }
   return text;
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -57,6 +60,55 @@ bool parseNumber(const std::string& type, const std::string& text, double& value
   return grv::DoubleType::fromString(value, text);
 }
 
+// Node ids to node indexes: open addressing over one flat array holding each slot's hash and
+// index, with the names themselves in `names`. A million lookups of random names cost one or two
+// cache misses each instead of the three or four of a node-based map.
+class NodeIndex {
+ public:
+  explicit NodeIndex(const std::vector<std::string>& names) : names(names) {}
+  void reserve(std::size_t count) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    slots.assign(capacity, 0);
+    mask = capacity - 1;
+  }
+  // False when the name is already there.
+  bool insert(std::string_view name, unsigned int index) {
+    const std::uint64_t hash = hashOf(name);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == 0) {
+        slots[slot] = (hash & hashBits) | (std::uint64_t(index) + 1);
+        return true;
+      }
+      if (matches(slots[slot], hash, name)) return false;
+    }
+  }
+  // The index of the name, or UINT_MAX.
+  unsigned int find(std::string_view name) const {
+    const std::uint64_t hash = hashOf(name);
+    for (std::size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask)
+      if (matches(slots[slot], hash, name))
+        return static_cast<unsigned int>((slots[slot] & indexBits) - 1);
+    return UINT_MAX;
+  }
+
+ private:
+  static constexpr std::uint64_t indexBits = 0xffffffffu;
+  static constexpr std::uint64_t hashBits = ~indexBits;
+  static std::uint64_t hashOf(std::string_view name) {
+    const std::uint64_t hash = std::hash<std::string_view>()(name);
+    // The slot comes from the low bits, the check from the high ones: mix so both vary.
+    return hash ^ (hash << 32);
+  }
+  bool matches(std::uint64_t entry, std::uint64_t hash, std::string_view name) const {
+    return (entry & hashBits) == (hash & hashBits) && names[(entry & indexBits) - 1] == name;
+  }
+
+  const std::vector<std::string>& names;
+  std::vector<std::uint64_t> slots;
+  std::size_t mask = 0;
+};
+
 // One key as the reader uses it: where its node, edge and graph values go.
 struct KeyUse {
   std::size_t keyIndex;
@@ -80,8 +132,9 @@ struct PendingColumn {
 
 class GraphMLParser {
  public:
-  GraphMLParser(const char* data, std::size_t size, const std::string& displayName)
-      : data(data), size(size), displayName(displayName) {}
+  GraphMLParser(const char* data, std::size_t size, const std::string& displayName,
+                GraphDocument& document)
+      : data(data), size(size), displayName(displayName), nodeById(document.nodeIds) {}
 
   void parse(GraphDocument& document);
 
@@ -97,11 +150,11 @@ class GraphMLParser {
   }
   void readKeys(const pugi::xml_node& root, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
-  void readNodes(const pugi::xml_node& graphElement, GraphDocument& document);
-  void readEdges(const pugi::xml_node& graphElement, GraphDocument& document);
+  void readNodes(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
+  void readEdges(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
   void readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
                 GraphDocument& document);
-  void readGraphData(const pugi::xml_node& graphElement, GraphDocument& document);
+  void readGraphData(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
   void makeProperties(GraphDocument& document, Domain domain);
 
   const char* data;
@@ -111,7 +164,7 @@ class GraphMLParser {
   std::unordered_map<std::string_view, std::size_t> keyById;
   std::vector<PendingColumn> pendingNodes;
   std::vector<PendingColumn> pendingEdges;
-  std::unordered_map<std::string_view, unsigned int> nodeById;
+  NodeIndex nodeById;
 };
 
 void GraphMLParser::parse(GraphDocument& document) {
@@ -151,9 +204,24 @@ void GraphMLParser::parse(GraphDocument& document) {
   else
     fail(graphElement, "edgedefault is \"" + edgeDefault + "\", not directed or undirected");
 
-  readNodes(graphElement, document);
-  readEdges(graphElement, document);
-  readGraphData(graphElement, document);
+  std::vector<pugi::xml_node> nodeElements;
+  std::vector<pugi::xml_node> edgeElements;
+  std::vector<pugi::xml_node> dataElements;
+  for (const pugi::xml_node& child : graphElement.children()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view name = localName(child.name());
+    if (name == "node")
+      nodeElements.push_back(child);
+    else if (name == "edge")
+      edgeElements.push_back(child);
+    else if (name == "data")
+      dataElements.push_back(child);
+    else if (name == "hyperedge")
+      fail(child, "hyperedges are not supported");
+  }
+  readNodes(nodeElements, document);
+  readEdges(edgeElements, document);
+  readGraphData(dataElements, document);
   makeProperties(document, Domain::Node);
   makeProperties(document, Domain::Edge);
 }
@@ -219,11 +287,10 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
   (domain == Domain::Node ? pendingNodes : pendingEdges).push_back(std::move(pending));
 }
 
-void GraphMLParser::readNodes(const pugi::xml_node& graphElement, GraphDocument& document) {
-  std::size_t count = 0;
-  for (const pugi::xml_node& child : graphElement.children())
-    if (isElement(child, "node")) ++count;
-  if (count >= UINT_MAX) fail(graphElement, "too many nodes");
+void GraphMLParser::readNodes(const std::vector<pugi::xml_node>& elements,
+                              GraphDocument& document) {
+  const std::size_t count = elements.size();
+  if (count >= UINT_MAX) fail(elements.back(), "too many nodes");
   for (KeyUse& use : keys)
     if (use.forNode) addColumn(document, Domain::Node, use, count);
   grv::Graph& graph = document.graph();
@@ -231,54 +298,45 @@ void GraphMLParser::readNodes(const pugi::xml_node& graphElement, GraphDocument&
   document.nodeIds.reserve(count);
   nodeById.reserve(count);
   Progress progress("reading nodes", count);
-  unsigned int id = 0;
-  for (const pugi::xml_node& element : graphElement.children()) {
-    if (!isElement(element, "node")) continue;
+  for (unsigned int id = 0; id < count; ++id) {
+    const pugi::xml_node& element = elements[id];
     const pugi::xml_attribute name = element.attribute("id");
     if (!name) fail(element, "a <node> without an id");
-    if (!nodeById.emplace(name.value(), id).second)
-      fail(element, std::string("a second node with the id \"") + name.value() + "\"");
     document.nodeIds.emplace_back(name.value());
-    for (const pugi::xml_node& child : element.children()) {
-      if (isElement(child, "graph")) fail(child, "nested graphs are not supported");
-      if (isElement(child, "port")) fail(child, "ports are not supported");
-    }
+    if (!nodeById.insert(document.nodeIds.back(), id))
+      fail(element, std::string("a second node with the id \"") + name.value() + "\"");
     readData(element, Domain::Node, id, document);
-    progress.advance(++id);
+    progress.advance(id + 1);
   }
 }
 
-void GraphMLParser::readEdges(const pugi::xml_node& graphElement, GraphDocument& document) {
-  std::size_t count = 0;
-  for (const pugi::xml_node& child : graphElement.children()) {
-    if (isElement(child, "edge")) ++count;
-    if (isElement(child, "hyperedge")) fail(child, "hyperedges are not supported");
-  }
-  if (count >= UINT_MAX) fail(graphElement, "too many edges");
+void GraphMLParser::readEdges(const std::vector<pugi::xml_node>& elements,
+                              GraphDocument& document) {
+  const std::size_t count = elements.size();
+  if (count >= UINT_MAX) fail(elements.back(), "too many edges");
   for (KeyUse& use : keys)
     if (use.forEdge) addColumn(document, Domain::Edge, use, count);
   grv::Graph& graph = document.graph();
   graph.reserveEdges(static_cast<unsigned int>(count));
   document.edgeIds.reserve(count);
   Progress progress("reading edges", count);
-  unsigned int id = 0;
-  for (const pugi::xml_node& element : graphElement.children()) {
-    if (!isElement(element, "edge")) continue;
+  for (unsigned int id = 0; id < count; ++id) {
+    const pugi::xml_node& element = elements[id];
     grv::node ends[2];
     const char* roles[2] = {"source", "target"};
     for (int end = 0; end < 2; ++end) {
       const pugi::xml_attribute name = element.attribute(roles[end]);
       if (!name) fail(element, std::string("an <edge> without a ") + roles[end]);
-      const auto found = nodeById.find(name.value());
-      if (found == nodeById.end())
+      const unsigned int found = nodeById.find(name.value());
+      if (found == UINT_MAX)
         fail(element, std::string("the edge's ") + roles[end] + " \"" + name.value() +
                           "\" is not a node of the graph");
-      ends[end] = grv::node(found->second);
+      ends[end] = grv::node(found);
     }
     graph.addEdge(ends[0], ends[1]);
     document.edgeIds.emplace_back(element.attribute("id").value());
     readData(element, Domain::Edge, id, document);
-    progress.advance(++id);
+    progress.advance(id + 1);
   }
 }
 
@@ -286,7 +344,11 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
                              GraphDocument& document) {
   const char* what = domain == Domain::Node ? "node" : "edge";
   for (const pugi::xml_node& element : owner.children()) {
-    if (!isElement(element, "data")) continue;
+    if (element.type() != pugi::node_element) continue;
+    const std::string_view name = localName(element.name());
+    if (name == "graph") fail(element, "nested graphs are not supported");
+    if (name == "port") fail(element, "ports are not supported");
+    if (name != "data") continue;
     const pugi::xml_attribute keyName = element.attribute("key");
     if (!keyName) fail(element, "a <data> without a key");
     const auto found = keyById.find(keyName.value());
@@ -323,9 +385,9 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
   }
 }
 
-void GraphMLParser::readGraphData(const pugi::xml_node& graphElement, GraphDocument& document) {
-  for (const pugi::xml_node& element : graphElement.children()) {
-    if (!isElement(element, "data")) continue;
+void GraphMLParser::readGraphData(const std::vector<pugi::xml_node>& elements,
+                                  GraphDocument& document) {
+  for (const pugi::xml_node& element : elements) {
     const pugi::xml_attribute keyName = element.attribute("key");
     const auto found = keyById.find(keyName.value());
     if (!keyName || found == keyById.end())
@@ -407,7 +469,7 @@ bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& di
                        GraphDocument& document, std::string& error) {
   GraphDocument read;
   try {
-    GraphMLParser(data, size, displayName).parse(read);
+    GraphMLParser(data, size, displayName, read).parse(read);
   } catch (const ReadFailure& failure) {
     error = failure.message;
     return false;

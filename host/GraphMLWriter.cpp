@@ -1,5 +1,6 @@
 #include "GraphMLWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -15,6 +16,19 @@ namespace grvhost {
 namespace {
 
 const char* const graphmlNamespace = "http://graphml.graphdrawing.org/xmlns";
+
+const char* const elementsMarker = "nodes and edges";
+
+class StringWriter final : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& target) : target(target) {}
+  void write(const void* data, size_t size) override {
+    target.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& target;
+};
 
 class FileWriter final : public pugi::xml_writer {
  public:
@@ -63,30 +77,44 @@ struct WrittenColumn {
   bool markup;
 };
 
-void appendElements(pugi::xml_node& graphElement, const GraphDocument& document, Domain domain,
-                    std::vector<WrittenColumn>& columns) {
+// Elements are built and printed a batch at a time, so the whole graph never sits in memory
+// twice.
+constexpr unsigned int batchSize = 4096;
+
+// The depth of the graph's children below the document: graphml, graph.
+constexpr unsigned int elementDepth = 2;
+
+void writeElements(pugi::xml_writer& writer, const GraphDocument& document, Domain domain,
+                   const std::vector<WrittenColumn>& columns) {
   const bool nodes = domain == Domain::Node;
   const std::size_t count =
       nodes ? document.graph().numberOfNodes() : document.graph().numberOfEdges();
   Progress progress(nodes ? "writing nodes" : "writing edges", count);
-  for (unsigned int id = 0; id < count; ++id) {
-    pugi::xml_node element = graphElement.append_child(nodes ? "node" : "edge");
-    if (nodes) {
-      element.append_attribute("id").set_value(document.nodeIds[id].c_str());
-    } else {
-      if (!document.edgeIds[id].empty())
-        element.append_attribute("id").set_value(document.edgeIds[id].c_str());
-      const auto& ends = document.graph().ends(grv::edge(id));
-      element.append_attribute("source").set_value(document.nodeIds[ends.first.id].c_str());
-      element.append_attribute("target").set_value(document.nodeIds[ends.second.id].c_str());
+  for (unsigned int first = 0; first < count; first += batchSize) {
+    pugi::xml_document batch;
+    const unsigned int last =
+        static_cast<unsigned int>(std::min<std::size_t>(count, first + batchSize));
+    for (unsigned int id = first; id < last; ++id) {
+      pugi::xml_node element = batch.append_child(nodes ? "node" : "edge");
+      if (nodes) {
+        element.append_attribute("id").set_value(document.nodeIds[id].c_str());
+      } else {
+        if (!document.edgeIds[id].empty())
+          element.append_attribute("id").set_value(document.edgeIds[id].c_str());
+        const auto& ends = document.graph().ends(grv::edge(id));
+        element.append_attribute("source").set_value(document.nodeIds[ends.first.id].c_str());
+        element.append_attribute("target").set_value(document.nodeIds[ends.second.id].c_str());
+      }
+      for (const WrittenColumn& column : columns) {
+        if (!column.values.has(id)) continue;
+        pugi::xml_node data = element.append_child("data");
+        data.append_attribute("key").set_value(column.keyId.c_str());
+        writeXmlContent(data, column.values.text(id), column.markup);
+      }
     }
-    for (WrittenColumn& column : columns) {
-      if (!column.values.has(id)) continue;
-      pugi::xml_node data = element.append_child("data");
-      data.append_attribute("key").set_value(column.keyId.c_str());
-      writeXmlContent(data, column.values.text(id), column.markup);
-    }
-    progress.advance(id + 1);
+    for (const pugi::xml_node& element : batch.children())
+      element.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8, elementDepth);
+    progress.advance(last);
   }
 }
 
@@ -148,11 +176,21 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
     writeXmlContent(data, document.graphAttributes[index].value,
                     document.graphAttributes[index].markup);
   }
-  appendElements(graphElement, document, Domain::Node, nodeColumns);
-  appendElements(graphElement, document, Domain::Edge, edgeColumns);
+  // The document around the elements, printed with a marker where they go.
+  graphElement.append_child(pugi::node_comment).set_value(elementsMarker);
+  std::string frame;
+  StringWriter frameWriter(frame);
+  xml.save(frameWriter, "  ", pugi::format_indent, pugi::encoding_utf8);
+  const std::string markerText = std::string("<!--") + elementsMarker + "-->";
+  const std::size_t marker = frame.rfind(markerText);
+  const std::size_t lineStart = frame.rfind('\n', marker) + 1;
+  const std::size_t nextLine = frame.find('\n', marker) + 1;
 
   FileWriter writer(stream);
-  xml.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+  writer.write(frame.data(), lineStart);
+  writeElements(writer, document, Domain::Node, nodeColumns);
+  writeElements(writer, document, Domain::Edge, edgeColumns);
+  writer.write(frame.data() + nextLine, frame.size() - nextLine);
   if (writer.failed == 0 && std::fflush(stream) != 0) writer.failed = errno;
   if (writer.failed != 0) {
     error = std::string("cannot write: ") + std::strerror(writer.failed);
