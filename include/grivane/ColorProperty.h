@@ -12,9 +12,10 @@ class GRIVANE_CORE_EXPORT ColorProperty
  public:
   ColorProperty(Graph* graph, const std::string& name = "");
   std::string getTypename() const override;
-  // Assignment goes through the virtual operator= of the value operations.
+  // Assignment goes through the virtual operator= of the value operations, so that a derived
+  // class's own version is used.
   ColorProperty& operator=(ColorProperty& prop) {
-    AbstractProperty::operator=(prop);
+    static_cast<AbstractProperty&>(*this) = prop;
     return *this;
   }
 };

@@ -18,9 +18,10 @@ class GRIVANE_CORE_EXPORT DoubleProperty
   std::string getTypename() const override;
   double getNodeDoubleValue(const node n) const override { return getNodeValue(n); }
   double getEdgeDoubleValue(const edge e) const override { return getEdgeValue(e); }
-  // Assignment goes through the virtual operator= of the value operations.
+  // Assignment goes through the virtual operator= of the value operations, so that a derived
+  // class's own version is used.
   DoubleProperty& operator=(DoubleProperty& prop) {
-    AbstractProperty::operator=(prop);
+    static_cast<AbstractProperty&>(*this) = prop;
     return *this;
   }
 };
