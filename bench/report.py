@@ -57,7 +57,7 @@ def memory_table(directory):
     for distinct in ("1", "1000", "N"):
         row = json.loads((directory / f"memory-{distinct}.json").read_text())
         peak = json.loads((directory / f"memory-time-{distinct}.json").read_text())["max_rss_kb"]
-        print(f"| {row["N"]:,} | {distinct} | {row['inherent'] / 1e6:.0f} | "
+        print(f"| {row['N']:,} | {distinct} | {row['inherent'] / 1e6:.0f} | "
               f"{row['used'] / 1e6:.0f} | {row['ratio']:.2f} | {peak / 1e3:.0f} |")
 
 
