@@ -19,6 +19,13 @@ namespace {
 using FileHandle = std::unique_ptr<FILE, int (*)(FILE*)>;
 using GraphHandle = std::unique_ptr<Agraph_t, int (*)(Agraph_t*)>;
 
+// Graphviz's message without the file name it starts with, since ours comes first.
+std::string withoutFileName(std::string message, const std::string& displayName) {
+  const std::string prefix = displayName + ": ";
+  if (message.compare(0, prefix.size(), prefix) == 0) message.erase(0, prefix.size());
+  return message;
+}
+
 bool readDotStream(FILE* stream, const std::string& displayName, GraphDocument& document,
                    std::string& error) {
   GraphvizMessages messages;
@@ -29,18 +36,20 @@ bool readDotStream(FILE* stream, const std::string& displayName, GraphDocument& 
   GraphHandle graph(agread(stream, nullptr), &agclose);
   if (!graph) {
     const std::string reported = messages.errors();
-    error = reported.empty() ? displayName + ": no graph in the file"
-                             : displayName + ": malformed DOT: " + reported;
+    error = reported.empty()
+                ? displayName + ": no graph in the file"
+                : displayName + ": malformed DOT: " + withoutFileName(reported, displayName);
     return false;
   }
   if (agerrors() > 0) {
-    error = displayName + ": malformed DOT: " + messages.errors();
+    error = displayName + ": malformed DOT: " + withoutFileName(messages.errors(), displayName);
     return false;
   }
   GraphHandle second(agread(stream, nullptr), &agclose);
   if (second || agerrors() > 0) {
     error = displayName + (second ? ": a second graph follows the first; only one is supported"
-                                  : ": malformed DOT after the first graph: " + messages.errors());
+                                  : ": malformed DOT after the first graph: " +
+                                        withoutFileName(messages.errors(), displayName));
     return false;
   }
   GraphDocument read;

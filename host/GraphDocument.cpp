@@ -43,10 +43,19 @@ AttributeColumn& GraphDocument::column(Domain domain, const std::string& name, A
 bool GraphDocument::keyInUse(const std::string& keyId) const {
   for (const Domain domain : {Domain::Node, Domain::Edge})
     for (const AttributeColumn& candidate : columns(domain))
-      if (candidate.keyId == keyId) return true;
+      for (const std::string& used : candidate.keyIds)
+        if (used == keyId) return true;
   for (const GraphAttribute& attribute : graphAttributes)
     if (attribute.keyId == keyId) return true;
   return false;
+}
+
+void GraphDocument::dropUnusedKeys(const std::vector<std::string>& keyIds) {
+  for (const std::string& keyId : keyIds)
+    if (!keyInUse(keyId))
+      graphmlKeys.erase(std::remove_if(graphmlKeys.begin(), graphmlKeys.end(),
+                                       [&](const GraphMLKey& key) { return key.id == keyId; }),
+                        graphmlKeys.end());
 }
 
 void GraphDocument::markComputed(Domain domain, const std::string& name, AttributeKind kind) {
@@ -54,14 +63,12 @@ void GraphDocument::markComputed(Domain domain, const std::string& name, Attribu
   const bool typeFits = kind == AttributeKind::Number
                             ? target.declaredType == "double" || target.declaredType == "float"
                             : target.declaredType == "string";
-  if (!typeFits || target.markup) {
-    const std::string oldKey = target.keyId;
-    target.keyId.clear();
+  if (!typeFits || target.markup || target.keyIds.size() > 1) {
+    const std::vector<std::string> oldKeys = std::move(target.keyIds);
+    target.keyIds.clear();
+    target.keyChoice.clear();
     target.defaultText.reset();
-    if (!oldKey.empty() && !keyInUse(oldKey))
-      graphmlKeys.erase(std::remove_if(graphmlKeys.begin(), graphmlKeys.end(),
-                                       [&](const GraphMLKey& key) { return key.id == oldKey; }),
-                        graphmlKeys.end());
+    dropUnusedKeys(oldKeys);
   }
   target.kind = kind;
   target.markup = false;

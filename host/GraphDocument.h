@@ -24,8 +24,11 @@ struct AttributeColumn {
   AttributeKind kind = AttributeKind::Text;
   // GraphML type of the key it came from ("string" for DOT attributes).
   std::string declaredType = "string";
-  // GraphML key it came from; empty for attributes that have no key yet.
-  std::string keyId;
+  // GraphML keys it came from, empty for attributes that have no key yet. A file may declare
+  // several keys of one name (NetworkX does for values of different types); `keyChoice` then
+  // holds, by element id, which of them the element's value came under.
+  std::vector<std::string> keyIds;
+  std::vector<unsigned char> keyChoice;
   // The values are GraphML markup (elements), not plain text.
   bool markup = false;
   std::optional<std::string> defaultText;
@@ -94,6 +97,7 @@ class GraphDocument {
 
  private:
   bool keyInUse(const std::string& keyId) const;
+  void dropUnusedKeys(const std::vector<std::string>& keyIds);
 
   std::unique_ptr<grv::Graph> graphPointer;
   std::vector<AttributeColumn> nodeColumns;

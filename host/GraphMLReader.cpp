@@ -119,13 +119,17 @@ struct KeyUse {
   bool forGraph = false;
   int nodeColumn = -1;
   int edgeColumn = -1;
+  // Which of its column's keys this is.
+  unsigned char nodeChoice = 0;
+  unsigned char edgeChoice = 0;
   pugi::xml_node element;
 };
 
 // Numbers read for one column, by element id, until the property is made.
 struct PendingColumn {
-  std::size_t keyUse;
   std::vector<double> numbers;
+  bool numericKeys = true;
+  bool stringKeys = true;
   bool allColours = true;
   bool anyValue = false;
 };
@@ -266,25 +270,44 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
 void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& use,
                               std::size_t count) {
   std::vector<AttributeColumn>& columns = document.columns(domain);
-  for (const AttributeColumn& existing : columns)
-    if (existing.name == use.name)
-      fail(use.element, "keys \"" + existing.keyId + "\" and \"" +
-                            document.graphmlKeys[use.keyIndex].id + "\" both name the " +
-                            (domain == Domain::Node ? "node" : "edge") + " attribute \"" +
-                            use.name + "\"");
+  std::vector<PendingColumn>& pendings = domain == Domain::Node ? pendingNodes : pendingEdges;
+  const std::string& keyId = document.graphmlKeys[use.keyIndex].id;
+  int& columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    AttributeColumn& existing = columns[index];
+    if (existing.name != use.name) continue;
+    // Another key of the same name: its values go into the same column.
+    if (existing.keyIds.size() > UCHAR_MAX)
+      fail(use.element, "too many keys named \"" + use.name + "\"");
+    if (existing.keyChoice.empty()) existing.keyChoice.assign(count, 0);
+    (domain == Domain::Node ? use.nodeChoice : use.edgeChoice) =
+        static_cast<unsigned char>(existing.keyIds.size());
+    existing.keyIds.push_back(keyId);
+    PendingColumn& pending = pendings[index];
+    if (isNumericType(use.type) && isNumericType(existing.declaredType)) {
+      if (existing.declaredType != use.type) existing.declaredType = "double";
+    } else {
+      pending.numericKeys = false;
+    }
+    pending.stringKeys = pending.stringKeys && use.type == "string";
+    if (isNumericType(use.type) && pending.numbers.empty()) pending.numbers.assign(count, 0.0);
+    columnIndex = static_cast<int>(index);
+    return;
+  }
   AttributeColumn column;
   column.name = use.name;
   column.declaredType = use.type;
-  column.keyId = document.graphmlKeys[use.keyIndex].id;
+  column.keyIds.push_back(keyId);
   column.defaultText = document.graphmlKeys[use.keyIndex].defaultText;
   column.text.resize(count);
   column.present.assign(count, false);
-  (domain == Domain::Node ? use.nodeColumn : use.edgeColumn) = static_cast<int>(columns.size());
+  columnIndex = static_cast<int>(columns.size());
   columns.push_back(std::move(column));
   PendingColumn pending;
-  pending.keyUse = static_cast<std::size_t>(&use - keys.data());
-  if (isNumericType(use.type)) pending.numbers.assign(count, 0.0);
-  (domain == Domain::Node ? pendingNodes : pendingEdges).push_back(std::move(pending));
+  pending.numericKeys = isNumericType(use.type);
+  pending.stringKeys = use.type == "string";
+  if (pending.numericKeys) pending.numbers.assign(count, 0.0);
+  pendings.push_back(std::move(pending));
 }
 
 void GraphMLParser::readNodes(const std::vector<pugi::xml_node>& elements,
@@ -367,20 +390,23 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     std::string& text = column.text[id];
     const bool markup = readXmlContent(element, text);
     column.present[id] = true;
+    if (!column.keyChoice.empty())
+      column.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
     pending.anyValue = true;
     if (markup) {
       if (isNumericType(use.type))
-        fail(element, "the value of numeric key \"" + column.keyId + "\" is markup");
+        fail(element,
+             "the value of numeric key \"" + std::string(keyName.value()) + "\" is markup");
       column.markup = true;
       pending.allColours = false;
     } else if (isNumericType(use.type)) {
       if (!parseNumber(use.type, text, pending.numbers[id]))
-        fail(element, "the value \"" + text + "\" of key \"" + column.keyId + "\" (" + use.name +
-                          ") is not " +
+        fail(element, "the value \"" + text + "\" of key \"" + std::string(keyName.value()) +
+                          "\" (" + use.name + ") is not " +
                           (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
     } else if (pending.allColours) {
       grv::Color colour;
-      pending.allColours = use.type == "string" && grv::Color::fromHex(text, colour);
+      pending.allColours = grv::Color::fromHex(text, colour);
     }
   }
 }
@@ -409,10 +435,9 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
   for (std::size_t index = 0; index < columns.size(); ++index) {
     AttributeColumn& column = columns[index];
     PendingColumn& pending = pendings[index];
-    const KeyUse& use = keys[pending.keyUse];
-    if (isNumericType(use.type)) {
+    if (pending.numericKeys) {
       column.kind = AttributeKind::Number;
-    } else if (use.type == "string" && !column.markup && pending.allColours &&
+    } else if (pending.stringKeys && !column.markup && pending.allColours &&
                (pending.anyValue || column.defaultText)) {
       grv::Color colour;
       if (!column.defaultText || grv::Color::fromHex(*column.defaultText, colour))
@@ -426,7 +451,7 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
         continue;
       }
       double fallback = 0.0;
-      if (column.defaultText) parseNumber(use.type, *column.defaultText, fallback);
+      if (column.defaultText) parseNumber(column.declaredType, *column.defaultText, fallback);
       if (domain == Domain::Node)
         property->setAllNodeValue(fallback);
       else

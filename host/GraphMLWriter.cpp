@@ -72,9 +72,14 @@ void appendKey(pugi::xml_node& root, const std::string& id, const char* domain,
 }
 
 struct WrittenColumn {
-  std::string keyId;
+  std::vector<std::string> keyIds;
+  const std::vector<unsigned char>& keyChoice;
   ColumnValues values;
   bool markup;
+
+  const std::string& keyOf(unsigned int id) const {
+    return keyChoice.empty() ? keyIds.front() : keyIds[keyChoice[id]];
+  }
 };
 
 // Elements are built and printed a batch at a time, so the whole graph never sits in memory
@@ -108,7 +113,7 @@ void writeElements(pugi::xml_writer& writer, const GraphDocument& document, Doma
       for (const WrittenColumn& column : columns) {
         if (!column.values.has(id)) continue;
         pugi::xml_node data = element.append_child("data");
-        data.append_attribute("key").set_value(column.keyId.c_str());
+        data.append_attribute("key").set_value(column.keyOf(id).c_str());
         writeXmlContent(data, column.values.text(id), column.markup);
       }
     }
@@ -146,10 +151,11 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
   for (const Domain domain : {Domain::Node, Domain::Edge}) {
     std::vector<WrittenColumn>& written = domain == Domain::Node ? nodeColumns : edgeColumns;
     for (const AttributeColumn& column : document.columns(domain)) {
-      WrittenColumn entry{column.keyId, ColumnValues(document, domain, column), column.markup};
-      if (entry.keyId.empty()) {
-        entry.keyId = keyIds.next();
-        appendKey(root, entry.keyId, domain == Domain::Node ? "node" : "edge", column.name,
+      WrittenColumn entry{column.keyIds, column.keyChoice, ColumnValues(document, domain, column),
+                          column.markup};
+      if (entry.keyIds.empty()) {
+        entry.keyIds.push_back(keyIds.next());
+        appendKey(root, entry.keyIds.front(), domain == Domain::Node ? "node" : "edge", column.name,
                   entry.values.graphmlType(), entry.values.defaultText());
       }
       written.push_back(std::move(entry));

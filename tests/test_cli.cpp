@@ -1,0 +1,292 @@
+// The grivane command as a user runs it: a table of command lines with their exit status and
+// output, bad inputs that must leave an existing output alone, and other programs reading what
+// the command wrote.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void writeFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/grivane-cli-XXXXXX";
+    directory = mkdtemp(name);
+  }
+  void TearDown() override { std::system(("rm -rf '" + directory + "'").c_str()); }
+
+  std::string file(const std::string& name) const { return directory + "/" + name; }
+
+  // Runs a program with standard output and error captured, in the test's directory.
+  Outcome run(const std::string& program, const std::vector<std::string>& arguments) const {
+    const std::string outPath = file(".stdout");
+    const std::string errPath = file(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string cwd = get_current_dir_name();
+    EXPECT_EQ(chdir(directory.c_str()), 0);
+    pid_t child = 0;
+    Outcome outcome;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    EXPECT_EQ(chdir(cwd.c_str()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = readFile(outPath);
+    outcome.err = readFile(errPath);
+    return outcome;
+  }
+  Outcome grivane(const std::vector<std::string>& arguments) const {
+    return run(GRIVANE_COMMAND, arguments);
+  }
+
+  std::string directory;
+};
+
+const std::string karate = std::string(GRIVANE_EXAMPLES_DIR) + "/karate.graphml";
+const std::string lesMiserables = std::string(GRIVANE_EXAMPLES_DIR) + "/lesmiserables.graphml";
+
+TEST_F(CommandLine, ExitStatusAndOutput) {
+  writeFile(file("small.dot"), "digraph { a -> b; b -> c; c -> a; a -> c }\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // regular expressions, searched for
+    std::string err;
+  } cases[] = {
+      {{"plugins"}, 0, "Tintspread\tColoring\t1.0\t", "^$"},
+      {{"describe", "Tintspread"},
+       0,
+       "parameters:\n  metric\n    type:      grv::DoubleProperty\n    default:   viewMetric\n"
+       "    mandatory: yes\n    direction: input\n    help:      Entry values to apply coloring on",
+       "^$"},
+      {{"describe", "Nothing"}, 1, "^$", "no plug-in named \"Nothing\""},
+      {{}, 106, "", "A subcommand is required"},
+      {{"apply", "Tintspread", "--measure", "degree", "--seed", "7"},
+       0,
+       "<graphml[^]*<key id=\"d[0-9]+\" for=\"node\" attr.name=\"viewColor\" attr.type=\"string\"",
+       "^$"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "--legend", "-"},
+       0,
+       "^kind,value,color,count\nnode,1,#[0-9a-f]{8},1\nnode,2,#[0-9a-f]{8},11\n",
+       "^$"},
+      {{"apply", "Tintspread", "small.dot", "--measure", "indegree", "--param", "edges=true",
+        "--legend", "-"},
+       0,
+       "^kind,value,color,count\nnode,1,#[0-9a-f]{8},2\nnode,2,#[0-9a-f]{8},1\n"
+       "edge,1,#[0-9a-f]{8},1\nedge,1.5,#[0-9a-f]{8},3\n$",
+       "^$"},
+      {{"apply", "Tintspread", karate, "--param", "metric=weight", "--param", "nodes=false",
+        "--param", "edges=true", "--legend", "-"},
+       0,
+       "\nedge,1,#[0-9a-f]{8},[0-9]+\n",
+       "^$"},
+      {{"apply", "Tintspread", karate},
+       1,
+       "^$",
+       "parameter \"metric\": the graph has no numeric property \"viewMetric\"; give --measure "
+       "degree\\|indegree\\|outdegree or --param metric=PROPERTY \\(numeric properties: weight\\)"},
+      {{"apply", "Tintspread", karate, "--param", "metric=club"},
+       1,
+       "^$",
+       "--param metric=club: the graph has no numeric property \"club\"; numeric properties: "
+       "weight"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "colour=x"},
+       1,
+       "^$",
+       "Tintspread has no parameter \"colour\"; its parameters: metric, colors, nodes, edges"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "nodes=yes"},
+       1,
+       "^$",
+       "--param nodes=yes: expected true or false"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "colors=weight"},
+       1,
+       "^$",
+       "the graph has no colour property \"weight\"; colour properties: viewColor"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "nodes"},
+       1,
+       "^$",
+       "--param nodes: expected NAME=VALUE"},
+      {{"apply", "Tintspread", karate, "--measure", "indegree"},
+       1,
+       "^$",
+       "the graph is undirected; use --measure degree"},
+      {{"apply", "Tintspread", karate, "--measure", "betweenness"}, 105, "^$", "betweenness"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "--result", "club"},
+       1,
+       "^$",
+       "--result club: the graph's attribute \"club\" holds text, not colours"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "-o", "out.jpg"},
+       1,
+       "^$",
+       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .svg or .png"},
+      {{"apply", "Paint", karate},
+       1,
+       "^$",
+       "no plug-in named \"Paint\"; loaded plug-ins: .*Tintspread"},
+      {{"--plugins", "no-such-directory", "plugins"}, 105, "^$", "no-such-directory"},
+  };
+  for (const auto& expected : cases) {
+    std::string shown;
+    for (const std::string& argument : expected.arguments) shown += " " + argument;
+    const Outcome outcome = grivane(expected.arguments);
+    EXPECT_EQ(outcome.status, expected.status) << "grivane" << shown << "\n" << outcome.err;
+    EXPECT_TRUE(std::regex_search(outcome.out, std::regex(expected.out)))
+        << "grivane" << shown << "\nstandard output:\n"
+        << outcome.out;
+    EXPECT_TRUE(std::regex_search(outcome.err, std::regex(expected.err)))
+        << "grivane" << shown << "\nstandard error:\n"
+        << outcome.err;
+  }
+}
+
+TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
+  const std::string keys =
+      "<graphml>\n<key id=\"w\" for=\"node\" attr.name=\"w\" attr.type=\"double\"/>\n<graph>\n";
+  writeFile(file("malformed.graphml"), keys + "<node id=\"a\">\n</graph>\n</graphml>\n");
+  writeFile(file("unknown.graphml"),
+            keys + "<node id=\"a\"/>\n<edge source=\"a\" target=\"z\"/>\n</graph>\n</graphml>\n");
+  writeFile(file("text.graphml"),
+            keys + "<node id=\"a\"><data key=\"w\">heavy</data></node>\n</graph>\n</graphml>\n");
+  writeFile(file("malformed.dot"), "digraph {\n a -> \n}\n");
+  writeFile(file("unreadable.graphml"), keys + "</graph></graphml>\n");
+  chmod(file("unreadable.graphml").c_str(), 0);
+  const bool root = geteuid() == 0;
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"missing.graphml", "^grivane: missing.graphml: cannot open: No such file or directory\n$"},
+      {"malformed.graphml", "^grivane: malformed.graphml:5:3: malformed XML: [^\n]+\n$"},
+      {"unknown.graphml",
+       "^grivane: unknown.graphml:5: the edge's target \"z\" is not a node of the graph\n$"},
+      {"text.graphml",
+       "^grivane: text.graphml:4: the value \"heavy\" of key \"w\" \\(w\\) is not a number\n$"},
+      {"malformed.dot",
+       "^grivane: malformed.dot: malformed DOT: syntax error in line 3 near '\\}'\n$"},
+      {"unreadable.graphml",
+       root ? std::string("") : "^grivane: unreadable.graphml: cannot open: Permission denied\n$"},
+  };
+  for (const char* output : {"out.graphml", "out.dot", "out.svg", "out.png"}) {
+    writeFile(file(output), "an earlier result");
+    for (const auto& bad : cases) {
+      if (bad.message.empty()) continue;
+      const Outcome outcome = grivane({"apply", "Tintspread", bad.input, "--measure", "degree",
+                                       "-o", output, "--legend", "legend.csv"});
+      EXPECT_EQ(outcome.status, 1) << bad.input;
+      EXPECT_TRUE(std::regex_search(outcome.err, std::regex(bad.message)))
+          << bad.input << ": " << outcome.err;
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(readFile(file(output)), "an earlier result") << bad.input << " -> " << output;
+      EXPECT_NE(access(file("legend.csv").c_str(), F_OK), 0) << "no legend after a failure";
+    }
+  }
+  const Outcome listing = run("/bin/ls", {"-A"});
+  EXPECT_EQ(listing.out,
+            ".stderr\n.stdout\nmalformed.dot\nmalformed.graphml\nout.dot\nout.graphml\nout.png\n"
+            "out.svg\ntext.graphml\nunknown.graphml\nunreadable.graphml\n")
+      << "no temporary file is left behind";
+}
+
+TEST_F(CommandLine, TheSameSeedGivesTheSameColours) {
+  const std::vector<std::string> arguments{
+      "apply", "Tintspread", lesMiserables, "--measure", "degree", "--seed", "7", "--legend", "-"};
+  const Outcome first = grivane(arguments);
+  const Outcome second = grivane(arguments);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_THAT(first.out, ::testing::StartsWith("kind,value,color,count\n"));
+}
+
+// NetworkX finds on every node the colour that the legend gives for the node's value.
+TEST_F(CommandLine, NetworkXReadsTheColoursTheLegendGives) {
+  for (const std::string& input : {karate, lesMiserables}) {
+    const Outcome applied =
+        grivane({"apply", "Tintspread", input, "--measure", "degree", "-o", "coloured.graphml",
+                 "--legend", "legend.csv", "--param", "edges=true"});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    writeFile(
+        file("check.py"),
+        "import csv, networkx as nx\n"
+        "g = nx.read_graphml('coloured.graphml')\n"
+        "legend = {(r['kind'], float(r['value'])): r for r in csv.DictReader(open('legend.csv'))}\n"
+        "counts = {}\n"
+        "elements = [('node', d) for _, d in g.nodes(data=True)] + "
+        "[('edge', d) for _, _, d in g.edges(data=True)]\n"
+        "for kind, data in elements:\n"
+        "    row = legend[(kind, data['viewMetric'])]\n"
+        "    assert data['viewColor'] == row['color'], (kind, data, row)\n"
+        "    counts[(kind, data['viewMetric'])] = counts.get((kind, data['viewMetric']), 0) + 1\n"
+        "assert counts == {k: int(r['count']) for k, r in legend.items()}, counts\n"
+        "assert all(len(d['viewColor']) == 9 for _, d in g.nodes(data=True))\n"
+        "print(g.number_of_nodes(), g.number_of_edges())\n");
+    const Outcome checked = run(GRIVANE_PYTHON3, {"check.py"});
+    EXPECT_EQ(checked.status, 0) << input << "\n" << checked.err;
+    EXPECT_EQ(checked.out, input == karate ? "34 78\n" : "77 254\n");
+  }
+}
+
+TEST_F(CommandLine, GraphvizAcceptsTheDotAndThePicturesAreWritten) {
+  for (const char* output : {"out.dot", "out.gv", "out.svg", "out.png"}) {
+    const Outcome applied =
+        grivane({"apply", "Tintspread", karate, "--measure", "degree", "-o", output});
+    ASSERT_EQ(applied.status, 0) << output << ": " << applied.err;
+  }
+  for (const char* dot : {"out.dot", "out.gv"}) {
+    const Outcome laidOut = run(GRIVANE_DOT, {"-Tcanon", dot});
+    EXPECT_EQ(laidOut.status, 0) << laidOut.err;
+    EXPECT_EQ(laidOut.err, "");
+    EXPECT_THAT(laidOut.out, ::testing::HasSubstr("style=filled"));
+    EXPECT_THAT(laidOut.out, ::testing::ContainsRegex("fillcolor=\"#[0-9a-f]{8}\""));
+  }
+  const std::string svg = readFile(file("out.svg"));
+  EXPECT_THAT(svg, ::testing::HasSubstr("<svg"));
+  EXPECT_THAT(svg, ::testing::HasSubstr(">viewMetric</text>")) << "the legend is drawn";
+  EXPECT_EQ(readFile(file("out.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+// The command's graph readers and writers, legend, measures and output files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <grivane/ColorProperty.h>
+#include <grivane/DoubleProperty.h>
+
+#include "AtomicOutputFile.h"
+#include "DotReader.h"
+#include "DotWriter.h"
+#include "GraphDocument.h"
+#include "GraphMLReader.h"
+#include "GraphMLWriter.h"
+#include "Legend.h"
+#include "Measures.h"
+
+using grvhost::AttributeKind;
+using grvhost::Domain;
+using grvhost::GraphDocument;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+namespace {
+
+// A directory of its own for each test, removed afterwards.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    char name[] = "/tmp/grivane-hostio-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TemporaryDirectory() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void writeFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+GraphDocument readGraphML(const std::string& text) {
+  GraphDocument document;
+  std::string error;
+  EXPECT_TRUE(grvhost::readGraphMLBuffer(text.data(), text.size(), "test.graphml", document, error))
+      << error;
+  return document;
+}
+
+std::string writtenGraphML(const GraphDocument& document) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* stream = open_memstream(&buffer, &size);
+  std::string error;
+  EXPECT_TRUE(grvhost::writeGraphML(document, stream, error)) << error;
+  std::fclose(stream);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+std::string writtenDot(const GraphDocument& document, const grvhost::ResultStyle* style) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* stream = open_memstream(&buffer, &size);
+  std::string error;
+  EXPECT_TRUE(grvhost::writeDot(document, style, stream, error)) << error;
+  std::fclose(stream);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+grv::DoubleProperty* numbers(GraphDocument& document, const std::string& name) {
+  return dynamic_cast<grv::DoubleProperty*>(document.graph().findProperty(name));
+}
+
+grv::ColorProperty* colours(GraphDocument& document, const std::string& name) {
+  return dynamic_cast<grv::ColorProperty*>(document.graph().findProperty(name));
+}
+
+// Every kind of key GraphML has, with defaults, a key for nodes and edges, markup that only
+// another program understands, and text that must come back exactly as it was.
+const char* const mixedGraphML = R"(<?xml version="1.0" encoding="UTF-8"?>
+<graphml xmlns="http://graphml.graphdrawing.org/xmlns" xmlns:y="http://www.yworks.com/xml/graphml">
+  <key id="size" for="node" attr.name="size" attr.type="double"><default>2.5</default></key>
+  <key id="rank" for="node" attr.name="rank" attr.type="int"/>
+  <key id="fill" for="node" attr.name="fill" attr.type="string"/>
+  <key id="club" for="node" attr.name="club" attr.type="string"/>
+  <key id="seen" for="node" attr.name="seen" attr.type="boolean"/>
+  <key id="gfx" for="node" yfiles.type="nodegraphics"/>
+  <key id="w" for="all" attr.name="weight" attr.type="float"/>
+  <key id="title" for="graph" attr.name="title" attr.type="string"/>
+  <graph id="G" edgedefault="undirected">
+    <data key="title">A &amp; B</data>
+    <node id="a"><data key="size">1.50</data><data key="rank">007</data><data key="fill">#FF0000</data>
+      <data key="club">Mr. Hi</data><data key="seen">true</data><data key="w">3</data>
+      <data key="gfx"><y:ShapeNode><y:Fill color="#FFCC00"/></y:ShapeNode></data></node>
+    <node id="b"><data key="fill">#00ff0080</data><data key="club">Officer</data></node>
+    <edge source="b" target="a" id="e0"><data key="w">0.25</data></edge>
+  </graph>
+</graphml>
+)";
+
+TEST(GraphMLReading, KeysBecomePropertiesOrStayText) {
+  GraphDocument document = readGraphML(mixedGraphML);
+  EXPECT_FALSE(document.directed);
+  EXPECT_EQ(document.graphId, "G");
+  ASSERT_EQ(document.graph().numberOfNodes(), 2u);
+  ASSERT_EQ(document.graph().numberOfEdges(), 1u);
+  EXPECT_EQ(document.nodeIds[document.graph().source(grv::edge(0)).id], "b");
+
+  grv::DoubleProperty* size = numbers(document, "size");
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->getNodeValue(grv::node(0)), 1.5);
+  EXPECT_EQ(size->getNodeValue(grv::node(1)), 2.5) << "a node without data takes the default";
+  ASSERT_NE(numbers(document, "rank"), nullptr);
+  EXPECT_EQ(numbers(document, "rank")->getNodeValue(grv::node(0)), 7.0);
+  grv::DoubleProperty* weight = numbers(document, "weight");
+  ASSERT_NE(weight, nullptr);
+  EXPECT_EQ(weight->getNodeValue(grv::node(0)), 3.0);
+  EXPECT_EQ(weight->getEdgeValue(grv::edge(0)), 0.25);
+
+  grv::ColorProperty* fill = colours(document, "fill");
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->getNodeValue(grv::node(0)), grv::Color(255, 0, 0, 255));
+  EXPECT_EQ(fill->getNodeValue(grv::node(1)), grv::Color(0, 255, 0, 128));
+
+  for (const char* text : {"club", "seen"}) {
+    EXPECT_EQ(document.graph().findProperty(text), nullptr) << text;
+    EXPECT_EQ(document.attributeKind(text), AttributeKind::Text) << text;
+  }
+}
+
+TEST(GraphMLReading, WritesBackWhatItDidNotChange) {
+  GraphDocument document = readGraphML(mixedGraphML);
+  const std::string written = writtenGraphML(document);
+  for (const char* kept :
+       {"<data key=\"size\">1.50</data>", "<data key=\"rank\">007</data>",
+        "<data key=\"club\">Mr. Hi</data>", "<data key=\"seen\">true</data>",
+        "<data key=\"title\">A &amp; B</data>", "<y:Fill color=\"#FFCC00\" />",
+        "yfiles.type=\"nodegraphics\"", "<default>2.5</default>", "id=\"e0\"",
+        "xmlns:y=\"http://www.yworks.com/xml/graphml\"", "edgedefault=\"undirected\""})
+    EXPECT_THAT(written, HasSubstr(kept));
+  EXPECT_THAT(written, HasSubstr("<data key=\"fill\">#ff0000ff</data>"))
+      << "colours are written as #rrggbbaa";
+
+  // Read back, the copy holds the same graph.
+  GraphDocument again = readGraphML(written);
+  EXPECT_EQ(again.nodeIds, document.nodeIds);
+  EXPECT_EQ(numbers(again, "weight")->getEdgeValue(grv::edge(0)), 0.25);
+  EXPECT_EQ(colours(again, "fill")->getNodeValue(grv::node(1)), grv::Color(0, 255, 0, 128));
+  EXPECT_EQ(writtenGraphML(again), written);
+}
+
+TEST(GraphMLReading, ComputedValuesGetAKeyThatFitsThem) {
+  GraphDocument document = readGraphML(mixedGraphML);
+  numbers(document, "rank")->setNodeValue(grv::node(0), 1.5);
+  document.markComputed(Domain::Node, "rank", AttributeKind::Number);
+  auto* result = document.graph().getProperty<grv::ColorProperty>("viewColor");
+  result->setNodeValue(grv::node(1), grv::Color(1, 2, 3, 4));
+  document.markComputed(Domain::Node, "viewColor", AttributeKind::Colour);
+  const std::string written = writtenGraphML(document);
+  EXPECT_THAT(written, Not(HasSubstr("attr.type=\"int\""))) << "1.5 is no int";
+  EXPECT_THAT(written, MatchesRegex(".*<key id=\"d[0-9]+\" for=\"node\" attr.name=\"rank\" "
+                                    "attr.type=\"double\" />.*"));
+  EXPECT_THAT(written, HasSubstr(">#01020304</data>"));
+  GraphDocument again = readGraphML(written);
+  EXPECT_EQ(numbers(again, "rank")->getNodeValue(grv::node(0)), 1.5);
+  EXPECT_EQ(colours(again, "viewColor")->getNodeValue(grv::node(1)), grv::Color(1, 2, 3, 4));
+}
+
+TEST(GraphMLReading, BadDocumentsNameTheFileAndLine) {
+  const std::string head =
+      "<graphml>\n<key id=\"w\" for=\"node\" attr.name=\"w\" attr.type=\"double\"/>\n"
+      "<key id=\"n\" for=\"node\" attr.name=\"n\" attr.type=\"long\"/>\n<graph>\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {head + "<node id=\"a\">\n</graph></graphml>", "test.graphml:6:3: malformed XML: "},
+      {head + "<node id=\"a\"/>\n<edge source=\"a\" target=\"b\"/>\n</graph></graphml>",
+       "test.graphml:6: the edge's target \"b\" is not a node of the graph"},
+      {head + "<node id=\"a\"><data key=\"w\">x1</data></node>\n</graph></graphml>",
+       "test.graphml:5: the value \"x1\" of key \"w\" (w) is not a number"},
+      {head + "<node id=\"a\"><data key=\"n\">2.5</data></node>\n</graph></graphml>",
+       "test.graphml:5: the value \"2.5\" of key \"n\" (n) is not an integer"},
+      {head + "<node id=\"a\"/>\n<node id=\"a\"/>\n</graph></graphml>",
+       "test.graphml:6: a second node with the id \"a\""},
+      {head + "<node id=\"a\"><data key=\"q\">1</data></node></graph></graphml>",
+       "test.graphml:5: <data> names the undeclared key \"q\""},
+      {head + "<node id=\"a\"><graph/></node></graph></graphml>",
+       "test.graphml:5: nested graphs are not supported"},
+      {"<graphml>\n</graphml>", "test.graphml:1: no <graph> element"},
+      {"<html/>", "test.graphml:1: not a GraphML document: the root element is <html>"},
+      {"", "test.graphml:1:1: malformed XML: "},
+  };
+  for (const auto& bad : cases) {
+    GraphDocument document;
+    std::string error;
+    EXPECT_FALSE(grvhost::readGraphMLBuffer(bad.text.data(), bad.text.size(), "test.graphml",
+                                            document, error))
+        << bad.text;
+    EXPECT_THAT(error, HasSubstr(bad.message)) << bad.text;
+    EXPECT_EQ(document.graph().numberOfNodes(), 0u)
+        << "a failed read leaves the document as it was";
+  }
+}
+
+TEST(GraphMLReading, ReadsWhatNetworkXWrites) {
+  TemporaryDirectory directory;
+  const std::string path = directory.file("networkx.graphml");
+  const std::string script =
+      "import networkx as nx, sys\n"
+      "g = nx.DiGraph(name='written by NetworkX')\n"
+      "g.add_node('a', score=1.5, rank=3, colour='#ff8000', label='x & y', flag=True)\n"
+      "g.add_node('b', score=-2.0, colour='#00000080')\n"
+      "g.add_edge('a', 'b', weight=0.125)\n"
+      "g.add_edge('b', 'b', weight=7)\n"
+      "nx.write_graphml(g, sys.argv[1])\n";
+  writeFile(directory.file("write.py"), script);
+  ASSERT_EQ(
+      std::system(
+          (std::string(GRIVANE_PYTHON3) + " " + directory.file("write.py") + " " + path).c_str()),
+      0);
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readGraphMLFile(path, document, error)) << error;
+  EXPECT_TRUE(document.directed);
+  EXPECT_EQ(document.nodeIds, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(numbers(document, "score")->getNodeValue(grv::node(1)), -2.0);
+  EXPECT_EQ(numbers(document, "rank")->getNodeValue(grv::node(0)), 3.0);
+  EXPECT_EQ(numbers(document, "weight")->getEdgeValue(grv::edge(0)), 0.125);
+  EXPECT_EQ(numbers(document, "weight")->getEdgeValue(grv::edge(1)), 7.0);
+  EXPECT_EQ(colours(document, "colour")->getNodeValue(grv::node(0)), grv::Color(255, 128, 0, 255));
+  EXPECT_EQ(colours(document, "colour")->getNodeValue(grv::node(1)), grv::Color(0, 0, 0, 128));
+  EXPECT_EQ(document.attributeKind("label"), AttributeKind::Text);
+  EXPECT_EQ(document.graph().target(grv::edge(1)), grv::node(1)) << "a self-loop";
+  // NetworkX declares "weight" twice, as double and as long; each value goes back under its key.
+  const std::string written = writtenGraphML(document);
+  EXPECT_THAT(written, ::testing::ContainsRegex("<data key=\"d[0-9]+\">0.125</data>"));
+  GraphDocument again = readGraphML(written);
+  EXPECT_EQ(numbers(again, "weight")->getEdgeValue(grv::edge(1)), 7.0);
+  EXPECT_EQ(writtenGraphML(again), written);
+}
+
+TEST(DotReading, AttributesBecomePropertiesOrStayText) {
+  const std::string text =
+      "digraph \"g\" {\n  node [shape=box];\n  a [w=1.50, c=\"#102030\", label=\"A\"];\n"
+      "  b [w=-3, c=\"#10203040\"];\n  a -> b [len=2];\n  b -> c;\n}\n";
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readDotBuffer(text.data(), text.size(), "test.dot", document, error))
+      << error;
+  EXPECT_TRUE(document.directed);
+  EXPECT_EQ(document.nodeIds, (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_EQ(document.graph().numberOfEdges(), 2u);
+  EXPECT_EQ(numbers(document, "w")->getNodeValue(grv::node(1)), -3.0);
+  EXPECT_EQ(numbers(document, "len")->getEdgeValue(grv::edge(0)), 2.0);
+  EXPECT_EQ(colours(document, "c")->getNodeValue(grv::node(1)), grv::Color(16, 32, 48, 64));
+  EXPECT_EQ(document.attributeKind("shape"), AttributeKind::Text);
+  EXPECT_EQ(document.attributeKind("label"), AttributeKind::Text);
+
+  auto* result = document.graph().getProperty<grv::ColorProperty>("tint");
+  result->setAllNodeValue(grv::Color(1, 2, 3, 255));
+  document.markComputed(Domain::Node, "tint", AttributeKind::Colour);
+  const grvhost::ResultStyle style{"tint", true, false};
+  const std::string written = writtenDot(document, &style);
+  for (const char* kept : {"w=1.50", "shape=box", "tint=\"#010203ff\"", "fillcolor=\"#010203ff\"",
+                           "style=filled", "a -> b"})
+    EXPECT_THAT(written, HasSubstr(kept)) << written;
+}
+
+TEST(DotReading, BadDocumentsNameTheFileAndLine) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"graph {\n a -- b\n c -- \n}\n", "test.dot: malformed DOT: syntax error in line 4"},
+      {"digraph { a }\ndigraph { b }\n", "test.dot: a second graph follows the first"},
+      {"", "test.dot: no graph in the file"},
+  };
+  for (const auto& bad : cases) {
+    GraphDocument document;
+    std::string error;
+    EXPECT_FALSE(
+        grvhost::readDotBuffer(bad.text.data(), bad.text.size(), "test.dot", document, error));
+    EXPECT_THAT(error, HasSubstr(bad.message)) << bad.text;
+  }
+  // Graphviz keeps reading after a failure.
+  const std::string good = "graph { x -- y }";
+  GraphDocument document;
+  std::string error;
+  EXPECT_TRUE(grvhost::readDotBuffer(good.data(), good.size(), "good.dot", document, error));
+  EXPECT_EQ(document.graph().numberOfEdges(), 1u);
+}
+
+TEST(Legend, GroupsInAscendingOrderWithNaNLast) {
+  grv::Graph graph;
+  graph.addNodes(6);
+  graph.addEdge(grv::node(0), grv::node(1));
+  grv::DoubleProperty metric(&graph, "m");
+  grv::ColorProperty result(&graph, "c");
+  const double values[] = {3.0, std::nan(""), -0.0, 0.0, 3.0, -1.5};
+  for (unsigned int i = 0; i < 6; ++i) {
+    metric.setNodeValue(grv::node(i), values[i]);
+    result.setNodeValue(grv::node(i), grv::Color(static_cast<unsigned char>(i), 0, 0, 255));
+  }
+  metric.setEdgeValue(grv::edge(0), 0.5);
+  const auto rows = grvhost::buildLegend(graph, metric, result, true, true);
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* stream = open_memstream(&buffer, &size);
+  std::string error;
+  ASSERT_TRUE(grvhost::writeLegendCsv(rows, stream, error)) << error;
+  std::fclose(stream);
+  EXPECT_EQ(std::string(buffer, size),
+            "kind,value,color,count\n"
+            "node,-1.5,#050000ff,1\n"
+            "node,0,#020000ff,2\n"
+            "node,3,#000000ff,2\n"
+            "node,nan,#010000ff,1\n"
+            "edge,0.5,#000000ff,1\n");
+  std::free(buffer);
+}
+
+TEST(Measures, DegreesAndTheMeanOfTheEndsOnEdges) {
+  grv::Graph graph;
+  graph.addNodes(3);
+  graph.addEdge(grv::node(0), grv::node(1));
+  graph.addEdge(grv::node(0), grv::node(2));
+  graph.addEdge(grv::node(2), grv::node(2));
+  const struct {
+    grvhost::DegreeKind kind;
+    std::vector<double> nodes;
+    std::vector<double> edges;
+  } cases[] = {
+      {grvhost::DegreeKind::All, {2, 1, 3}, {1.5, 2.5, 3}},
+      {grvhost::DegreeKind::In, {0, 1, 2}, {0.5, 1, 2}},
+      {grvhost::DegreeKind::Out, {2, 0, 1}, {1, 1.5, 1}},
+  };
+  for (const auto& expected : cases) {
+    grv::DoubleProperty degree(&graph, "d");
+    grvhost::computeDegree(graph, expected.kind, degree);
+    for (unsigned int i = 0; i < 3; ++i) {
+      EXPECT_EQ(degree.getNodeValue(grv::node(i)), expected.nodes[i]);
+      EXPECT_EQ(degree.getEdgeValue(grv::edge(i)), expected.edges[i]);
+    }
+  }
+}
+
+TEST(AtomicOutputFile, ReplacesOnlyWhenCommitted) {
+  TemporaryDirectory directory;
+  const std::string path = directory.file("out.txt");
+  writeFile(path, "old contents");
+  chmod(path.c_str(), 0640);
+  std::string error;
+  {
+    grvhost::AtomicOutputFile abandoned;
+    ASSERT_TRUE(abandoned.open(path, error)) << error;
+    std::fputs("half", abandoned.stream());
+  }
+  EXPECT_EQ(readFile(path), "old contents");
+  grvhost::AtomicOutputFile file;
+  ASSERT_TRUE(file.open(path, error)) << error;
+  std::fputs("new contents", file.stream());
+  ASSERT_TRUE(file.commit(error)) << error;
+  EXPECT_EQ(readFile(path), "new contents");
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u) << "the replaced file keeps its mode";
+  EXPECT_EQ(std::system(("test $(ls -A '" + directory.path + "' | wc -l) -eq 1").c_str()), 0)
+      << "no temporary file is left behind";
+
+  grvhost::AtomicOutputFile nowhere;
+  EXPECT_FALSE(nowhere.open(directory.file("missing/out.txt"), error));
+  EXPECT_THAT(error, HasSubstr("missing/out.txt: cannot write: No such file or directory"));
+}
+
+}  // namespace
