@@ -47,7 +47,7 @@ warnings_are_errors=-DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
 case $mode in
   installed)
     quietly "$cmake" --install "$tree" --prefix "$work/stage"
-    # Moving the prefix shows that nothing installed points back at the build or the prefix.
+    # Built and run from a moved prefix: nothing installed may depend on where it was installed.
     mv "$work/stage" "$work/prefix"
     quietly "$cmake" -S "$consumer_dir" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" \
       "$warnings_are_errors"
@@ -90,6 +90,12 @@ painted=$(grep -c 'viewColor="#008080ff"' "$work/coloured.dot" || true)
 }
 
 if [ "$mode" = installed ]; then
+  # The bundled plug-in colours an installed example.
+  example=$(find "$work/prefix" -path '*/grivane/examples/karate.graphml')
+  [ -n "$example" ] || fail "no example graph installed"
+  grivane_run apply Tintspread "$example" --measure degree -o "$work/example.dot"
+  grep -q 'viewColor="#' "$work/example.dot" || fail "the example was not coloured"
+
   # Installed beside the bundled plug-in, it is found without --plugins.
   quietly "$cmake" --install "$work/build" --prefix "$work/prefix"
   plugin_dirs=()
