@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -40,6 +41,16 @@ class GRIVANE_CORE_EXPORT Color : public Vector<unsigned char, 4, double, unsign
     (*this)[2] = blue;
     (*this)[3] = alpha;
   }
+  // The four bytes compared at once.
+  bool operator==(const Color& other) const {
+    std::uint32_t mine;
+    std::uint32_t theirs;
+    std::memcpy(&mine, data(), sizeof mine);
+    std::memcpy(&theirs, other.data(), sizeof theirs);
+    return mine == theirs;
+  }
+  bool operator!=(const Color& other) const { return !(*this == other); }
+
   unsigned char getR() const { return (*this)[0]; }
   unsigned char getG() const { return (*this)[1]; }
   unsigned char getB() const { return (*this)[2]; }

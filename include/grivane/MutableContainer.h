@@ -116,7 +116,8 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   typedef typename StoredType<TYPE>::ReturnedConstValue ReturnedConstValue;
   typedef detail::IndexQueue<Value> Queue;
   typedef detail::IndexHashMap<Value> IndexMap;
-  enum State { VECT = 0, HASH = 1 };
+  // A fixed underlying type keeps the check for a state that cannot arise well defined.
+  enum State : int { VECT = 0, HASH = 1 };
 
   explicit MutableContainer(ReturnedConstValue defaultValue = TYPE(),
                             double ratio = defaultRatio());
@@ -144,6 +145,10 @@ class GRIVANE_CORE_EXPORT MutableContainer {
  private:
   inline void compress(unsigned int min, unsigned int max, unsigned int nbElements);
   inline void vectset(const unsigned int i, Value value);
+  // The rarer cases of set and vectset, kept out of line so that the common ones inline.
+  void vectgrow(const unsigned int i, Value value);
+  void resetInHashState(const unsigned int i);
+  void storeInHashState(const unsigned int i, Value value);
   void vecttohash();
   void hashtovect();
   [[gnu::cold]] static void reportUnexpectedState(const char* operation);

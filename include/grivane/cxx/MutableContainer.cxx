@@ -139,42 +139,46 @@ typename MutableContainer<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(
 template <typename TYPE>
 void MutableContainer<TYPE>::set(const unsigned int i, ReturnedConstValue value) {
   if (StoredType<TYPE>::equal(defaultValue, value)) {
-    if (state == VECT) {
-      if (i <= maxIndex && i >= minIndex) {
-        Value& stored = (*vData)[i - minIndex];
-        if (!StoredType<TYPE>::equal(stored, defaultValue)) {
-          stored = defaultValue;
-          --elementInserted;
-        }
-      }
-    } else if (state == HASH) {
-      const auto it = hData->find(i);
-      if (it != hData->end()) {
-        hData->erase(it);
+    if (state != VECT) {
+      resetInHashState(i);
+    } else if (i <= maxIndex && i >= minIndex) {
+      Value& stored = (*vData)[i - minIndex];
+      if (!StoredType<TYPE>::equal(stored, defaultValue)) {
+        stored = defaultValue;
         --elementInserted;
       }
-    } else {
-      reportUnexpectedState("set");
     }
     return;
   }
 
   if (!compressing) {
-    // Cleared also when a change of representation runs out of memory, or the container would
-    // never test its density again.
-    struct Guard {
-      bool& flag;
-      ~Guard() { flag = false; }
-    } guard{compressing};
     compressing = true;
     compress(std::min(i, minIndex), std::max(i, maxIndex), elementInserted);
+    compressing = false;
   }
-  if (state == VECT) {
+  if (state == VECT)
     vectset(i, StoredType<TYPE>::clone(value));
+  else
+    storeInHashState(i, StoredType<TYPE>::clone(value));
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::resetInHashState(const unsigned int i) {
+  if (state != HASH) {
+    reportUnexpectedState("set");
     return;
   }
+  const auto it = hData->find(i);
+  if (it != hData->end()) {
+    hData->erase(it);
+    --elementInserted;
+  }
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::storeInHashState(const unsigned int i, Value value) {
   if (state == HASH) {
-    if (hData->insert_or_assign(i, StoredType<TYPE>::clone(value)).second) ++elementInserted;
+    if (hData->insert_or_assign(i, value).second) ++elementInserted;
   } else {
     reportUnexpectedState("set");
   }
@@ -184,36 +188,40 @@ void MutableContainer<TYPE>::set(const unsigned int i, ReturnedConstValue value)
 
 template <typename TYPE>
 void MutableContainer<TYPE>::vectset(const unsigned int i, Value value) {
+  if (i >= minIndex && i <= maxIndex) {
+    Value& stored = (*vData)[i - minIndex];
+    if (StoredType<TYPE>::equal(stored, defaultValue)) ++elementInserted;
+    stored = value;
+    return;
+  }
+  // An empty queue has minIndex UINT_MAX; otherwise maxIndex + 1 does not overflow.
+  if (minIndex != UINT_MAX && i == maxIndex + 1) {
+    vData->pushBack(value);
+    maxIndex = i;
+    ++elementInserted;
+    return;
+  }
+  vectgrow(i, value);
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::vectgrow(const unsigned int i, Value value) {
   // Each branch allocates at most once, before any field changes, so that running out of memory
   // leaves the container as it was.
   if (minIndex == UINT_MAX) {
     vData->pushBack(value);
     minIndex = i;
     maxIndex = i;
-    ++elementInserted;
-    return;
-  }
-  if (i > maxIndex) {
-    if (i == maxIndex + 1) {
-      vData->pushBack(value);
-    } else {
-      vData->growBack(i - maxIndex, defaultValue);
-      (*vData)[i - minIndex] = value;
-    }
+  } else if (i > maxIndex) {
+    vData->growBack(i - maxIndex, defaultValue);
     maxIndex = i;
-    ++elementInserted;
-    return;
-  }
-  if (i < minIndex) {
+    (*vData)[i - minIndex] = value;
+  } else {
     vData->growFront(minIndex - i, defaultValue);
     minIndex = i;
     (*vData)[0] = value;
-    ++elementInserted;
-    return;
   }
-  Value& stored = (*vData)[i - minIndex];
-  if (StoredType<TYPE>::equal(stored, defaultValue)) ++elementInserted;
-  stored = value;
+  ++elementInserted;
 }
 
 template <typename TYPE>
@@ -232,8 +240,15 @@ void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max, unsign
 template <typename TYPE>
 void MutableContainer<TYPE>::vecttohash() {
   // Built aside and swapped in, so that a failed allocation leaves the queue as it was.
-  auto map = std::make_unique<IndexMap>();
-  map->reserve(elementInserted);
+  std::unique_ptr<IndexMap> map;
+  try {
+    map = std::make_unique<IndexMap>();
+    map->reserve(elementInserted);
+  } catch (...) {
+    // The density test that called this ends here; left set, it would never run again.
+    compressing = false;
+    throw;
+  }
   unsigned int carried = 0;
   unsigned int newMinIndex = UINT_MAX;
   unsigned int newMaxIndex = 0;
@@ -267,16 +282,23 @@ void MutableContainer<TYPE>::hashtovect() {
   // Sized once and filled with the default, so that the gaps read as the default; a failed
   // allocation leaves the map as it was.
   std::unique_ptr<Queue> queue;
+  try {
+    queue = newMinIndex == UINT_MAX
+                ? std::make_unique<Queue>()
+                : std::make_unique<Queue>(std::size_t(newMaxIndex - newMinIndex) + 1, defaultValue);
+  } catch (...) {
+    // The density test that called this ends here; left set, it would never run again.
+    compressing = false;
+    throw;
+  }
   unsigned int carried = 0;
   if (newMinIndex != UINT_MAX) {
-    queue = std::make_unique<Queue>(std::size_t(newMaxIndex - newMinIndex) + 1, defaultValue);
     for (const auto& entry : *hData) {
       if (StoredType<TYPE>::equal(entry.second, defaultValue)) continue;
       (*queue)[entry.first - newMinIndex] = entry.second;
       ++carried;
     }
   } else {
-    queue = std::make_unique<Queue>();
     newMaxIndex = UINT_MAX;
   }
   delete hData;
