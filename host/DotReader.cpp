@@ -11,6 +11,7 @@
 #include "CgraphConversion.h"
 #include "GraphvizMessages.h"
 #include "InputFile.h"
+#include "Progress.h"
 
 namespace grvhost {
 
@@ -73,6 +74,7 @@ bool readDotBuffer(const char* data, std::size_t size, const std::string& displa
     error = displayName + ": cannot read: " + std::strerror(errno);
     return false;
   }
+  Progress::announceLarge("parsing " + displayName, size);
   return readDotStream(stream.get(), displayName, document, error);
 }
 

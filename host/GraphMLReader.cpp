@@ -173,6 +173,7 @@ class GraphMLParser {
 
 void GraphMLParser::parse(GraphDocument& document) {
   pugi::xml_document xml;
+  Progress::announceLarge("parsing " + displayName, size);
   const pugi::xml_parse_result parsed = xml.load_buffer(data, size);
   if (!parsed) {
     const std::size_t offset = std::min(static_cast<std::size_t>(parsed.offset), size);

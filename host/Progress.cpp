@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -10,6 +11,8 @@ namespace {
 
 // Below this many elements a step is over before a percentage could be read.
 constexpr std::size_t largeStep = 100000;
+// Inputs of this many bytes take a second or more to parse.
+constexpr std::size_t largeInput = 32 << 20;
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
@@ -29,6 +32,10 @@ void Progress::report(std::size_t done) {
   std::fprintf(stderr, "\r%s: %zu%%", label.c_str(), percent);
   std::fflush(stderr);
   nextReport = (percent + 1) * total / 100;
+}
+
+void Progress::announceLarge(const std::string& message, std::size_t bytes) {
+  if (bytes >= largeInput) announce(message);
 }
 
 void Progress::announce(const std::string& message) {

@@ -20,6 +20,8 @@ class Progress {
   }
   // Prints one line when standard error is a terminal, for steps without a count.
   static void announce(const std::string& message);
+  // The same, only for inputs large enough to take a noticeable time.
+  static void announceLarge(const std::string& message, std::size_t bytes);
 
  private:
   void report(std::size_t done);

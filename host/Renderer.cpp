@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include <graphviz/gvc.h>
@@ -150,6 +151,8 @@ bool renderPicture(const GraphDocument& document, const ResultStyle& style,
   Progress::announce("rendering " + format);
   const int rendered = gvRender(context.get(), graph.get(), format.c_str(), stream);
   gvFreeLayout(context.get(), graph.get());
+  const std::string warnings = messages.warnings();
+  if (!warnings.empty()) std::fprintf(stderr, "grivane: warning: Graphviz: %s\n", warnings.c_str());
   if (rendered != 0 || std::fflush(stream) != 0 || std::ferror(stream)) {
     const std::string reported = messages.errors();
     error = "cannot render " + format + (reported.empty() ? std::string() : ": " + reported);
