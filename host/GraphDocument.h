@@ -42,6 +42,8 @@ struct GraphMLKey {
   std::string domain;  // node, edge, graph or all
   std::vector<std::pair<std::string, std::string>> attributes;
   std::optional<std::string> defaultText;
+  // Other children of the key element (a description, say), as markup.
+  std::string otherMarkup;
 };
 
 struct GraphAttribute {
@@ -92,6 +94,11 @@ class GraphDocument {
   std::vector<GraphMLKey> graphmlKeys;
   // Attributes of the GraphML root element (namespaces, schema location).
   std::vector<std::pair<std::string, std::string>> graphmlRootAttributes;
+  // Data of the GraphML document itself, after the graph.
+  std::vector<GraphAttribute> graphmlRootData;
+  // Children of the GraphML graph element that are neither nodes, edges nor data (a description,
+  // say), as markup.
+  std::string graphOtherMarkup;
   // Things read but not kept, for the user to hear about.
   std::vector<std::string> warnings;
 

@@ -195,6 +195,12 @@ void GraphMLParser::parse(GraphDocument& document) {
 
   pugi::xml_node graphElement;
   for (const pugi::xml_node& child : root.children()) {
+    if (isElement(child, "data")) {
+      GraphAttribute rootData;
+      rootData.keyId = child.attribute("key").value();
+      rootData.markup = readXmlContent(child, rootData.value);
+      document.graphmlRootData.push_back(std::move(rootData));
+    }
     if (!isElement(child, "graph")) continue;
     if (graphElement) fail(child, "a second <graph>: only one graph per file is supported");
     graphElement = child;
@@ -223,6 +229,8 @@ void GraphMLParser::parse(GraphDocument& document) {
       dataElements.push_back(child);
     else if (name == "hyperedge")
       fail(child, "hyperedges are not supported");
+    else
+      document.graphOtherMarkup += printedElement(child);
   }
   readNodes(nodeElements, document);
   readEdges(edgeElements, document);
@@ -250,7 +258,9 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
     use.forNode = key.domain == "node" || key.domain == "all";
     use.forEdge = key.domain == "edge" || key.domain == "all";
     use.forGraph = key.domain == "graph" || key.domain == "all";
-    for (const pugi::xml_node& child : element.children())
+    for (const pugi::xml_node& child : element.children()) {
+      if (child.type() == pugi::node_element && !isElement(child, "default"))
+        key.otherMarkup += printedElement(child);
       if (isElement(child, "default")) {
         std::string text;
         if (readXmlContent(child, text))
@@ -261,6 +271,7 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
                           (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
         key.defaultText = text;
       }
+    }
     if (!keyById.emplace(element.attribute("id").value(), keys.size()).second)
       fail(element, "a second key with the id \"" + key.id + "\"");
     document.graphmlKeys.push_back(std::move(key));

@@ -142,6 +142,7 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
     pugi::xml_node element = root.append_child("key");
     for (const auto& attribute : key.attributes)
       element.append_attribute(attribute.first.c_str()).set_value(attribute.second.c_str());
+    writeXmlContent(element, key.otherMarkup, true);
     if (key.defaultText) element.append_child("default").text().set(key.defaultText->c_str());
   }
 
@@ -176,12 +177,19 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
     graphElement.append_attribute("id").set_value(document.graphId.c_str());
   graphElement.append_attribute("edgedefault")
       .set_value(document.directed ? "directed" : "undirected");
+  writeXmlContent(graphElement, document.graphOtherMarkup, true);
   for (std::size_t index = 0; index < document.graphAttributes.size(); ++index) {
     pugi::xml_node data = graphElement.append_child("data");
     data.append_attribute("key").set_value(graphKeys[index].c_str());
     writeXmlContent(data, document.graphAttributes[index].value,
                     document.graphAttributes[index].markup);
   }
+  for (const GraphAttribute& rootData : document.graphmlRootData) {
+    pugi::xml_node data = root.append_child("data");
+    data.append_attribute("key").set_value(rootData.keyId.c_str());
+    writeXmlContent(data, rootData.value, rootData.markup);
+  }
+
   // The document around the elements, printed with a marker where they go.
   graphElement.append_child(pugi::node_comment).set_value(elementsMarker);
   std::string frame;

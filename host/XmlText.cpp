@@ -33,11 +33,16 @@ bool readXmlContent(const pugi::xml_node& element, std::string& content) {
   return true;
 }
 
+std::string printedElement(const pugi::xml_node& element) {
+  std::string markup;
+  StringWriter writer(markup);
+  element.print(writer, "", pugi::format_raw);
+  return markup;
+}
+
 bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup) {
-  if (!markup) {
-    if (!content.empty()) element.append_child(pugi::node_pcdata).set_value(content.c_str());
-    return true;
-  }
+  if (content.empty()) return true;
+  if (!markup) return element.append_child(pugi::node_pcdata).set_value(content.c_str());
   return static_cast<bool>(element.append_buffer(content.data(), content.size()));
 }
 

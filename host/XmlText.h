@@ -10,6 +10,8 @@ namespace grvhost {
 // The content of an element as one string: its text, or, when it holds elements, its markup as
 // written (returns true then), so that content we do not understand can be written back as read.
 bool readXmlContent(const pugi::xml_node& element, std::string& content);
+// The markup of one element as written, to be appended again with writeXmlContent.
+std::string printedElement(const pugi::xml_node& element);
 // Gives `element` the content read by readXmlContent. False when `markup` does not parse.
 bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup);
 // The prose of a parameter's generated HTML documentation: the text of its paragraphs, or all of

@@ -109,8 +109,10 @@ const char* const mixedGraphML = R"(<?xml version="1.0" encoding="UTF-8"?>
   <key id="seen" for="node" attr.name="seen" attr.type="boolean"/>
   <key id="gfx" for="node" yfiles.type="nodegraphics"/>
   <key id="w" for="all" attr.name="weight" attr.type="float"/>
-  <key id="title" for="graph" attr.name="title" attr.type="string"/>
+  <key id="title" for="graph" attr.name="title" attr.type="string"><desc>what it shows</desc></key>
+  <key id="res" for="graphml" yfiles.type="resources"/>
   <graph id="G" edgedefault="undirected">
+    <desc>two members</desc>
     <data key="title">A &amp; B</data>
     <node id="a"><data key="size">1.50</data><data key="rank">007</data><data key="fill">#FF0000</data>
       <data key="club">Mr. Hi</data><data key="seen">true</data><data key="w">3</data>
@@ -118,6 +120,7 @@ const char* const mixedGraphML = R"(<?xml version="1.0" encoding="UTF-8"?>
     <node id="b"><data key="fill">#00ff0080</data><data key="club">Officer</data></node>
     <edge source="b" target="a" id="e0"><data key="w">0.25</data></edge>
   </graph>
+  <data key="res"><y:Resources/></data>
 </graphml>
 )";
 
@@ -159,7 +162,9 @@ TEST(GraphMLReading, WritesBackWhatItDidNotChange) {
         "<data key=\"club\">Mr. Hi</data>", "<data key=\"seen\">true</data>",
         "<data key=\"title\">A &amp; B</data>", "<y:Fill color=\"#FFCC00\" />",
         "yfiles.type=\"nodegraphics\"", "<default>2.5</default>", "id=\"e0\"",
-        "xmlns:y=\"http://www.yworks.com/xml/graphml\"", "edgedefault=\"undirected\""})
+        "xmlns:y=\"http://www.yworks.com/xml/graphml\"", "edgedefault=\"undirected\"",
+        "<desc>what it shows</desc>", "<desc>two members</desc>",
+        "<data key=\"res\">\n    <y:Resources />\n  </data>\n</graphml>"})
     EXPECT_THAT(written, HasSubstr(kept));
   EXPECT_THAT(written, HasSubstr("<data key=\"fill\">#ff0000ff</data>"))
       << "colours are written as #rrggbbaa";
