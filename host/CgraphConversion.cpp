@@ -103,6 +103,10 @@ void readColumns(Agraph_t* graph, int kind, const std::vector<OBJECT*>& objects,
       if (value == nullptr || !*value) continue;
       column.text[id] = value;
       column.present[id] = true;
+      if (aghtmlstr(const_cast<char*>(value))) {
+        if (column.html.empty()) column.html.assign(objects.size(), false);
+        column.html[id] = true;
+      }
     }
     columns.push_back(std::move(column));
   }
@@ -197,7 +201,13 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
       for (unsigned int id = 0; id < count; ++id) {
         if (!values.has(id)) continue;
         void* object = domain == Domain::Node ? static_cast<void*>(nodes[id]) : edges[id];
-        agxset(object, symbol, text(values.text(id)));
+        if (!column.html.empty() && column.html[id]) {
+          char* html = agstrdup_html(graph, text(values.text(id)));
+          agxset(object, symbol, html);
+          agstrfree(graph, html);
+        } else {
+          agxset(object, symbol, text(values.text(id)));
+        }
       }
     }
   }

@@ -76,6 +76,7 @@ void GraphDocument::markComputed(Domain domain, const std::string& name, Attribu
   const std::size_t count = elementCount(graph(), domain);
   target.text.assign(count, std::string());
   target.present.assign(count, true);
+  target.html.clear();
 }
 
 void GraphDocument::copyPresence(Domain domain, const std::string& source,

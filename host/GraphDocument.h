@@ -34,6 +34,8 @@ struct AttributeColumn {
   std::optional<std::string> defaultText;
   std::vector<std::string> text;  // by element id
   std::vector<bool> present;      // by element id
+  // By element id, whether a DOT value is an HTML string (<...>); empty when none is.
+  std::vector<bool> html;
 };
 
 // A GraphML key as declared, with every attribute of its element, so it is written back as read.

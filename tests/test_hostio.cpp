@@ -270,7 +270,7 @@ TEST(GraphMLReading, ReadsWhatNetworkXWrites) {
 
 TEST(DotReading, AttributesBecomePropertiesOrStayText) {
   const std::string text =
-      "digraph \"g\" {\n  node [shape=box];\n  a [w=1.50, c=\"#102030\", label=\"A\"];\n"
+      "digraph \"g\" {\n  node [shape=box];\n  a [w=1.50, c=\"#102030\", label=<<b>A</b>>];\n"
       "  b [w=-3, c=\"#10203040\"];\n  a -> b [len=2];\n  b -> c;\n}\n";
   GraphDocument document;
   std::string error;
@@ -291,7 +291,7 @@ TEST(DotReading, AttributesBecomePropertiesOrStayText) {
   const grvhost::ResultStyle style{"tint", true, false};
   const std::string written = writtenDot(document, &style);
   for (const char* kept : {"w=1.50", "shape=box", "tint=\"#010203ff\"", "fillcolor=\"#010203ff\"",
-                           "style=filled", "a -> b"})
+                           "style=filled", "a -> b", "label=<<b>A</b>>"})
     EXPECT_THAT(written, HasSubstr(kept)) << written;
 }
 
