@@ -80,10 +80,18 @@ void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ read
   RecentGroups recent(count);
   unsigned int groupCount = 0;
   unsigned int nanGroup = NO_GROUP;
+  unsigned int previousGroup = NO_GROUP;
+  double previousValue = 0.0;
   for (unsigned int position = 0; position < count; ++position) {
     const double value = readMeasure(elements[position]);
+    // Runs of one value are common in real data: they skip even the recent groups.
+    if (value == previousValue && previousGroup != NO_GROUP) {
+      groupOf[position] = previousGroup;
+      continue;
+    }
     if (const unsigned int* known = recent.find(value)) {
-      groupOf[position] = *known;
+      groupOf[position] = previousGroup = *known;
+      previousValue = value;
       continue;
     }
     if (std::isnan(value)) {
@@ -93,8 +101,9 @@ void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ read
     }
     unsigned int& group = classes[value];
     if (group == 0) group = ++groupCount;
-    groupOf[position] = group - 1;
-    recent.remember(value, group - 1);
+    groupOf[position] = previousGroup = group - 1;
+    previousValue = value;
+    recent.remember(value, previousGroup);
   }
 
   // The colour of each group id, from the smallest value up; NaN keeps its grey.
