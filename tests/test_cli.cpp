@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +18,8 @@
 #include <unistd.h>
 
 extern char** environ;
+
+using ::testing::ContainsRegex;
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{}, 106, "", "A subcommand is required"},
       {{"apply", "Tintspread", "--measure", "degree", "--seed", "7"},
        0,
-       "<graphml[^]*<key id=\"d[0-9]+\" for=\"node\" attr.name=\"viewColor\" attr.type=\"string\"",
+       "<graphml.*<key id=\"d[0-9]+\" for=\"node\" attr.name=\"viewColor\" attr.type=\"string\"",
        "^$"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--legend", "-"},
        0,
@@ -175,12 +176,8 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
     for (const std::string& argument : expected.arguments) shown += " " + argument;
     const Outcome outcome = grivane(expected.arguments);
     EXPECT_EQ(outcome.status, expected.status) << "grivane" << shown << "\n" << outcome.err;
-    EXPECT_TRUE(std::regex_search(outcome.out, std::regex(expected.out)))
-        << "grivane" << shown << "\nstandard output:\n"
-        << outcome.out;
-    EXPECT_TRUE(std::regex_search(outcome.err, std::regex(expected.err)))
-        << "grivane" << shown << "\nstandard error:\n"
-        << outcome.err;
+    EXPECT_THAT(outcome.out, ContainsRegex(expected.out)) << "grivane" << shown;
+    EXPECT_THAT(outcome.err, ContainsRegex(expected.err)) << "grivane" << shown;
   }
 }
 
@@ -218,8 +215,7 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
       const Outcome outcome = grivane({"apply", "Tintspread", bad.input, "--measure", "degree",
                                        "-o", output, "--legend", "legend.csv"});
       EXPECT_EQ(outcome.status, 1) << bad.input;
-      EXPECT_TRUE(std::regex_search(outcome.err, std::regex(bad.message)))
-          << bad.input << ": " << outcome.err;
+      EXPECT_THAT(outcome.err, ContainsRegex(bad.message)) << bad.input;
       EXPECT_EQ(outcome.out, "");
       EXPECT_EQ(readFile(file(output)), "an earlier result") << bad.input << " -> " << output;
       EXPECT_NE(access(file("legend.csv").c_str(), F_OK), 0) << "no legend after a failure";
@@ -281,7 +277,7 @@ TEST_F(CommandLine, GraphvizAcceptsTheDotAndThePicturesAreWritten) {
     EXPECT_EQ(laidOut.status, 0) << laidOut.err;
     EXPECT_EQ(laidOut.err, "");
     EXPECT_THAT(laidOut.out, ::testing::HasSubstr("style=filled"));
-    EXPECT_THAT(laidOut.out, ::testing::ContainsRegex("fillcolor=\"#[0-9a-f]{8}\""));
+    EXPECT_THAT(laidOut.out, ContainsRegex("fillcolor=\"#[0-9a-f]{8}\""));
   }
   const std::string svg = readFile(file("out.svg"));
   EXPECT_THAT(svg, ::testing::HasSubstr("<svg"));
