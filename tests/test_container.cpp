@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <new>
@@ -53,7 +54,8 @@ class MutableContainerTestAccess {
 // after throws. Replaces the program's allocator, so the core library's allocations count too.
 namespace {
 long failingAllocation = -1;
-}
+long allocations = 0;
+}  // namespace
 
 __attribute__((visibility("default"), noinline)) void* operator new(std::size_t size) {
   if (failingAllocation == 0) {
@@ -61,13 +63,15 @@ __attribute__((visibility("default"), noinline)) void* operator new(std::size_t 
     throw std::bad_alloc();
   }
   if (failingAllocation > 0) --failingAllocation;
+  ++allocations;
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }
 __attribute__((visibility("default"), noinline)) void operator delete(void* memory) noexcept {
   std::free(memory);
 }
-__attribute__((visibility("default"), noinline)) void operator delete(void* memory, std::size_t) noexcept {
+__attribute__((visibility("default"), noinline)) void operator delete(void* memory,
+                                                                      std::size_t) noexcept {
   std::free(memory);
 }
 
@@ -453,6 +457,20 @@ struct FailureCase {
   Operation operation;
 };
 
+// Sparse values, one every 1000 indexes, up to the count at which one more makes the map's table
+// grow: when that happens is the map's own policy, so it is found by counting allocations.
+std::vector<Operation> sparseUntilTheMapGrows() {
+  std::vector<Operation> setup = {set(0, 1), set(1000, 1)};
+  for (unsigned int next = 2000;; next += 1000) {
+    grv::MutableContainer<grv::Color> probe(grv::Color(), 0.25);
+    for (const Operation& operation : setup) apply(probe, operation);
+    const long before = allocations;
+    probe.set(next, valueOf<grv::Color>(2));
+    if (allocations > before) return setup;
+    setup.push_back(set(next, 1));
+  }
+}
+
 TEST(ContainerMemory, FailedAllocationsLoseNothing) {
   const std::vector<FailureCase> failures = {
       {"first value", 0.25, {}, set(5, 1)},
@@ -462,13 +480,15 @@ TEST(ContainerMemory, FailedAllocationsLoseNothing) {
       {"queue into map", 0.25, setRange(0, 4, 1), set(100, 2)},
       {"map into queue", 0.25,
        setRange(0, 4, 1) + std::vector<Operation>{set(23, 2)} + setRange(5, 8, 3), set(9, 3)},
-      // Three entries fill the map's table, so the fourth makes it grow.
-      {"insertion into the map", 0.25, {set(0, 1), set(1000, 1), set(2000, 1)}, set(3000, 2)},
+      {"insertion into the map", 0.25, sparseUntilTheMapGrows(),
+       set(1000 * static_cast<unsigned int>(sparseUntilTheMapGrows().size()), 2)},
       {"setAll on a map", 0.25, {set(0, 1), set(1000, 1)}, setAll(3)},
   };
-  const unsigned int probedUpTo = 3100;
   for (const FailureCase& failure : failures) {
     SCOPED_TRACE(failure.what);
+    unsigned int probedUpTo = failure.operation.index + 100;
+    for (const Operation& operation : failure.setup)
+      probedUpTo = std::max(probedUpTo, operation.index + 100);
     auto build = [&](grv::MutableContainer<grv::Color>& container) {
       for (const Operation& operation : failure.setup) apply(container, operation);
     };

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tsl/robin_map.h>
@@ -80,22 +82,22 @@ class IndexQueue {
   VALUE* first;
 };
 
-// Spreads indexes over the map's table, whose size is a power of two: an index used as its own
-// hash would send every multiple of a large power of two to the same bucket.
+// An index is its own hash: the map's table sizes are primes, so consecutive indexes fill
+// consecutive buckets and a stride between indexes shares no factor with the table size.
 struct IndexHash {
-  std::size_t operator()(unsigned int index) const noexcept {
-    const std::uint64_t mixed = std::uint64_t(index) * 0x9E3779B97F4A7C15ull;
-    return std::size_t(mixed ^ (mixed >> 32));
-  }
+  std::size_t operator()(unsigned int index) const noexcept { return index; }
 };
 
 // The map of the sparse representation: robin hood hashing in one flat table, which keeps its
 // table as it was when an insertion runs out of memory.
 template <typename VALUE>
-class IndexHashMap : public tsl::robin_map<unsigned int, VALUE, IndexHash> {
+class IndexHashMap
+    : public tsl::robin_map<unsigned int, VALUE, IndexHash, std::equal_to<unsigned int>,
+                            std::allocator<std::pair<unsigned int, VALUE>>, false,
+                            tsl::rh::prime_growth_policy> {
  public:
-  // Fuller than the library's 0.5: robin hood probing stays short at this load, and each value
-  // costs two thirds of the memory (bench/bench_container_memory).
+  // Fuller than the library's 0.5: robin hood probing stays short at this load, and a value
+  // costs 0.6 of the memory (bench/bench_container_memory).
   static constexpr float maximumLoad = 0.8f;
   IndexHashMap() { this->max_load_factor(maximumLoad); }
 };

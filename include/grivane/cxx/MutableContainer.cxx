@@ -73,8 +73,8 @@ template <typename TYPE>
 double MutableContainer<TYPE>::defaultRatio() {
   // Measured heap bytes per value (bench/bench_container_memory, averaged over 1e3 to 1e6
   // values): the queue costs 5.8 per index of its range for grv::Color and 11.6 for double, its
-  // array growing by doubling; the map costs 21.7 and 43.4 per value held. Below 5.8 / 21.7 =
-  // 11.6 / 43.4 = 0.27 values per index the map is the smaller, for both value types.
+  // array growing by doubling; the map costs 21.3 and 42.5 per value held. Below 5.8 / 21.3 =
+  // 11.6 / 42.5 = 0.27 values per index the map is the smaller, for both value types.
   return 0.27;
 }
 
