@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include <grivane/CoreExport.h>
 
@@ -19,10 +18,6 @@ class Vector : public std::array<TYPE, SIZE> {
  public:
   constexpr Vector() : std::array<TYPE, SIZE>{} {}
   bool operator==(const Vector& other) const {
-    // Integer components have no two encodings of one value, so the bytes decide at once; a
-    // colour compares as one 32-bit word.
-    if constexpr (std::is_integral_v<TYPE>)
-      return std::memcmp(this->data(), other.data(), sizeof(TYPE) * SIZE) == 0;
     for (std::size_t i = 0; i < SIZE; ++i)
       if ((*this)[i] != other[i]) return false;
     return true;
