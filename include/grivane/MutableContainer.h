@@ -147,10 +147,11 @@ class GRIVANE_CORE_EXPORT MutableContainer {
  private:
   inline void compress(unsigned int min, unsigned int max, unsigned int nbElements);
   inline void vectset(const unsigned int i, Value value);
-  // The rarer cases of set and vectset, kept out of line so that the common ones inline.
+  // The rarer cases of set and vectset, out of line so that set inlines; storing into the map
+  // is inline, since sparse data sets values there all the time.
   void vectgrow(const unsigned int i, Value value);
   void resetInHashState(const unsigned int i);
-  void storeInHashState(const unsigned int i, Value value);
+  inline void storeInHashState(const unsigned int i, Value value);
   void vecttohash();
   void hashtovect();
   [[gnu::cold]] static void reportUnexpectedState(const char* operation);
