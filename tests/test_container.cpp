@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <new>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -346,6 +348,50 @@ TYPED_TEST(Container, OperationSequences) {
     for (const Read& read : expected.reads)
       EXPECT_EQ(container.get(read.index), valueOf<TypeParam>(read.value))
           << "index " << read.index;
+  }
+}
+
+// Random operations over dense and sparse stretches, checked against a plain model: every read,
+// the count, and the shape that each representation promises.
+TYPED_TEST(Container, AgreesWithAModelThroughRandomOperations) {
+  std::mt19937 random(20121027);
+  for (const double ratio : {0.05, 0.27, 0.6}) {
+    SCOPED_TRACE(ratio);
+    grv::MutableContainer<TypeParam> container(valueOf<TypeParam>(0), ratio);
+    std::map<unsigned int, int> model;  // index -> value number, non-default only
+    int defaultNumber = 0;
+    for (int step = 0; step < 4000; ++step) {
+      const unsigned int span = step % 1000 < 500 ? 64 : 5000;
+      const unsigned int index = 1000 + random() % span;
+      const int number = random() % 4 == 0 ? defaultNumber : 1 + int(random() % 5);
+      if (random() % 1000 == 0) {
+        container.setAll(valueOf<TypeParam>(number));
+        defaultNumber = number;
+        model.clear();
+        continue;
+      }
+      container.set(index, valueOf<TypeParam>(number));
+      if (number == defaultNumber)
+        model.erase(index);
+      else
+        model[index] = number;
+
+      const Access::Snapshot state = Access::snapshot(container);
+      ASSERT_EQ(state.elementInserted, model.size()) << "step " << step;
+      if (state.state == VECT && state.minIndex != NONE) {
+        ASSERT_EQ(state.stored, std::size_t(state.maxIndex - state.minIndex) + 1);
+      }
+      if (state.state == HASH) {
+        ASSERT_EQ(state.stored, model.size());
+      }
+      if (step % 97 != 0) continue;
+      for (unsigned int i = 990; i < 6010; ++i) {
+        const auto found = model.find(i);
+        ASSERT_EQ(container.get(i),
+                  valueOf<TypeParam>(found == model.end() ? defaultNumber : found->second))
+            << "index " << i << " at step " << step;
+      }
+    }
   }
 }
 
