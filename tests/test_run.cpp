@@ -77,7 +77,8 @@ class Run : public LoadedPlugin {
 };
 
 TEST_F(Run, WorkedExampleForTheSmallestAndLargestDraw) {
-  const int expectedHueSaturation[5][2] = {{221, 161}, {84, 123}, {306, 185}, {169, 147}, {32, 109}};
+  const int expectedHueSaturation[5][2] = {
+      {221, 161}, {84, 123}, {306, 185}, {169, 147}, {32, 109}};
   for (const int draw : {0, 32767}) {
     SCOPED_TRACE(draw);
     grv::Graph graph;
@@ -205,24 +206,24 @@ TEST_F(Run, DataSetsFlagsAndSources) {
          w.dataSet->set("edges", false);
        },
        true, copied, copied, 0, ""},
-      {"both kinds", [](World& w) { w.dataSet->set("edges", true); }, true, coloured0, coloured1,
-       2, ""},
+      {"both kinds", [](World& w) { w.dataSet->set("edges", true); }, true, coloured0, coloured1, 2,
+       ""},
       {"edges only",
        [](World& w) {
          w.dataSet->set("nodes", false);
          w.dataSet->set("edges", true);
        },
        true, copied, coloured0, 1, ""},
-      {"colour source is the result",
-       [](World& w) { w.dataSet->set("colors", w.result); }, true, coloured0, untouched, 1, ""},
+      {"colour source is the result", [](World& w) { w.dataSet->set("colors", w.result); }, true,
+       coloured0, untouched, 1, ""},
       {"two nodes entries, the first counts",
        [](World& w) {
          w.dataSet->set("nodes", false);
          w.dataSet->appendData("nodes", new grv::TypedData<bool>(true));
        },
        true, copied, copied, 0, ""},
-      {"flag of another type keeps its default",
-       [](World& w) { w.dataSet->set("nodes", 0); }, true, coloured0, copied, 1, "\"nodes\""},
+      {"flag of another type keeps its default", [](World& w) { w.dataSet->set("nodes", 0); }, true,
+       coloured0, copied, 1, "\"nodes\""},
       {"measure of another type keeps its default",
        [](World& w) { w.dataSet->set("metric", w.colours); }, true, coloured0, copied, 1,
        "\"metric\""},
@@ -230,8 +231,8 @@ TEST_F(Run, DataSetsFlagsAndSources) {
        [](World& w) { w.dataSet->set("metric", static_cast<grv::DoubleProperty*>(nullptr)); },
        false, untouched, untouched, 0, ""},
       {"colour entry holds no property",
-       [](World& w) { w.dataSet->set("colors", static_cast<grv::ColorProperty*>(nullptr)); },
-       false, untouched, untouched, 0, ""},
+       [](World& w) { w.dataSet->set("colors", static_cast<grv::ColorProperty*>(nullptr)); }, false,
+       untouched, untouched, 0, ""},
   };
 
   const unsigned int seed = 777;
@@ -259,28 +260,27 @@ TEST_F(Run, DataSetsFlagsAndSources) {
       EXPECT_EQ(std::count(errorText.begin(), errorText.end(), '\n'), 1) << errorText;
     }
 
-    for (int i = 0; i < 4; ++i) {
-      const grv::node n(i);
-      const grv::Color actual = world.result->getNodeValue(n);
-      switch (c.nodes.kind) {
+    const auto expectOutcome = [&](const char* kind, const Outcome& outcome, int i,
+                                   const grv::Color& actual, const grv::Color& source,
+                                   const grv::Color& before, int group) {
+      switch (outcome.kind) {
         case Outcome::COLOURED:
-          EXPECT_EQ(actual, expectedColour(draws[c.nodes.draw], world.nodeGroups[i])) << i;
+          EXPECT_EQ(actual, expectedColour(draws[outcome.draw], group)) << kind << i;
           break;
-        case Outcome::COPIED: EXPECT_EQ(actual, world.colours->getNodeValue(n)) << i; break;
-        case Outcome::UNTOUCHED: EXPECT_EQ(actual, nodesBefore[i]) << i; break;
-      }
-    }
-    for (int i = 0; i < 3; ++i) {
-      const grv::edge e(i);
-      const grv::Color actual = world.result->getEdgeValue(e);
-      switch (c.edges.kind) {
-        case Outcome::COLOURED:
-          EXPECT_EQ(actual, expectedColour(draws[c.edges.draw], world.edgeGroups[i])) << i;
+        case Outcome::COPIED:
+          EXPECT_EQ(actual, source) << kind << i;
           break;
-        case Outcome::COPIED: EXPECT_EQ(actual, world.colours->getEdgeValue(e)) << i; break;
-        case Outcome::UNTOUCHED: EXPECT_EQ(actual, edgesBefore[i]) << i; break;
+        case Outcome::UNTOUCHED:
+          EXPECT_EQ(actual, before) << kind << i;
+          break;
       }
-    }
+    };
+    for (int i = 0; i < 4; ++i)
+      expectOutcome("node ", c.nodes, i, world.result->getNodeValue(grv::node(i)),
+                    world.colours->getNodeValue(grv::node(i)), nodesBefore[i], world.nodeGroups[i]);
+    for (int i = 0; i < 3; ++i)
+      expectOutcome("edge ", c.edges, i, world.result->getEdgeValue(grv::edge(i)),
+                    world.colours->getEdgeValue(grv::edge(i)), edgesBefore[i], world.edgeGroups[i]);
   }
 }
 
@@ -378,7 +378,8 @@ TEST_F(Run, UnpinnedRunsReseedFromTheClockInSeconds) {
     std::srand(static_cast<unsigned int>(before));
     const int draw = grv::RandomGenerator::draw();
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(world.result->getNodeValue(grv::node(i)), expectedColour(draw, world.nodeGroups[i]));
+      EXPECT_EQ(world.result->getNodeValue(grv::node(i)),
+                expectedColour(draw, world.nodeGroups[i]));
 
     // A second run within the same second gives the same colours.
     World again;
