@@ -26,6 +26,21 @@ namespace {
 
 const std::string modulePath = TINTSPREAD_MODULE_PATH;
 
+// AddressSanitizer's runtime grows with every load by design: it keeps every allocation site it
+// has seen, and its exit-handler hook pins a new block of exit handlers at each load. Memory is
+// measured only without it; the cycles, their descriptors and the registry are checked in both.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool measureMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool measureMemory = false;
+#else
+constexpr bool measureMemory = true;
+#endif
+#else
+constexpr bool measureMemory = true;
+#endif
+
 // A ring of nodes with chords, a measure of three values on the nodes and two on the edges.
 std::unique_ptr<grv::Graph> makeGraph() {
   auto graph = std::make_unique<grv::Graph>();
@@ -112,6 +127,10 @@ TEST(PluginCycles, ThousandCyclesKeepMemoryAndDescriptorsFlat) {
     } else if (i + 1 > warmUp) {
       ASSERT_EQ(openDescriptors(), baselineDescriptors) << "cycle " << i;
     }
+  }
+  if (!measureMemory) {
+    std::printf("resident memory not measured: the build runs AddressSanitizer\n");
+    return;
   }
   const long growth = residentBytes() - baselineBytes;
   std::printf("resident memory after %d cycles: %ld bytes above the level after %d\n", cycles,

@@ -66,7 +66,9 @@ class CommandLine : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const std::string cwd = get_current_dir_name();
+    char* current = get_current_dir_name();
+    const std::string cwd = current != nullptr ? current : ".";
+    std::free(current);
     EXPECT_EQ(chdir(directory.c_str()), 0);
     pid_t child = 0;
     Outcome outcome;
