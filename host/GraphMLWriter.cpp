@@ -19,17 +19,6 @@ const char* const graphmlNamespace = "http://graphml.graphdrawing.org/xmlns";
 
 const char* const elementsMarker = "nodes and edges";
 
-class StringWriter final : public pugi::xml_writer {
- public:
-  explicit StringWriter(std::string& target) : target(target) {}
-  void write(const void* data, size_t size) override {
-    target.append(static_cast<const char*>(data), size);
-  }
-
- private:
-  std::string& target;
-};
-
 class FileWriter final : public pugi::xml_writer {
  public:
   explicit FileWriter(std::FILE* stream) : stream(stream) {}

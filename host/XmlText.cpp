@@ -2,21 +2,6 @@
 
 namespace grvhost {
 
-namespace {
-
-class StringWriter final : public pugi::xml_writer {
- public:
-  explicit StringWriter(std::string& target) : target(target) {}
-  void write(const void* data, size_t size) override {
-    target.append(static_cast<const char*>(data), size);
-  }
-
- private:
-  std::string& target;
-};
-
-}  // namespace
-
 bool readXmlContent(const pugi::xml_node& element, std::string& content) {
   content.clear();
   bool markup = false;
