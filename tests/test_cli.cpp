@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
+
 extern char** environ;
 
 using ::testing::ContainsRegex;
@@ -29,26 +31,11 @@ struct Outcome {
   std::string err;
 };
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-void writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
-
 class CommandLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/grivane-cli-XXXXXX";
-    directory = mkdtemp(name);
-  }
-  void TearDown() override { std::system(("rm -rf '" + directory + "'").c_str()); }
+  void SetUp() override { ASSERT_FALSE(directory.path.empty()); }
 
-  std::string file(const std::string& name) const { return directory + "/" + name; }
+  std::string file(const std::string& name) const { return directory.file(name); }
 
   // Runs a program with standard output and error captured, in the test's directory.
   Outcome run(const std::string& program, const std::vector<std::string>& arguments) const {
@@ -69,7 +56,7 @@ class CommandLine : public ::testing::Test {
     char* current = get_current_dir_name();
     const std::string cwd = current != nullptr ? current : ".";
     std::free(current);
-    EXPECT_EQ(chdir(directory.c_str()), 0);
+    EXPECT_EQ(chdir(directory.path.c_str()), 0);
     pid_t child = 0;
     Outcome outcome;
     if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
@@ -87,7 +74,7 @@ class CommandLine : public ::testing::Test {
     return run(GRIVANE_COMMAND, arguments);
   }
 
-  std::string directory;
+  TemporaryDirectory directory;
 };
 
 const std::string karate = std::string(GRIVANE_EXAMPLES_DIR) + "/karate.graphml";

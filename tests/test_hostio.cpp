@@ -25,6 +25,7 @@
 #include "GraphMLWriter.h"
 #include "Legend.h"
 #include "Measures.h"
+#include "TestFiles.h"
 
 using grvhost::AttributeKind;
 using grvhost::Domain;
@@ -34,29 +35,6 @@ using ::testing::MatchesRegex;
 using ::testing::Not;
 
 namespace {
-
-// A directory of its own for each test, removed afterwards.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    char name[] = "/tmp/grivane-hostio-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TemporaryDirectory() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-void writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
 
 GraphDocument readGraphML(const std::string& text) {
   GraphDocument document;
