@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <memory>
 #include <new>
 #include <random>
 #include <sstream>
@@ -571,6 +574,28 @@ TEST(ContainerMemory, FailedAllocationsLoseNothing) {
     EXPECT_EQ(actual.elementInserted, expected.elementInserted);
     for (unsigned int i = 0; i <= probedUpTo; ++i) ASSERT_EQ(container.get(i), reference.get(i));
   }
+}
+
+// A NaN default is the default like any other: the queue's gaps hold it, a reset stores it, and
+// neither counts nor lists as a value, nor moves to the map.
+TEST(ContainerValues, NaNDefaultCountsAndListsLikeAnyOther) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  grv::MutableContainer<double> container(0.0, 0.01);
+  container.setAll(nan);
+  container.set(0, 1.0);
+  container.set(20, 2.0);
+  container.set(5, nan);
+  EXPECT_EQ(container.numberOfNonDefaultValues(), 2u);
+  EXPECT_FALSE(container.hasNonDefaultValue(7));
+  std::unique_ptr<grv::Iterator<unsigned int>> listed(container.findAll(nan, false));
+  std::vector<unsigned int> indexes;
+  while (listed->hasNext()) indexes.push_back(listed->next());
+  EXPECT_EQ(indexes, (std::vector<unsigned int>{0, 20}));
+
+  container.set(5000, 3.0);  // sparse enough for the map: only the three values go there
+  EXPECT_EQ(container.numberOfNonDefaultValues(), 3u);
+  EXPECT_TRUE(std::isnan(container.get(7)));
+  EXPECT_EQ(container.get(20), 2.0);
 }
 
 }  // namespace
