@@ -13,6 +13,11 @@
 #include "InputFile.h"
 #include "Progress.h"
 
+// Graphviz's DOT scanner keeps its state from one read to the next: a file that ends inside an
+// HTML-like string leaves it scanning HTML, and the next file then fails. libcgraph exports the
+// scanner's reset, which its header does not declare.
+extern "C" int aaglex_destroy(void);
+
 namespace grvhost {
 
 namespace {
@@ -30,6 +35,7 @@ std::string withoutFileName(std::string message, const std::string& displayName)
 bool readDotStream(FILE* stream, const std::string& displayName, GraphDocument& document,
                    std::string& error) {
   GraphvizMessages messages;
+  aaglex_destroy();
   std::vector<char> name(displayName.begin(), displayName.end());
   name.push_back('\0');
   agsetfile(name.data());

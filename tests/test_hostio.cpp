@@ -297,6 +297,21 @@ TEST(DotReading, BadDocumentsNameTheFileAndLine) {
   EXPECT_EQ(document.graph().numberOfEdges(), 1u);
 }
 
+// Graphviz's scanner keeps its state from one read to the next; a file that ends inside an
+// HTML-like string must not make the next, sound file fail.
+TEST(DotReading, AFileEndingInsideAnHtmlStringLeavesTheNextReadAlone) {
+  for (const std::string first : {"digraph { a }<", "digraph { a }<<b>", "digraph { a [label=<"}) {
+    GraphDocument ignored;
+    std::string error;
+    grvhost::readDotBuffer(first.data(), first.size(), "first.dot", ignored, error);
+    const std::string good = "digraph { b -> c }";
+    GraphDocument document;
+    EXPECT_TRUE(grvhost::readDotBuffer(good.data(), good.size(), "good.dot", document, error))
+        << first << ": " << error;
+    EXPECT_EQ(document.graph().numberOfEdges(), 1u) << first;
+  }
+}
+
 TEST(Legend, GroupsInAscendingOrderWithNaNLast) {
   grv::Graph graph;
   graph.addNodes(6);
