@@ -42,50 +42,37 @@ void decideKind(AttributeColumn& column) {
     column.kind = AttributeKind::Colour;
 }
 
-void makeProperty(GraphDocument& document, Domain domain, AttributeColumn& column) {
-  grv::Graph& graph = document.graph();
-  const bool nodes = domain == Domain::Node;
-  if (column.kind == AttributeKind::Number) {
-    auto* property = graph.getLocalProperty<grv::DoubleProperty>(column.name);
-    if (property == nullptr) {
-      column.kind = AttributeKind::Text;
-      return;
-    }
-    double value = 0.0;
-    if (column.defaultText) grv::DoubleType::fromString(value, *column.defaultText);
-    if (nodes)
-      property->setAllNodeValue(value);
-    else
-      property->setAllEdgeValue(value);
-    for (unsigned int id = 0; id < column.text.size(); ++id) {
-      if (!column.present[id]) continue;
-      grv::DoubleType::fromString(value, column.text[id]);
-      if (nodes)
-        property->setNodeValue(grv::node(id), value);
-      else
-        property->setEdgeValue(grv::edge(id), value);
-    }
-  } else if (column.kind == AttributeKind::Colour) {
-    auto* property = graph.getLocalProperty<grv::ColorProperty>(column.name);
-    if (property == nullptr) {
-      column.kind = AttributeKind::Text;
-      return;
-    }
-    grv::Color value = grv::ColorType::defaultValue();
-    if (column.defaultText) grv::Color::fromHex(*column.defaultText, value);
-    if (nodes)
-      property->setAllNodeValue(value);
-    else
-      property->setAllEdgeValue(value);
-    for (unsigned int id = 0; id < column.text.size(); ++id) {
-      if (!column.present[id]) continue;
-      grv::Color::fromHex(column.text[id], value);
-      if (nodes)
-        property->setNodeValue(grv::node(id), value);
-      else
-        property->setEdgeValue(grv::edge(id), value);
-    }
+// Fills the property of the column's name, of kind PROPERTY with value traits TYPE, from the
+// column's texts; a name held by a property of another kind leaves the column as text.
+template <typename PROPERTY, typename TYPE>
+void fillProperty(grv::Graph& graph, bool nodes, AttributeColumn& column) {
+  auto* property = graph.getLocalProperty<PROPERTY>(column.name);
+  if (property == nullptr) {
+    column.kind = AttributeKind::Text;
+    return;
   }
+  typename TYPE::RealType value = TYPE::defaultValue();
+  if (column.defaultText) TYPE::fromString(value, *column.defaultText);
+  if (nodes)
+    property->setAllNodeValue(value);
+  else
+    property->setAllEdgeValue(value);
+  for (unsigned int id = 0; id < column.text.size(); ++id) {
+    if (!column.present[id]) continue;
+    TYPE::fromString(value, column.text[id]);
+    if (nodes)
+      property->setNodeValue(grv::node(id), value);
+    else
+      property->setEdgeValue(grv::edge(id), value);
+  }
+}
+
+void makeProperty(GraphDocument& document, Domain domain, AttributeColumn& column) {
+  const bool nodes = domain == Domain::Node;
+  if (column.kind == AttributeKind::Number)
+    fillProperty<grv::DoubleProperty, grv::DoubleType>(document.graph(), nodes, column);
+  else if (column.kind == AttributeKind::Colour)
+    fillProperty<grv::ColorProperty, grv::ColorType>(document.graph(), nodes, column);
 }
 
 template <typename OBJECT>
