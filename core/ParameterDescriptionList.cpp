@@ -19,24 +19,26 @@ std::string escapeHtml(const std::string& text) {
   escaped.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
-}
-
-const char* directionText(ParameterDirection direction) {
-  switch (direction) {
-    case IN_PARAM: return "input";
-    case OUT_PARAM: return "output";
-    case INOUT_PARAM: return "input/output";
-  }
-  return "unknown";
 }
 
 template <typename NUMBER>
@@ -59,6 +61,18 @@ void setProperty(DataSet& dataSet, const std::string& name, const std::string& p
 
 }  // namespace
 
+const char* parameterDirectionName(ParameterDirection direction) {
+  switch (direction) {
+    case IN_PARAM:
+      return "input";
+    case OUT_PARAM:
+      return "output";
+    case INOUT_PARAM:
+      return "input/output";
+  }
+  return "unknown";
+}
+
 std::string ParameterDescriptionList::generateParameterHTMLDocumentation(
     const std::string& name, const std::string& help, const std::string& type,
     const std::string& defaultValue, const std::string& valuesDescription,
@@ -69,7 +83,8 @@ std::string ParameterDescriptionList::generateParameterHTMLDocumentation(
     html += "<tr><th>values</th><td>" + escapeHtml(valuesDescription) + "</td></tr>";
   if (!defaultValue.empty())
     html += "<tr><th>default</th><td>" + escapeHtml(defaultValue) + "</td></tr>";
-  html += "<tr><th>direction</th><td>" + std::string(directionText(direction)) + "</td></tr>";
+  html +=
+      "<tr><th>direction</th><td>" + std::string(parameterDirectionName(direction)) + "</td></tr>";
   html += "</table>";
   if (!help.empty()) html += "<p>" + escapeHtml(help) + "</p>";
   return html;
@@ -99,8 +114,7 @@ bool ParameterDescriptionList::setDefaultValue(const std::string& name, const st
   return true;
 }
 
-bool ParameterDescriptionList::setDirection(const std::string& name,
-                                            ParameterDirection direction) {
+bool ParameterDescriptionList::setDirection(const std::string& name, ParameterDirection direction) {
   ParameterDescription* parameter = getParameter(name);
   if (parameter == nullptr) return false;
   parameter->setDirection(direction);

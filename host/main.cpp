@@ -26,18 +26,6 @@ int listPlugins() {
   return 0;
 }
 
-const char* directionName(grv::ParameterDirection direction) {
-  switch (direction) {
-    case grv::IN_PARAM:
-      return "input";
-    case grv::OUT_PARAM:
-      return "output";
-    case grv::INOUT_PARAM:
-      return "input/output";
-  }
-  return "unknown";
-}
-
 int describePlugin(const std::string& name) {
   const grv::Plugin* plugin = grv::PluginLister::pluginInformation(name);
   if (plugin == nullptr) {
@@ -59,7 +47,7 @@ int describePlugin(const std::string& name) {
               << "    type:      " << grv::demangleTypeName(parameter.getTypeName().c_str()) << "\n"
               << "    default:   " << parameter.getDefaultValue() << "\n"
               << "    mandatory: " << (parameter.isMandatory() ? "yes" : "no") << "\n"
-              << "    direction: " << directionName(parameter.getDirection()) << "\n"
+              << "    direction: " << grv::parameterDirectionName(parameter.getDirection()) << "\n"
               << "    help:      " << grvhost::documentationText(parameter.getHelp()) << "\n";
   return 0;
 }

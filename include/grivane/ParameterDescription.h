@@ -9,6 +9,9 @@ namespace grv {
 
 enum ParameterDirection { IN_PARAM = 0, OUT_PARAM = 1, INOUT_PARAM = 2 };
 
+// "input", "output" or "input/output", as the documentation and hosts show a direction.
+GRIVANE_CORE_EXPORT const char* parameterDirectionName(ParameterDirection direction);
+
 // One declared parameter of a plug-in. `type` is the mangled run-time name of its value type and
 // `help` the generated HTML documentation.
 class GRIVANE_CORE_EXPORT ParameterDescription {
