@@ -34,29 +34,26 @@ const grv::Color nanColor(160, 160, 160, 255);
 class RecentGroups {
  public:
   static constexpr unsigned int NO_GROUP = 0xFFFFFFFFu;
+  struct Slot {
+    double value;
+    unsigned int group;
+    bool holds(double other) const { return group != NO_GROUP && value == other; }
+  };
 
   explicit RecentGroups(unsigned int elementCount) {
     while (shift > 64 - MAX_BITS && (1u << (64 - shift)) < elementCount) --shift;
     slots.assign(std::size_t(1) << (64 - shift), Slot{0.0, NO_GROUP});
   }
-  unsigned int* find(double value) {
-    Slot& slot = slots[slotOf(value)];
-    return slot.group != NO_GROUP && slot.value == value ? &slot.group : nullptr;
-  }
-  void remember(double value, unsigned int group) { slots[slotOf(value)] = Slot{value, group}; }
-
- private:
-  static constexpr int MAX_BITS = 13;
-  struct Slot {
-    double value;
-    unsigned int group;
-  };
-  std::size_t slotOf(double value) const {
+  // The one slot where `value` is remembered, if it is.
+  Slot& slotFor(double value) {
     const double key = value + 0.0;
     std::uint64_t bits;
     std::memcpy(&bits, &key, sizeof bits);
-    return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> shift);
+    return slots[std::size_t((bits * 0x9E3779B97F4A7C15ull) >> shift)];
   }
+
+ private:
+  static constexpr int MAX_BITS = 13;
   int shift = 60;
   std::vector<Slot> slots;
 };
@@ -89,8 +86,9 @@ void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ read
       groupOf[position] = previousGroup;
       continue;
     }
-    if (const unsigned int* known = recent.find(value)) {
-      groupOf[position] = previousGroup = *known;
+    RecentGroups::Slot& slot = recent.slotFor(value);
+    if (slot.holds(value)) {
+      groupOf[position] = previousGroup = slot.group;
       previousValue = value;
       continue;
     }
@@ -103,7 +101,7 @@ void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ read
     if (group == 0) group = ++groupCount;
     groupOf[position] = previousGroup = group - 1;
     previousValue = value;
-    recent.remember(value, previousGroup);
+    slot = RecentGroups::Slot{value, previousGroup};
   }
 
   // The colour of each group id, from the smallest value up; NaN keeps its grey.
