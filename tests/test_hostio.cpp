@@ -17,15 +17,15 @@
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 
-#include "AtomicOutputFile.h"
-#include "DotReader.h"
-#include "DotWriter.h"
-#include "GraphDocument.h"
-#include "GraphMLReader.h"
-#include "GraphMLWriter.h"
-#include "Legend.h"
-#include "Measures.h"
 #include "TestFiles.h"
+#include "document/GraphDocument.h"
+#include "document/Legend.h"
+#include "document/Measures.h"
+#include "files/AtomicOutputFile.h"
+#include "graphml/GraphMLReader.h"
+#include "graphml/GraphMLWriter.h"
+#include "graphviz/DotReader.h"
+#include "graphviz/DotWriter.h"
 
 using grvhost::AttributeKind;
 using grvhost::Domain;

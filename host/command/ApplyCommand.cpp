@@ -6,6 +6,8 @@
 #include <memory>
 #include <typeinfo>
 
+#include <CLI/CLI.hpp>
+
 #include <grivane/ColorAlgorithm.h>
 #include <grivane/ColorProperty.h>
 #include <grivane/DataSet.h>
@@ -17,14 +19,14 @@
 #include <grivane/PropertyTypes.h>
 #include <grivane/RandomGenerator.h>
 
-#include "AtomicOutputFile.h"
-#include "DotWriter.h"
-#include "FileFormat.h"
-#include "GraphMLWriter.h"
-#include "Legend.h"
-#include "Locations.h"
-#include "Measures.h"
-#include "Renderer.h"
+#include "command/FileFormat.h"
+#include "command/Locations.h"
+#include "document/Legend.h"
+#include "document/Measures.h"
+#include "files/AtomicOutputFile.h"
+#include "graphml/GraphMLWriter.h"
+#include "graphviz/DotWriter.h"
+#include "graphviz/Renderer.h"
 
 namespace grvhost {
 
@@ -217,7 +219,7 @@ void writeLegend(const std::string& destination, const std::vector<LegendRow>& l
   if (!file.commit(error)) fail(error);
 }
 
-int apply(const ApplyRequest& request) {
+int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
       request.output.empty() ? FileFormat::GraphML : formatOfPath(request.output);
   if (outputFormat == FileFormat::Unknown)
@@ -297,7 +299,7 @@ int apply(const ApplyRequest& request) {
 
 }  // namespace
 
-int runApply(const ApplyRequest& request) {
+int runApply(const ApplyOptions& request) {
   try {
     return apply(request);
   } catch (const CommandFailure& failure) {
@@ -307,6 +309,34 @@ int runApply(const ApplyRequest& request) {
     std::fprintf(stderr, "grivane: %s\n", failure.what());
     return 1;
   }
+}
+
+void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
+  CLI::App* apply = parent.add_subcommand("apply", "colour a graph file with a plug-in");
+  auto options = std::make_shared<ApplyOptions>();
+  auto seed = std::make_shared<unsigned int>(0);
+  apply->add_option("NAME", options->pluginName, "plug-in name")->required();
+  apply->add_option("INPUT", options->input,
+                    "GraphML (.graphml) or DOT (.dot, .gv) file; the bundled example if omitted");
+  apply->add_option("-o,--output", options->output,
+                    "output file: .graphml, .dot, .gv, .svg or .png; GraphML on standard output "
+                    "if omitted");
+  apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
+      ->allow_extra_args(false);
+  apply
+      ->add_option("--measure", options->measure,
+                   "compute this measure into \"viewMetric\" before the run")
+      ->check(CLI::IsMember({"degree", "indegree", "outdegree"}));
+  apply->add_option("--result", options->resultName, "name of the result colour property")
+      ->capture_default_str();
+  CLI::Option* seedOption =
+      apply->add_option("--seed", *seed, "pin the random generator, for repeatable colours");
+  apply->add_option("--legend", options->legend,
+                    "write the legend as CSV to this file, or to standard output with -");
+  apply->callback([options, seed, seedOption, &run] {
+    if (seedOption->count() > 0) options->seed = *seed;
+    run = [options] { return runApply(*options); };
+  });
 }
 
 }  // namespace grvhost

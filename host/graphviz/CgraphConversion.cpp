@@ -7,8 +7,8 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
-#include "ColumnValues.h"
-#include "Progress.h"
+#include "document/ColumnValues.h"
+#include "files/Progress.h"
 
 namespace grvhost {
 

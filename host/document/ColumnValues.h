@@ -6,7 +6,7 @@
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
 
 namespace grvhost {
 

@@ -8,8 +8,8 @@
 
 #include <grivane/PropertyTypes.h>
 
-#include "GraphvizMessages.h"
-#include "Progress.h"
+#include "files/Progress.h"
+#include "graphviz/GraphvizMessages.h"
 
 namespace grvhost {
 

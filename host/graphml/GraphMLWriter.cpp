@@ -7,9 +7,9 @@
 
 #include <pugixml.hpp>
 
-#include "ColumnValues.h"
-#include "Progress.h"
-#include "XmlText.h"
+#include "document/ColumnValues.h"
+#include "files/Progress.h"
+#include "graphml/XmlText.h"
 
 namespace grvhost {
 

@@ -17,9 +17,9 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
-#include "InputFile.h"
-#include "Progress.h"
-#include "XmlText.h"
+#include "files/InputFile.h"
+#include "files/Progress.h"
+#include "graphml/XmlText.h"
 
 namespace grvhost {
 
