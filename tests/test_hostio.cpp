@@ -246,6 +246,30 @@ TEST(GraphMLReading, ReadsWhatNetworkXWrites) {
   EXPECT_EQ(writtenGraphML(again), written);
 }
 
+// A document made by a program rather than read from a file may name its nodes and not its
+// edges: both writers then write the edges without ids.
+TEST(Writing, EdgesWithoutIdsInADocumentThatNamesNone) {
+  GraphDocument document;
+  const grv::node a = document.graph().addNode();
+  const grv::node b = document.graph().addNode();
+  document.graph().addEdge(a, b);
+  document.graph().addEdge(b, a);
+  document.nodeIds = {"a", "b"};
+  ASSERT_TRUE(document.edgeIds.empty());
+
+  const std::string graphml = writtenGraphML(document);
+  EXPECT_THAT(graphml, HasSubstr("<edge source=\"a\" target=\"b\""));
+  EXPECT_THAT(graphml, HasSubstr("<edge source=\"b\" target=\"a\""));
+  const GraphDocument again = readGraphML(graphml);
+  EXPECT_EQ(again.graph().numberOfEdges(), 2u);
+  EXPECT_EQ(again.edgeId(0), "");
+
+  const std::string dot = writtenDot(document, nullptr);
+  EXPECT_THAT(dot, HasSubstr("a -> b"));
+  EXPECT_THAT(dot, HasSubstr("b -> a"));
+  EXPECT_THAT(dot, Not(HasSubstr("key")));
+}
+
 TEST(DotReading, AttributesBecomePropertiesOrStayText) {
   const std::string text =
       "digraph \"g\" {\n  node [shape=box];\n  a [w=1.50, c=\"#102030\", label=<<b>A</b>>];\n"

@@ -91,6 +91,11 @@ void GraphDocument::copyPresence(Domain domain, const std::string& source,
     to->present = from->present;
 }
 
+const std::string& GraphDocument::edgeId(unsigned int id) const {
+  static const std::string unnamed;
+  return id < edgeIds.size() ? edgeIds[id] : unnamed;
+}
+
 std::vector<std::string> GraphDocument::attributeNames(AttributeKind kind) const {
   std::set<std::string> names;
   for (const Domain domain : {Domain::Node, Domain::Edge})

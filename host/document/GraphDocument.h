@@ -67,6 +67,9 @@ class GraphDocument {
   // `source` (none when `source` has no column).
   void copyPresence(Domain domain, const std::string& source, const std::string& target);
 
+  // The name of edge `id`, empty when it has none.
+  const std::string& edgeId(unsigned int id) const;
+
   // Names of the attributes of one kind on nodes or edges, in name order, each once.
   std::vector<std::string> attributeNames(AttributeKind kind) const;
   // The kind of the attribute `name` on nodes or edges, when there is one.
@@ -75,7 +78,9 @@ class GraphDocument {
   std::string graphId;
   bool directed = true;
   std::vector<std::string> nodeIds;  // by node id
-  std::vector<std::string> edgeIds;  // by edge id, empty when the file gave none
+  // By edge id, the names the file gave its edges: an empty name, or no entry at all past the
+  // end (a document a program made may name none), stands for an edge without a name.
+  std::vector<std::string> edgeIds;
   std::vector<GraphAttribute> graphAttributes;
   GraphMLDocumentFields graphml;
   DotDocumentFields dot;

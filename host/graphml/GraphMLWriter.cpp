@@ -102,8 +102,8 @@ void writeElements(pugi::xml_writer& writer, const GraphDocument& document, Doma
       if (nodes) {
         element.append_attribute("id").set_value(document.nodeIds[id].c_str());
       } else {
-        if (!document.edgeIds[id].empty())
-          element.append_attribute("id").set_value(document.edgeIds[id].c_str());
+        const std::string& edgeId = document.edgeId(id);
+        if (!edgeId.empty()) element.append_attribute("id").set_value(edgeId.c_str());
         const auto& ends = document.graph().ends(grv::edge(id));
         element.append_attribute("source").set_value(document.nodeIds[ends.first.id].c_str());
         element.append_attribute("target").set_value(document.nodeIds[ends.second.id].c_str());

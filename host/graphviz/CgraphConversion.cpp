@@ -174,7 +174,7 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
   Progress edgeProgress("building edges", edges.size());
   for (unsigned int id = 0; id < edges.size(); ++id) {
     const auto& ends = source.ends(grv::edge(id));
-    const std::string& key = document.edgeIds[id];
+    const std::string& key = document.edgeId(id);
     edges[id] = agedge(graph, nodes[ends.first.id], nodes[ends.second.id],
                        key.empty() ? nullptr : text(key), 1);
     edgeProgress.advance(id + 1);
