@@ -2,42 +2,11 @@
 
 #include <grivane/DataSet.h>
 #include <grivane/Error.h>
-#include <grivane/MutableContainer.h>
 #include <grivane/ParameterText.h>
+#include <grivane/TypeName.h>
 #include <grivane/WithParameter.h>
 
 namespace grv {
-
-namespace {
-
-std::string escapeHtml(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
-}  // namespace
 
 const char* parameterDirectionName(ParameterDirection direction) {
   switch (direction) {
@@ -49,23 +18,6 @@ const char* parameterDirectionName(ParameterDirection direction) {
       return "input/output";
   }
   return "unknown";
-}
-
-std::string ParameterDescriptionList::generateParameterHTMLDocumentation(
-    const std::string& name, const std::string& help, const std::string& type,
-    const std::string& defaultValue, const std::string& valuesDescription,
-    const ParameterDirection& direction) {
-  std::string html = "<table><tr><th>name</th><td>" + escapeHtml(name) + "</td></tr>";
-  html += "<tr><th>type</th><td>" + escapeHtml(demangleTypeName(type.c_str())) + "</td></tr>";
-  if (!valuesDescription.empty())
-    html += "<tr><th>values</th><td>" + escapeHtml(valuesDescription) + "</td></tr>";
-  if (!defaultValue.empty())
-    html += "<tr><th>default</th><td>" + escapeHtml(defaultValue) + "</td></tr>";
-  html +=
-      "<tr><th>direction</th><td>" + std::string(parameterDirectionName(direction)) + "</td></tr>";
-  html += "</table>";
-  if (!help.empty()) html += "<p>" + escapeHtml(help) + "</p>";
-  return html;
 }
 
 const ParameterDescription* ParameterDescriptionList::getParameter(const std::string& name) const {

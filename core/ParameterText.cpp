@@ -8,8 +8,8 @@
 #include <grivane/DataSet.h>
 #include <grivane/DoubleProperty.h>
 #include <grivane/Graph.h>
-#include <grivane/MutableContainer.h>
 #include <grivane/PropertyTypes.h>
+#include <grivane/TypeName.h>
 
 namespace grv {
 

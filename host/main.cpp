@@ -7,13 +7,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include <grivane/MutableContainer.h>
+#include <grivane/ParameterDocumentation.h>
 #include <grivane/Plugin.h>
 #include <grivane/PluginLister.h>
+#include <grivane/TypeName.h>
 
 #include "ApplyCommand.h"
 #include "Locations.h"
-#include "XmlText.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int describePlugin(const std::string& name) {
               << "    default:   " << parameter.getDefaultValue() << "\n"
               << "    mandatory: " << (parameter.isMandatory() ? "yes" : "no") << "\n"
               << "    direction: " << grv::parameterDirectionName(parameter.getDirection()) << "\n"
-              << "    help:      " << grvhost::documentationText(parameter.getHelp()) << "\n";
+              << "    help:      " << grv::parameterDocumentationText(parameter.getHelp()) << "\n";
   return 0;
 }
 
