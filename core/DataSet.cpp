@@ -4,7 +4,7 @@
 #include <memory>
 
 #include <grivane/Error.h>
-#include <grivane/MutableContainer.h>
+#include <grivane/TypeName.h>
 
 namespace grv {
 

@@ -65,9 +65,8 @@ std::vector<std::string> resolvePending(Registry& reg) {
     const std::string name = information->name();
     const auto existing = reg.plugins.find(name);
     if (existing != reg.plugins.end()) {
-      const std::string other =
-          existing->second.library.empty() ? std::string("a built-in plug-in")
-                                           : existing->second.library;
+      const std::string other = existing->second.library.empty() ? std::string("a built-in plug-in")
+                                                                 : existing->second.library;
       problems.push_back(where + ": a plug-in named \"" + name + "\" is already registered by " +
                          other);
       continue;
@@ -163,12 +162,11 @@ std::vector<std::string> PluginLister::loadPluginDirectory(const std::string& di
   }
   closedir(dir);
   std::sort(files.begin(), files.end());
-  const std::string prefix = directory.empty() || directory.back() == '/' ? directory
-                                                                          : directory + "/";
+  const std::string prefix =
+      directory.empty() || directory.back() == '/' ? directory : directory + "/";
   for (const std::string& file : files) {
     std::string message;
-    if (!loadPluginLibrary(prefix + file, message) || !message.empty())
-      problems.push_back(message);
+    if (!loadPluginLibrary(prefix + file, message) || !message.empty()) problems.push_back(message);
   }
   return problems;
 }

@@ -1,6 +1,5 @@
 #include "ApplyCommand.h"
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <grivane/ColorProperty.h>
 #include <grivane/DataSet.h>
 #include <grivane/DoubleProperty.h>
+#include <grivane/ParameterText.h>
 #include <grivane/Plugin.h>
 #include <grivane/PluginContext.h>
 #include <grivane/PluginLister.h>
@@ -65,13 +65,6 @@ const char* kindName(AttributeKind kind) {
   return "text";
 }
 
-template <typename NUMBER>
-bool parseWhole(const std::string& text, NUMBER& value) {
-  const char* end = text.data() + text.size();
-  const auto parsed = std::from_chars(text.data(), end, value);
-  return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
-}
-
 // Puts one --param NAME=VALUE into the data set, in the type the plug-in declared.
 void applyParameter(const std::string& assignment, const grv::Plugin& plugin, grv::Graph& graph,
                     grv::DataSet& dataSet) {
@@ -89,37 +82,9 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin, gr
   if (declared == nullptr)
     fail("--param " + assignment + ": " + plugin.name() + " has no parameter \"" + name +
          "\"; its parameters: " + joined(allowed));
-  const std::string& type = declared->getTypeName();
-  const std::string prefix = "--param " + assignment + ": ";
-  if (type == typeid(grv::DoubleProperty).name()) {
-    auto* property = dynamic_cast<grv::DoubleProperty*>(graph.findProperty(value));
-    if (property == nullptr)
-      fail(prefix + "the graph has no numeric property \"" + value +
-           "\"; numeric properties: " + joined(propertyNames<grv::DoubleProperty>(graph)));
-    dataSet.set(name, property);
-  } else if (type == typeid(grv::ColorProperty).name()) {
-    auto* property = dynamic_cast<grv::ColorProperty*>(graph.findProperty(value));
-    if (property == nullptr)
-      fail(prefix + "the graph has no colour property \"" + value +
-           "\"; colour properties: " + joined(propertyNames<grv::ColorProperty>(graph)));
-    dataSet.set(name, property);
-  } else if (type == typeid(bool).name()) {
-    if (value != "true" && value != "false") fail(prefix + "expected true or false");
-    dataSet.set(name, value == "true");
-  } else if (type == typeid(int).name()) {
-    int number = 0;
-    if (!parseWhole(value, number)) fail(prefix + "expected an integer");
-    dataSet.set(name, number);
-  } else if (type == typeid(double).name()) {
-    double number = 0.0;
-    if (!grv::DoubleType::fromString(number, value)) fail(prefix + "expected a number");
-    dataSet.set(name, number);
-  } else if (type == typeid(std::string).name()) {
-    dataSet.set(name, value);
-  } else {
-    fail(prefix + "a parameter of type " + grv::demangleTypeName(type.c_str()) +
-         " cannot be given on the command line");
-  }
+  const grv::ParameterTextResult result =
+      grv::setParameterFromText(dataSet, name, declared->getTypeName(), value, &graph);
+  if (!result.stored()) fail("--param " + assignment + ": " + result.message);
 }
 
 // Every measure parameter must name an existing numeric property: without one the plug-in would

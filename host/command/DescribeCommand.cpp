@@ -3,12 +3,12 @@
 #include <iostream>
 #include <memory>
 
-#include <grivane/MutableContainer.h>
-#include <grivane/Plugin.h>
-#include <grivane/PluginLister.h>
 #include <CLI/CLI.hpp>
 
-#include "graphml/XmlText.h"
+#include <grivane/ParameterDocumentation.h>
+#include <grivane/Plugin.h>
+#include <grivane/PluginLister.h>
+#include <grivane/TypeName.h>
 
 namespace grvhost {
 
@@ -35,7 +35,7 @@ int runDescribe(const DescribeOptions& options) {
               << "    default:   " << parameter.getDefaultValue() << "\n"
               << "    mandatory: " << (parameter.isMandatory() ? "yes" : "no") << "\n"
               << "    direction: " << grv::parameterDirectionName(parameter.getDirection()) << "\n"
-              << "    help:      " << documentationText(parameter.getHelp()) << "\n";
+              << "    help:      " << grv::parameterDocumentationText(parameter.getHelp()) << "\n";
   return 0;
 }
 
