@@ -29,6 +29,7 @@ struct AttributeColumn {
   std::optional<std::string> defaultText;
   std::vector<std::string> text;  // by element id
   std::vector<bool> present;      // by element id
+  // What only one format says of the column.
   GraphMLColumnFields graphml;
   DotColumnFields dot;
 };
@@ -82,6 +83,7 @@ class GraphDocument {
   // end (a document a program made may name none), stands for an edge without a name.
   std::vector<std::string> edgeIds;
   std::vector<GraphAttribute> graphAttributes;
+  // What only one format says of the whole document.
   GraphMLDocumentFields graphml;
   DotDocumentFields dot;
   // Things read but not kept, for the user to hear about.
