@@ -217,17 +217,16 @@ int apply(const ApplyOptions& request) {
   grv::DataSet dataSet;
   grv::SimplePluginProgress progress;
   grv::AlgorithmContext context(&graph, &dataSet, &progress);
-  std::unique_ptr<grv::Plugin> plugin(
-      grv::PluginLister::getPluginObject(request.pluginName, &context));
-  auto* algorithm = dynamic_cast<grv::ColorAlgorithm*>(plugin.get());
+  const std::unique_ptr<grv::ColorAlgorithm> algorithm =
+      grv::PluginLister::create<grv::ColorAlgorithm>(request.pluginName, &context);
   if (algorithm == nullptr)
     fail("\"" + request.pluginName + "\" is a plug-in of the category \"" +
          information->category() + "\"; apply runs colouring plug-ins only");
 
-  plugin->getParameters().buildDefaultDataSet(dataSet, &graph);
+  algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
   for (const std::string& assignment : request.parameters)
-    applyParameter(assignment, *plugin, graph, dataSet);
-  requireMeasures(*plugin, graph, dataSet);
+    applyParameter(assignment, *algorithm, graph, dataSet);
+  requireMeasures(*algorithm, graph, dataSet);
 
   algorithm->graph = &graph;
   algorithm->dataSet = &dataSet;
