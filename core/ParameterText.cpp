@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <grivane/ColorProperty.h>
