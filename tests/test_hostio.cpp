@@ -138,11 +138,11 @@ TEST(GraphMLReading, WritesBackWhatItDidNotChange) {
   for (const char* kept :
        {"<data key=\"size\">1.50</data>", "<data key=\"rank\">007</data>",
         "<data key=\"club\">Mr. Hi</data>", "<data key=\"seen\">true</data>",
-        "<data key=\"title\">A &amp; B</data>", "<y:Fill color=\"#FFCC00\" />",
+        "<data key=\"title\">A &amp; B</data>", "<data key=\"gfx\"><y:ShapeNode><y:Fill color=\"#FFCC00\"/></y:ShapeNode></data>",
         "yfiles.type=\"nodegraphics\"", "<default>2.5</default>", "id=\"e0\"",
         "xmlns:y=\"http://www.yworks.com/xml/graphml\"", "edgedefault=\"undirected\"",
         "<desc>what it shows</desc>", "<desc>two members</desc>",
-        "<data key=\"res\">\n    <y:Resources />\n  </data>\n</graphml>"})
+        "<data key=\"res\"><y:Resources/></data>\n</graphml>"})
     EXPECT_THAT(written, HasSubstr(kept));
   EXPECT_THAT(written, HasSubstr("<data key=\"fill\">#ff0000ff</data>"))
       << "colours are written as #rrggbbaa";
