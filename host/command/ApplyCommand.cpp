@@ -197,7 +197,7 @@ int apply(const ApplyOptions& request) {
   const std::string input = request.input.empty() ? bundledExample() : request.input;
   GraphDocument document;
   std::string error;
-  if (!readGraphFile(input, document, error)) fail(error);
+  if (!readGraphFile(input, document, error, request.limits)) fail(error);
   for (const std::string& warning : document.warnings)
     std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
   grv::Graph& graph = document.graph();
@@ -297,6 +297,14 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       apply->add_option("--seed", *seed, "pin the random generator, for repeatable colours");
   apply->add_option("--legend", options->legend,
                     "write the legend as CSV to this file, or to standard output with -");
+  apply
+      ->add_option("--max-value-bytes", options->limits.maxValueBytes,
+                   "refuse an input holding a value of more bytes than this; 0: no limit")
+      ->capture_default_str();
+  apply
+      ->add_option("--max-depth", options->limits.maxDepth,
+                   "refuse an input nesting markup or graphs deeper than this; 0: no limit")
+      ->capture_default_str();
   apply->callback([options, seed, seedOption, &run] {
     if (seedOption->count() > 0) options->seed = *seed;
     run = [options] { return runApply(*options); };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "document/ReadLimits.h"
+
 namespace CLI {
 class App;
 }
@@ -21,6 +23,7 @@ struct ApplyOptions {
   std::string resultName = "viewColor";
   std::optional<unsigned int> seed;
   std::string legend;  // empty: none; "-": standard output
+  ReadLimits limits;
 };
 
 // Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit

@@ -4,6 +4,8 @@
 
 #include <grivane/PropertyTypes.h>
 
+#include "document/NumberText.h"
+
 namespace grvhost {
 
 ColumnValues::ColumnValues(const GraphDocument& document, Domain domain,
@@ -22,9 +24,9 @@ std::string ColumnValues::text(unsigned int id) const {
                                                 : numbers->getEdgeValue(grv::edge(id));
     double read = 0.0;
     const std::string& original = column.text[id];
-    if (!original.empty() && grv::DoubleType::fromString(read, original) &&
-        (read == value || (std::isnan(read) && std::isnan(value))) &&
-        std::signbit(read) == std::signbit(value))
+    // -0 and 0 compare equal: the property may keep either for the other.
+    if (!original.empty() && readNumberText(original, read) &&
+        (read == value || (std::isnan(read) && std::isnan(value))))
       return original;
     return grv::DoubleType::toString(value);
   }

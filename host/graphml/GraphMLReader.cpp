@@ -4,8 +4,10 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +19,8 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
+#include "document/NumberText.h"
+#include "document/Utf8Text.h"
 #include "files/InputFile.h"
 #include "files/Progress.h"
 #include "graphml/XmlText.h"
@@ -55,9 +59,9 @@ bool parseInteger(std::string_view text, double& value) {
   return true;
 }
 
-bool parseNumber(const std::string& type, const std::string& text, double& value) {
+bool parseNumber(const std::string& type, std::string_view text, double& value) {
   if (type == "int" || type == "long") return parseInteger(text, value);
-  return grv::DoubleType::fromString(value, text);
+  return readNumberText(text, value);
 }
 
 // Node ids to node indexes: open addressing over one flat array holding each slot's hash and
@@ -69,11 +73,16 @@ class NodeIndex {
   void reserve(std::size_t count) {
     std::size_t capacity = 16;
     while (capacity < 2 * count) capacity *= 2;
+    if (capacity <= slots.size()) return;
+    std::vector<std::uint64_t> old = std::move(slots);
     slots.assign(capacity, 0);
     mask = capacity - 1;
+    for (const std::uint64_t entry : old)
+      if (entry != 0) place(entry, hashOf(names[(entry & indexBits) - 1]));
   }
   // False when the name is already there.
   bool insert(std::string_view name, unsigned int index) {
+    if (2 * (++entries) > slots.size()) reserve(entries);
     const std::uint64_t hash = hashOf(name);
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       if (slots[slot] == 0) {
@@ -100,6 +109,11 @@ class NodeIndex {
     // The slot comes from the low bits, the check from the high ones: mix so both vary.
     return hash ^ (hash << 32);
   }
+  void place(std::uint64_t entry, std::uint64_t hash) {
+    std::size_t slot = hash & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = entry;
+  }
   bool matches(std::uint64_t entry, std::uint64_t hash, std::string_view name) const {
     return (entry & hashBits) == (hash & hashBits) && names[(entry & indexBits) - 1] == name;
   }
@@ -107,6 +121,7 @@ class NodeIndex {
   const std::vector<std::string>& names;
   std::vector<std::uint64_t> slots;
   std::size_t mask = 0;
+  std::size_t entries = 0;
 };
 
 // One key as the reader uses it: where its node, edge and graph values go.
@@ -134,11 +149,63 @@ struct PendingColumn {
   bool anyValue = false;
 };
 
+// Where a message's line comes from: the text as it was before the parse changed it in place,
+// in memory or, for a file, read again from the file (only when there is something to say).
+struct LineSource {
+  const char* original = nullptr;
+  std::size_t size = 0;
+  std::string path;
+
+  std::size_t lineOf(std::size_t offset) const { return position(offset).first; }
+  // The line and the column (in bytes) of an offset, both from 1.
+  std::pair<std::size_t, std::size_t> position(std::size_t offset) const {
+    std::size_t lines = 1;
+    std::size_t lineStart = 0;
+    const auto count = [&](const char* begin, std::size_t length, std::size_t at) {
+      for (const char* c = begin;
+           (c = static_cast<const char*>(
+                std::memchr(c, '\n', static_cast<std::size_t>(begin + length - c)))) != nullptr;
+           ++c) {
+        ++lines;
+        lineStart = at + static_cast<std::size_t>(c - begin) + 1;
+      }
+    };
+    if (original != nullptr) {
+      offset = std::min(offset, size);
+      count(original, offset, 0);
+      return {lines, offset - lineStart + 1};
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    char buffer[1 << 16];
+    std::size_t done = 0;
+    while (file && done < offset) {
+      const std::size_t got =
+          std::fread(buffer, 1, std::min(offset - done, sizeof buffer), file.get());
+      if (got == 0) break;
+      count(buffer, got, done);
+      done += got;
+    }
+    return {lines, offset - lineStart + 1};
+  }
+};
+
+// A leniency towards what other tools write: said once, at its first place, with how often.
+struct Leniency {
+  std::size_t count = 0;
+  std::ptrdiff_t firstOffset = 0;
+  std::string first;
+};
+
 class GraphMLParser {
  public:
-  GraphMLParser(const char* data, std::size_t size, const std::string& displayName,
-                GraphDocument& document)
-      : data(data), size(size), displayName(displayName), nodeById(document.nodeIds) {}
+  GraphMLParser(char* data, std::size_t size, const std::string& displayName,
+                const LineSource& lines, const ReadLimits& limits, GraphDocument& document)
+      : data(data),
+        size(size),
+        displayName(displayName),
+        lines(lines),
+        limits(limits),
+        nodeById(document.nodeIds) {}
 
   void parse(GraphDocument& document);
 
@@ -148,43 +215,138 @@ class GraphMLParser {
                       what};
   }
   std::size_t lineOf(std::ptrdiff_t offset) const {
-    if (offset < 0) offset = 0;
-    const std::size_t end = std::min(static_cast<std::size_t>(offset), size);
-    return 1 + static_cast<std::size_t>(std::count(data, data + end, '\n'));
+    return lines.lineOf(offset < 0 ? 0 : static_cast<std::size_t>(offset));
   }
+  void note(Leniency& leniency, const pugi::xml_node& node, std::string first) {
+    if (leniency.count++ == 0) {
+      leniency.firstOffset = node.offset_debug();
+      leniency.first = std::move(first);
+    }
+  }
+  void warn(GraphDocument& document, const Leniency& leniency, const std::string& what) const {
+    if (leniency.count == 0) return;
+    document.warnings.push_back("line " + std::to_string(lineOf(leniency.firstOffset)) + ": " +
+                                what + " (" + std::to_string(leniency.count) +
+                                (leniency.count == 1 ? " time" : " times") + ", first " +
+                                leniency.first + ")");
+  }
+  // The content of a value, within the bounds on its size and on the depth of its markup.
+  bool content(const pugi::xml_node& element, std::string& text) const;
+  std::string markupOf(const pugi::xml_node& element) const;
+  void checkDepth(const pugi::xml_node& element, std::size_t depth) const;
+  void checkSize(const pugi::xml_node& element, std::size_t bytes) const;
+  void collect(const pugi::xml_node& graphElement, std::size_t depth, bool top,
+               GraphDocument& document);
   void readKeys(const pugi::xml_node& root, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
-  void readNodes(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
-  void readEdges(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
+  void readNodeNames(GraphDocument& document);
+  void resolveEdgeEnds(GraphDocument& document);
+  void readNodes(GraphDocument& document);
+  void readEdges(GraphDocument& document);
   void readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
                 GraphDocument& document);
-  void readGraphData(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
+  void readGraphData(GraphDocument& document);
   void makeProperties(GraphDocument& document, Domain domain);
 
-  const char* data;
+  char* data;
   std::size_t size;
   const std::string& displayName;
+  const LineSource& lines;
+  const ReadLimits& limits;
   std::vector<KeyUse> keys;
   std::unordered_map<std::string_view, std::size_t> keyById;
   std::vector<PendingColumn> pendingNodes;
   std::vector<PendingColumn> pendingEdges;
   NodeIndex nodeById;
+  std::vector<pugi::xml_node> nodeElements;
+  std::vector<pugi::xml_node> edgeElements;
+  std::vector<pugi::xml_node> dataElements;
+  std::vector<std::pair<unsigned int, unsigned int>> edgeEnds;
+  Leniency undeclaredNodes;
+  Leniency otherKindKeys;
+  Leniency nestedGraphs;
 };
 
+void GraphMLParser::checkSize(const pugi::xml_node& element, std::size_t bytes) const {
+  if (limits.maxValueBytes != 0 && bytes > limits.maxValueBytes)
+    fail(element, "a value of " + std::to_string(bytes) + " bytes, more than the limit of " +
+                      std::to_string(limits.maxValueBytes) + " (--max-value-bytes)");
+}
+
+// Walks the element's subtree without recursion, so that no depth of markup can exhaust the
+// stack, and refuses it past the bound.
+void GraphMLParser::checkDepth(const pugi::xml_node& element, std::size_t depth) const {
+  if (limits.maxDepth == 0) return;
+  pugi::xml_node at = element.first_child();
+  std::size_t level = depth + 1;
+  while (at && at != element) {
+    if (at.type() == pugi::node_element && level > limits.maxDepth)
+      fail(at, "markup nested " + std::to_string(level) + " levels deep, more than the limit of " +
+                   std::to_string(limits.maxDepth) + " (--max-depth)");
+    if (at.first_child()) {
+      at = at.first_child();
+      ++level;
+      continue;
+    }
+    while (at != element && !at.next_sibling()) {
+      at = at.parent();
+      --level;
+    }
+    if (at != element) at = at.next_sibling();
+  }
+}
+
+bool GraphMLParser::content(const pugi::xml_node& element, std::string& text) const {
+  // Plain text is kept in the element itself (pugixml's embedded character data).
+  if (!element.first_child()) {
+    const std::string_view value(element.value());
+    checkSize(element, value.size());
+    text.assign(value);
+    return false;
+  }
+  checkDepth(element, 1);
+  const bool markup = readXmlContent(element, text);
+  checkSize(element, text.size());
+  return markup;
+}
+
+std::string GraphMLParser::markupOf(const pugi::xml_node& element) const {
+  checkDepth(element, 1);
+  std::string markup = printedElement(element);
+  checkSize(element, markup.size());
+  return markup;
+}
+
 void GraphMLParser::parse(GraphDocument& document) {
+  const std::size_t invalid = invalidTextOffset(std::string_view(data, size));
+  const unsigned char invalidByte =
+      invalid != std::string_view::npos ? static_cast<unsigned char>(data[invalid]) : 0;
   pugi::xml_document xml;
   Progress::announceLarge("parsing " + displayName, size);
-  const pugi::xml_parse_result parsed = xml.load_buffer(data, size);
+  // In place: the file's buffer holds the document's text, read once and never copied.
+  const pugi::xml_parse_result parsed = xml.load_buffer_inplace(
+      data, size, pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_doctype);
+  // pugixml converts other encodings a file declares; UTF-8 text it takes as it is.
+  if (invalid != std::string_view::npos &&
+      (parsed.encoding == pugi::encoding_utf8 || parsed.status != pugi::status_ok)) {
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "0x%02x", invalidByte);
+    throw ReadFailure{displayName + ":" + std::to_string(lines.lineOf(invalid)) + ": byte " +
+                      std::to_string(invalid + 1) + " (" + shown +
+                      ") is not UTF-8 text or is a character XML does not allow"};
+  }
   if (!parsed) {
-    const std::size_t offset = std::min(static_cast<std::size_t>(parsed.offset), size);
-    const std::size_t lineStart =
-        std::string_view(data, offset).find_last_of('\n') == std::string_view::npos
-            ? 0
-            : std::string_view(data, offset).find_last_of('\n') + 1;
-    throw ReadFailure{displayName + ":" + std::to_string(lineOf(parsed.offset)) + ":" +
-                      std::to_string(offset - lineStart + 1) +
+    const auto [line, column] =
+        lines.position(std::min(static_cast<std::size_t>(parsed.offset), size));
+    throw ReadFailure{displayName + ":" + std::to_string(line) + ":" + std::to_string(column) +
                       ": malformed XML: " + parsed.description()};
   }
+  for (const pugi::xml_node& child : xml.children())
+    if (child.type() == pugi::node_doctype &&
+        std::string_view(child.value()).find("<!ENTITY") != std::string_view::npos)
+      document.warnings.push_back("line " + std::to_string(lineOf(child.offset_debug())) +
+                                  ": the DOCTYPE declares entities, which are not expanded: "
+                                  "references to them stay text");
   const pugi::xml_node root = xml.document_element();
   if (!isElement(root, "graphml"))
     fail(root, std::string("not a GraphML document: the root element is <") + root.name() + ">");
@@ -198,7 +360,7 @@ void GraphMLParser::parse(GraphDocument& document) {
     if (isElement(child, "data")) {
       GraphMLDocumentFields::RootData rootData;
       rootData.keyId = child.attribute("key").value();
-      rootData.markup = readXmlContent(child, rootData.value);
+      rootData.markup = content(child, rootData.value);
       document.graphml.rootData.push_back(std::move(rootData));
     }
     if (!isElement(child, "graph")) continue;
@@ -215,28 +377,60 @@ void GraphMLParser::parse(GraphDocument& document) {
   else
     fail(graphElement, "edgedefault is \"" + edgeDefault + "\", not directed or undirected");
 
-  std::vector<pugi::xml_node> nodeElements;
-  std::vector<pugi::xml_node> edgeElements;
-  std::vector<pugi::xml_node> dataElements;
-  for (const pugi::xml_node& child : graphElement.children()) {
-    if (child.type() != pugi::node_element) continue;
-    const std::string_view name = localName(child.name());
-    if (name == "node")
-      nodeElements.push_back(child);
-    else if (name == "edge")
-      edgeElements.push_back(child);
-    else if (name == "data")
-      dataElements.push_back(child);
-    else if (name == "hyperedge")
-      fail(child, "hyperedges are not supported");
-    else
-      document.graphml.graphOtherMarkup += printedElement(child);
-  }
-  readNodes(nodeElements, document);
-  readEdges(edgeElements, document);
-  readGraphData(dataElements, document);
+  collect(graphElement, 2, true, document);
+  readNodeNames(document);
+  resolveEdgeEnds(document);
+  readNodes(document);
+  readEdges(document);
+  readGraphData(document);
   makeProperties(document, Domain::Node);
   makeProperties(document, Domain::Edge);
+  warn(document, undeclaredNodes,
+       "edges name nodes that the file does not declare: they are added as nodes");
+  warn(document, otherKindKeys,
+       "keys are used on another kind of element than they are declared for: accepted there");
+  warn(document, nestedGraphs,
+       "nested graphs are flattened: their nodes and edges join the top graph, their own data "
+       "are dropped");
+}
+
+// The nodes, edges and data of a graph, and of the graphs nested in its nodes and edges, which
+// join it: other tools read a file with nested graphs that way.
+void GraphMLParser::collect(const pugi::xml_node& graphElement, std::size_t depth, bool top,
+                            GraphDocument& document) {
+  std::vector<std::pair<pugi::xml_node, std::size_t>> pending{{graphElement, depth}};
+  while (!pending.empty()) {
+    const auto [graph, level] = pending.back();
+    pending.pop_back();
+    const bool outer = top && graph == graphElement;
+    if (limits.maxDepth != 0 && level > limits.maxDepth)
+      fail(graph, "graphs nested " + std::to_string(level) +
+                      " levels deep, more than the limit of " + std::to_string(limits.maxDepth) +
+                      " (--max-depth)");
+    // Children in document order: nested graphs are pushed in reverse after this one's.
+    std::vector<pugi::xml_node> nested;
+    for (const pugi::xml_node& child : graph.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view name = localName(child.name());
+      if (name == "node" || name == "edge") {
+        (name == "node" ? nodeElements : edgeElements).push_back(child);
+        for (const pugi::xml_node& inner : child.children())
+          if (isElement(inner, "graph")) nested.push_back(inner);
+      } else if (name == "data") {
+        if (outer) dataElements.push_back(child);
+      } else if (name == "hyperedge") {
+        fail(child, "hyperedges are not supported");
+      } else if (outer) {
+        document.graphml.graphOtherMarkup += markupOf(child);
+      }
+    }
+    for (auto inner = nested.rbegin(); inner != nested.rend(); ++inner) {
+      note(nestedGraphs, *inner,
+           "in " + std::string(localName(inner->parent().name())) + " \"" +
+               inner->parent().attribute("id").value() + "\"");
+      pending.emplace_back(*inner, level + 2);
+    }
+  }
 }
 
 void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document) {
@@ -260,11 +454,10 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
     use.forGraph = key.domain == "graph" || key.domain == "all";
     for (const pugi::xml_node& child : element.children()) {
       if (child.type() == pugi::node_element && !isElement(child, "default"))
-        key.otherMarkup += printedElement(child);
+        key.otherMarkup += markupOf(child);
       if (isElement(child, "default")) {
         std::string text;
-        if (readXmlContent(child, text))
-          fail(child, "the default of key \"" + key.id + "\" is markup");
+        if (content(child, text)) fail(child, "the default of key \"" + key.id + "\" is markup");
         double number = 0;
         if (isNumericType(use.type) && !parseNumber(use.type, text, number))
           fail(child, "the default \"" + text + "\" of key \"" + key.id + "\" is not " +
@@ -322,33 +515,64 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
   pendings.push_back(std::move(pending));
 }
 
-void GraphMLParser::readNodes(const std::vector<pugi::xml_node>& elements,
-                              GraphDocument& document) {
-  const std::size_t count = elements.size();
-  if (count >= UINT_MAX) fail(elements.back(), "too many nodes");
-  for (KeyUse& use : keys)
-    if (use.forNode) addColumn(document, Domain::Node, use, count);
-  grv::Graph& graph = document.graph();
-  graph.addNodes(static_cast<unsigned int>(count));
+void GraphMLParser::readNodeNames(GraphDocument& document) {
+  const std::size_t count = nodeElements.size();
+  if (count >= UINT_MAX) fail(nodeElements.back(), "too many nodes");
   document.nodeIds.reserve(count);
   nodeById.reserve(count);
-  Progress progress("reading nodes", count);
   for (unsigned int id = 0; id < count; ++id) {
-    const pugi::xml_node& element = elements[id];
+    const pugi::xml_node& element = nodeElements[id];
     const pugi::xml_attribute name = element.attribute("id");
     if (!name) fail(element, "a <node> without an id");
     document.nodeIds.emplace_back(name.value());
     if (!nodeById.insert(document.nodeIds.back(), id))
       fail(element, std::string("a second node with the id \"") + name.value() + "\"");
-    readData(element, Domain::Node, id, document);
+  }
+}
+
+// Each edge's ends by node index. An end the file does not declare becomes a node of its own,
+// after the declared ones, as other tools read such files.
+void GraphMLParser::resolveEdgeEnds(GraphDocument& document) {
+  const std::size_t count = edgeElements.size();
+  if (count >= UINT_MAX) fail(edgeElements.back(), "too many edges");
+  edgeEnds.resize(count);
+  Progress progress("resolving edge ends", count);
+  const char* const roles[2] = {"source", "target"};
+  for (std::size_t id = 0; id < count; ++id) {
+    const pugi::xml_node& element = edgeElements[id];
+    unsigned int ends[2];
+    for (int end = 0; end < 2; ++end) {
+      const pugi::xml_attribute name = element.attribute(roles[end]);
+      if (!name) fail(element, std::string("an <edge> without a ") + roles[end]);
+      unsigned int found = nodeById.find(name.value());
+      if (found == UINT_MAX) {
+        if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
+        found = static_cast<unsigned int>(document.nodeIds.size());
+        document.nodeIds.emplace_back(name.value());
+        nodeById.insert(document.nodeIds.back(), found);
+        note(undeclaredNodes, element, std::string("\"") + name.value() + "\"");
+      }
+      ends[end] = found;
+    }
+    edgeEnds[id] = {ends[0], ends[1]};
     progress.advance(id + 1);
   }
 }
 
-void GraphMLParser::readEdges(const std::vector<pugi::xml_node>& elements,
-                              GraphDocument& document) {
-  const std::size_t count = elements.size();
-  if (count >= UINT_MAX) fail(elements.back(), "too many edges");
+void GraphMLParser::readNodes(GraphDocument& document) {
+  const std::size_t count = document.nodeIds.size();
+  for (KeyUse& use : keys)
+    if (use.forNode) addColumn(document, Domain::Node, use, count);
+  document.graph().addNodes(static_cast<unsigned int>(count));
+  Progress progress("reading nodes", nodeElements.size());
+  for (unsigned int id = 0; id < nodeElements.size(); ++id) {
+    readData(nodeElements[id], Domain::Node, id, document);
+    progress.advance(id + 1);
+  }
+}
+
+void GraphMLParser::readEdges(GraphDocument& document) {
+  const std::size_t count = edgeElements.size();
   for (KeyUse& use : keys)
     if (use.forEdge) addColumn(document, Domain::Edge, use, count);
   grv::Graph& graph = document.graph();
@@ -356,23 +580,13 @@ void GraphMLParser::readEdges(const std::vector<pugi::xml_node>& elements,
   document.edgeIds.reserve(count);
   Progress progress("reading edges", count);
   for (unsigned int id = 0; id < count; ++id) {
-    const pugi::xml_node& element = elements[id];
-    grv::node ends[2];
-    const char* roles[2] = {"source", "target"};
-    for (int end = 0; end < 2; ++end) {
-      const pugi::xml_attribute name = element.attribute(roles[end]);
-      if (!name) fail(element, std::string("an <edge> without a ") + roles[end]);
-      const unsigned int found = nodeById.find(name.value());
-      if (found == UINT_MAX)
-        fail(element, std::string("the edge's ") + roles[end] + " \"" + name.value() +
-                          "\" is not a node of the graph");
-      ends[end] = grv::node(found);
-    }
-    graph.addEdge(ends[0], ends[1]);
+    const pugi::xml_node& element = edgeElements[id];
+    graph.addEdge(grv::node(edgeEnds[id].first), grv::node(edgeEnds[id].second));
     document.edgeIds.emplace_back(element.attribute("id").value());
     readData(element, Domain::Edge, id, document);
     progress.advance(id + 1);
   }
+  edgeEnds = {};
 }
 
 void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
@@ -381,7 +595,6 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
   for (const pugi::xml_node& element : owner.children()) {
     if (element.type() != pugi::node_element) continue;
     const std::string_view name = localName(element.name());
-    if (name == "graph") fail(element, "nested graphs are not supported");
     if (name == "port") fail(element, "ports are not supported");
     if (name != "data") continue;
     const pugi::xml_attribute keyName = element.attribute("key");
@@ -389,18 +602,23 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     const auto found = keyById.find(keyName.value());
     if (found == keyById.end())
       fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
-    const KeyUse& use = keys[found->second];
-    const int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
-    if (columnIndex < 0)
-      fail(element,
-           std::string("key \"") + keyName.value() + "\" is not declared for " + what + "s");
+    KeyUse& use = keys[found->second];
+    int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+    if (columnIndex < 0) {
+      note(otherKindKeys, element,
+           std::string("\"") + keyName.value() + "\" for " +
+               document.graphml.keys[use.keyIndex].domain + " on a " + what);
+      addColumn(document, domain, use,
+                domain == Domain::Node ? document.nodeIds.size() : edgeElements.size());
+      columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+    }
     AttributeColumn& column = document.columns(domain)[columnIndex];
     PendingColumn& pending = (domain == Domain::Node ? pendingNodes : pendingEdges)[columnIndex];
     if (column.present[id])
       fail(element,
            std::string("a second value of key \"") + keyName.value() + "\" on one " + what);
     std::string& text = column.text[id];
-    const bool markup = readXmlContent(element, text);
+    const bool markup = content(element, text);
     column.present[id] = true;
     if (!column.graphml.keyChoice.empty())
       column.graphml.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
@@ -423,23 +641,23 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
   }
 }
 
-void GraphMLParser::readGraphData(const std::vector<pugi::xml_node>& elements,
-                                  GraphDocument& document) {
-  for (const pugi::xml_node& element : elements) {
+void GraphMLParser::readGraphData(GraphDocument& document) {
+  for (const pugi::xml_node& element : dataElements) {
     const pugi::xml_attribute keyName = element.attribute("key");
     const auto found = keyById.find(keyName.value());
     if (!keyName || found == keyById.end())
       fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
     if (!keys[found->second].forGraph)
-      fail(element, std::string("key \"") + keyName.value() + "\" is not declared for graphs");
+      note(otherKindKeys, element,
+           std::string("\"") + keyName.value() + "\" for " +
+               document.graphml.keys[keys[found->second].keyIndex].domain + " on the graph");
     GraphAttribute attribute;
     attribute.name = keys[found->second].name;
     attribute.graphml.keyId = keyName.value();
-    attribute.markup = readXmlContent(element, attribute.value);
+    attribute.markup = content(element, attribute.value);
     document.graphAttributes.push_back(std::move(attribute));
   }
 }
-
 void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
   grv::Graph& graph = document.graph();
   std::vector<AttributeColumn>& columns = document.columns(domain);
@@ -504,10 +722,14 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
 }  // namespace
 
 bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& displayName,
-                       GraphDocument& document, std::string& error) {
+                       GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  std::string copy(data, size);
+  LineSource lines;
+  lines.original = data;
+  lines.size = size;
   GraphDocument read;
   try {
-    GraphMLParser(data, size, displayName, read).parse(read);
+    GraphMLParser(copy.data(), copy.size(), displayName, lines, limits, read).parse(read);
   } catch (const ReadFailure& failure) {
     error = failure.message;
     return false;
@@ -516,10 +738,21 @@ bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& di
   return true;
 }
 
-bool readGraphMLFile(const std::string& path, GraphDocument& document, std::string& error) {
+bool readGraphMLFile(const std::string& path, GraphDocument& document, std::string& error,
+                     const ReadLimits& limits) {
   std::string contents;
   if (!readWholeFile(path, contents, error)) return false;
-  return readGraphMLBuffer(contents.data(), contents.size(), path, document, error);
+  LineSource lines;
+  lines.path = path;
+  GraphDocument read;
+  try {
+    GraphMLParser(contents.data(), contents.size(), path, lines, limits, read).parse(read);
+  } catch (const ReadFailure& failure) {
+    error = failure.message;
+    return false;
+  }
+  document = std::move(read);
+  return true;
 }
 
 }  // namespace grvhost

@@ -48,6 +48,9 @@ struct WrittenColumn {
   const std::vector<unsigned char>& keyChoice;
   ColumnValues values;
   bool markup;
+  // Which channel of the run's colour the column holds (0 red, 1 green, 2 blue), or -1: Gephi
+  // keeps an element's colour in integer attributes r, g and b.
+  int channel = -1;
 
   const std::string& keyOf(unsigned int id) const {
     return keyChoice.empty() ? keyIds.front() : keyIds[keyChoice[id]];
@@ -89,6 +92,21 @@ void writeData(XmlOutput& out, std::string_view indent, const std::string& keyId
   out.raw("</data>\n");
 }
 
+// Gephi's colour attributes, when all three are there as integers of one key each.
+void markColourChannels(const GraphDocument& document, Domain domain,
+                        std::vector<WrittenColumn>& written) {
+  const std::vector<AttributeColumn>& columns = document.columns(domain);
+  int found[3] = {-1, -1, -1};
+  const char* const names[3] = {"r", "g", "b"};
+  for (std::size_t index = 0; index < columns.size(); ++index)
+    for (int channel = 0; channel < 3; ++channel)
+      if (columns[index].name == names[channel] && columns[index].kind == AttributeKind::Number &&
+          columns[index].graphml.declaredType == "int" && columns[index].graphml.keyIds.size() == 1)
+        found[channel] = static_cast<int>(index);
+  if (found[0] < 0 || found[1] < 0 || found[2] < 0) return;
+  for (int channel = 0; channel < 3; ++channel) written[found[channel]].channel = channel;
+}
+
 void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
                    const std::vector<WrittenColumn>& columns) {
   const bool nodes = domain == Domain::Node;
@@ -115,10 +133,15 @@ void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
     }
     bool open = false;
     for (const WrittenColumn& column : columns) {
-      if (!column.values.has(id)) continue;
+      const bool channel = column.channel >= 0 && colours != nullptr;
+      if (!channel && !column.values.has(id)) continue;
       if (!open) out.raw(">\n");
       open = true;
-      if (column.markup && colours != nullptr) {
+      if (channel) {
+        const grv::Color colour =
+            nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
+        writeData(out, "      ", column.keyOf(id), std::to_string(colour[column.channel]), false);
+      } else if (column.markup && colours != nullptr) {
         repainted = column.values.text(id);
         const grv::Color colour =
             nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
@@ -179,6 +202,7 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
       }
       written.push_back(std::move(entry));
     }
+    markColourChannels(document, domain, written);
   }
   std::vector<std::string> graphKeys;
   for (const GraphAttribute& attribute : document.graphAttributes) {
