@@ -223,12 +223,13 @@ class GraphMLParser {
       leniency.first = std::move(first);
     }
   }
-  void warn(GraphDocument& document, const Leniency& leniency, const std::string& what) const {
+  void warn(GraphDocument& document, const Leniency& leniency, const std::string& what,
+            const char* unit) const {
     if (leniency.count == 0) return;
     document.warnings.push_back("line " + std::to_string(lineOf(leniency.firstOffset)) + ": " +
-                                what + " (" + std::to_string(leniency.count) +
-                                (leniency.count == 1 ? " time" : " times") + ", first " +
-                                leniency.first + ")");
+                                what + " (" + std::to_string(leniency.count) + " " + unit +
+                                (leniency.count == 1 ? "" : "s") + ", first " + leniency.first +
+                                ")");
   }
   // The content of a value, within the bounds on its size and on the depth of its markup.
   bool content(const pugi::xml_node& element, std::string& text) const;
@@ -386,12 +387,14 @@ void GraphMLParser::parse(GraphDocument& document) {
   makeProperties(document, Domain::Node);
   makeProperties(document, Domain::Edge);
   warn(document, undeclaredNodes,
-       "edges name nodes that the file does not declare: they are added as nodes");
+       "edges name nodes that the file does not declare: they are added as nodes", "node");
   warn(document, otherKindKeys,
-       "keys are used on another kind of element than they are declared for: accepted there");
+       "keys are used on another kind of element than they are declared for: accepted there",
+       "key");
   warn(document, nestedGraphs,
        "nested graphs are flattened: their nodes and edges join the top graph, their own data "
-       "are dropped");
+       "are dropped",
+       "graph");
 }
 
 // The nodes, edges and data of a graph, and of the graphs nested in its nodes and edges, which
@@ -525,6 +528,7 @@ void GraphMLParser::readNodeNames(GraphDocument& document) {
     const pugi::xml_attribute name = element.attribute("id");
     if (!name) fail(element, "a <node> without an id");
     document.nodeIds.emplace_back(name.value());
+    checkSize(element, document.nodeIds.back().size());
     if (!nodeById.insert(document.nodeIds.back(), id))
       fail(element, std::string("a second node with the id \"") + name.value() + "\"");
   }
@@ -549,6 +553,7 @@ void GraphMLParser::resolveEdgeEnds(GraphDocument& document) {
         if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
         found = static_cast<unsigned int>(document.nodeIds.size());
         document.nodeIds.emplace_back(name.value());
+        checkSize(element, document.nodeIds.back().size());
         nodeById.insert(document.nodeIds.back(), found);
         note(undeclaredNodes, element, std::string("\"") + name.value() + "\"");
       }
@@ -583,6 +588,7 @@ void GraphMLParser::readEdges(GraphDocument& document) {
     const pugi::xml_node& element = edgeElements[id];
     graph.addEdge(grv::node(edgeEnds[id].first), grv::node(edgeEnds[id].second));
     document.edgeIds.emplace_back(element.attribute("id").value());
+    checkSize(element, document.edgeIds.back().size());
     readData(element, Domain::Edge, id, document);
     progress.advance(id + 1);
   }
@@ -607,7 +613,8 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     if (columnIndex < 0) {
       note(otherKindKeys, element,
            std::string("\"") + keyName.value() + "\" for " +
-               document.graphml.keys[use.keyIndex].domain + " on a " + what);
+               document.graphml.keys[use.keyIndex].domain +
+               (domain == Domain::Node ? " on a node" : " on an edge"));
       addColumn(document, domain, use,
                 domain == Domain::Node ? document.nodeIds.size() : edgeElements.size());
       columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
