@@ -94,6 +94,7 @@ class NodeIndex {
   }
   // The index of the name, or UINT_MAX.
   unsigned int find(std::string_view name) const {
+    if (slots.empty()) return UINT_MAX;
     const std::uint64_t hash = hashOf(name);
     for (std::size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask)
       if (matches(slots[slot], hash, name))
@@ -143,6 +144,8 @@ struct KeyUse {
 // Numbers read for one column, by element id, until the property is made.
 struct PendingColumn {
   std::vector<double> numbers;
+  // Whether `numbers` grows with the elements: some key of the column is numeric.
+  bool keepsNumbers = false;
   bool numericKeys = true;
   bool stringKeys = true;
   bool allColours = true;
@@ -196,6 +199,80 @@ struct Leniency {
   std::string first;
 };
 
+// An edge end that named no node declared before it, resolved once every node is known.
+struct LaterEnd {
+  unsigned int edge;
+  bool target;
+  std::string name;
+  std::size_t offset;
+};
+
+// Where the parse of a large file cuts it: the head (up to the first node or edge), pieces of
+// the graph's children, and the tail (from the graph's end tag).
+struct Cuts {
+  std::size_t headEnd = 0;
+  std::size_t tailStart = 0;
+  std::vector<std::size_t> pieces;  // starts of the pieces after the first, which is headEnd
+};
+
+// Below this size a file is parsed whole; above it, a piece at a time.
+constexpr std::size_t pieceBytes = std::size_t(4) << 20;
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether a tag that may start a child of the graph starts at `at`: "<node" or "<edge" after a
+// '>' and blanks only. A cut there is tried; one inside a comment, a CDATA section, an attribute
+// or another element leaves an unclosed construct on one side, which pugixml refuses, and the
+// file is then parsed whole.
+bool childTagAt(const char* data, std::size_t size, std::size_t at) {
+  if (at + 6 > size || data[at] != '<') return false;
+  if (std::memcmp(data + at + 1, "node", 4) != 0 && std::memcmp(data + at + 1, "edge", 4) != 0)
+    return false;
+  const char next = data[at + 5];
+  if (!blank(next) && next != '/' && next != '>') return false;
+  std::size_t before = at;
+  while (before > 0 && blank(data[before - 1])) --before;
+  return before > 0 && data[before - 1] == '>';
+}
+
+std::size_t nextChildTag(const char* data, std::size_t size, std::size_t from, std::size_t end) {
+  for (std::size_t at = from; at < end;) {
+    const void* found = std::memchr(data + at, '<', end - at);
+    if (found == nullptr) return std::string_view::npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (childTagAt(data, size, at)) return at;
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
+bool findCuts(const char* data, std::size_t size, Cuts& cuts) {
+  if (size < 2 * pieceBytes) return false;
+  const std::string_view text(data, size);
+  // The last end tag of a graph (not of the graphml root).
+  std::size_t tail = text.size();
+  do tail = tail == 0 ? std::string_view::npos : text.rfind("</graph", tail - 1);
+  while (tail != std::string_view::npos && tail + 7 < size && !blank(data[tail + 7]) &&
+         data[tail + 7] != '>');
+  if (tail == std::string_view::npos) return false;
+  std::size_t before = tail;
+  while (before > 0 && blank(data[before - 1])) --before;
+  if (before == 0 || data[before - 1] != '>') return false;
+  cuts.tailStart = tail;
+  cuts.headEnd = nextChildTag(data, size, 0, tail);
+  if (cuts.headEnd == std::string_view::npos) return false;
+  for (std::size_t at = cuts.headEnd + pieceBytes; at < tail;) {
+    const std::size_t cut = nextChildTag(data, size, at, tail);
+    if (cut == std::string_view::npos) break;
+    cuts.pieces.push_back(cut);
+    at = cut + pieceBytes;
+  }
+  return true;
+}
+
+// Refused input: the parse starts again on the whole file.
+struct BadCut {};
+
 class GraphMLParser {
  public:
   GraphMLParser(char* data, std::size_t size, const std::string& displayName,
@@ -207,46 +284,61 @@ class GraphMLParser {
         limits(limits),
         nodeById(document.nodeIds) {}
 
-  void parse(GraphDocument& document);
+  // Reads the file a piece at a time when it is large and the cuts hold; false when they do
+  // not. `touched` tells whether the text was changed on the way (pieces are parsed in place).
+  bool parseInPieces(GraphDocument& document, bool& touched);
+  void parseWhole(GraphDocument& document);
 
  private:
   [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
-    throw ReadFailure{displayName + ":" + std::to_string(lineOf(node.offset_debug())) + ": " +
-                      what};
+    failAt(absolute(node), what);
   }
-  std::size_t lineOf(std::ptrdiff_t offset) const {
-    return lines.lineOf(offset < 0 ? 0 : static_cast<std::size_t>(offset));
+  [[noreturn]] void failAt(std::size_t offset, const std::string& what) const {
+    throw ReadFailure{displayName + ":" + std::to_string(lines.lineOf(offset)) + ": " + what};
   }
-  void note(Leniency& leniency, const pugi::xml_node& node, std::string first) {
+  // The offset in the file of a node of the document being read.
+  std::size_t absolute(const pugi::xml_node& node) const {
+    const std::ptrdiff_t offset = node.offset_debug();
+    if (offset < 0) return 0;
+    const std::size_t at = static_cast<std::size_t>(offset);
+    return at >= splitAt ? at - splitAt + splitTarget : at + base;
+  }
+  void note(Leniency& leniency, std::size_t offset, std::string first) {
     if (leniency.count++ == 0) {
-      leniency.firstOffset = node.offset_debug();
+      leniency.firstOffset = static_cast<std::ptrdiff_t>(offset);
       leniency.first = std::move(first);
     }
   }
   void warn(GraphDocument& document, const Leniency& leniency, const std::string& what,
             const char* unit) const {
     if (leniency.count == 0) return;
-    document.warnings.push_back("line " + std::to_string(lineOf(leniency.firstOffset)) + ": " +
-                                what + " (" + std::to_string(leniency.count) + " " + unit +
-                                (leniency.count == 1 ? "" : "s") + ", first " + leniency.first +
-                                ")");
+    document.warnings.push_back(
+        "line " + std::to_string(lines.lineOf(static_cast<std::size_t>(leniency.firstOffset))) +
+        ": " + what + " (" + std::to_string(leniency.count) + " " + unit +
+        (leniency.count == 1 ? "" : "s") + ", first " + leniency.first + ")");
   }
+  void checkEncoding(const pugi::xml_parse_result& parsed, std::size_t invalid,
+                     unsigned char invalidByte) const;
+  void checkParsed(const pugi::xml_parse_result& parsed) const;
   // The content of a value, within the bounds on its size and on the depth of its markup.
   bool content(const pugi::xml_node& element, std::string& text) const;
   std::string markupOf(const pugi::xml_node& element) const;
   void checkDepth(const pugi::xml_node& element, std::size_t depth) const;
   void checkSize(const pugi::xml_node& element, std::size_t bytes) const;
-  void collect(const pugi::xml_node& graphElement, std::size_t depth, bool top,
-               GraphDocument& document);
+  // The root's attributes, keys and data, and the graph's own attributes; returns the graph.
+  pugi::xml_node readRoot(const pugi::xml_document& xml, GraphDocument& document);
   void readKeys(const pugi::xml_node& root, GraphDocument& document);
+  // Children of the graph, or of one piece of it, with the graphs nested in nodes and edges.
+  void readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
+                    GraphDocument& document);
+  void readNode(const pugi::xml_node& element, GraphDocument& document);
+  void readEdge(const pugi::xml_node& element, GraphDocument& document);
+  void readGraphData(const pugi::xml_node& element, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
-  void readNodeNames(GraphDocument& document);
-  void resolveEdgeEnds(GraphDocument& document);
-  void readNodes(GraphDocument& document);
-  void readEdges(GraphDocument& document);
+  void growColumns(GraphDocument& document, Domain domain, std::size_t count);
   void readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
                 GraphDocument& document);
-  void readGraphData(GraphDocument& document);
+  void finish(GraphDocument& document);
   void makeProperties(GraphDocument& document, Domain domain);
 
   char* data;
@@ -254,15 +346,21 @@ class GraphMLParser {
   const std::string& displayName;
   const LineSource& lines;
   const ReadLimits& limits;
+  // Offsets of the document being read: those from splitAt on are the file's from splitTarget.
+  std::size_t base = 0;
+  std::size_t splitAt = std::string_view::npos;
+  std::size_t splitTarget = 0;
+  // The text of the document the keys are read from; key ids point into it.
+  std::string skeleton;
   std::vector<KeyUse> keys;
   std::unordered_map<std::string_view, std::size_t> keyById;
   std::vector<PendingColumn> pendingNodes;
   std::vector<PendingColumn> pendingEdges;
   NodeIndex nodeById;
-  std::vector<pugi::xml_node> nodeElements;
-  std::vector<pugi::xml_node> edgeElements;
-  std::vector<pugi::xml_node> dataElements;
   std::vector<std::pair<unsigned int, unsigned int>> edgeEnds;
+  std::vector<LaterEnd> laterEnds;
+  std::size_t nodeColumnsSize = 0;
+  std::size_t edgeColumnsSize = 0;
   Leniency undeclaredNodes;
   Leniency otherKindKeys;
   Leniency nestedGraphs;
@@ -318,34 +416,86 @@ std::string GraphMLParser::markupOf(const pugi::xml_node& element) const {
   return markup;
 }
 
-void GraphMLParser::parse(GraphDocument& document) {
+// pugixml converts the encodings a file declares; UTF-8 it takes as it is, so that is checked.
+void GraphMLParser::checkEncoding(const pugi::xml_parse_result& parsed, std::size_t invalid,
+                                  unsigned char invalidByte) const {
+  if (parsed.encoding != pugi::encoding_utf8 && parsed.status == pugi::status_ok) return;
+  if (invalid == std::string_view::npos) return;
+  char shown[8];
+  std::snprintf(shown, sizeof shown, "0x%02x", invalidByte);
+  throw ReadFailure{displayName + ":" + std::to_string(lines.lineOf(invalid)) + ": byte " +
+                    std::to_string(invalid + 1) + " (" + shown +
+                    ") is not UTF-8 text or is a character XML does not allow"};
+}
+
+void GraphMLParser::checkParsed(const pugi::xml_parse_result& parsed) const {
+  if (parsed) return;
+  const auto [line, column] =
+      lines.position(std::min(static_cast<std::size_t>(parsed.offset), size));
+  throw ReadFailure{displayName + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                    ": malformed XML: " + parsed.description()};
+}
+
+constexpr unsigned int parseOptions =
+    pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_doctype;
+
+bool GraphMLParser::parseInPieces(GraphDocument& document, bool& touched) {
+  Cuts cuts;
+  if (!findCuts(data, size, cuts)) return false;
+  // The document without the graph's children: prologue, keys, the graph's tags, root data.
+  skeleton.assign(data, cuts.headEnd);
+  skeleton.append(data + cuts.tailStart, size - cuts.tailStart);
+  pugi::xml_document xml;
+  const pugi::xml_parse_result parsed =
+      xml.load_buffer_inplace(skeleton.data(), skeleton.size(), parseOptions);
+  if (!parsed || parsed.encoding != pugi::encoding_utf8) return false;
   const std::size_t invalid = invalidTextOffset(std::string_view(data, size));
-  const unsigned char invalidByte =
-      invalid != std::string_view::npos ? static_cast<unsigned char>(data[invalid]) : 0;
+  checkEncoding(parsed, invalid, invalid < size ? static_cast<unsigned char>(data[invalid]) : 0);
+  splitAt = cuts.headEnd;
+  splitTarget = cuts.tailStart;
+  const pugi::xml_node graph = readRoot(xml, document);
+  readChildren(graph, true, 2, document);
+  splitAt = std::string_view::npos;
+
+  cuts.pieces.push_back(cuts.tailStart);
+  std::size_t start = cuts.headEnd;
+  touched = true;
+  Progress progress("reading " + displayName, size);
+  for (const std::size_t end : cuts.pieces) {
+    pugi::xml_document piece;
+    base = start;
+    const pugi::xml_parse_result result = piece.load_buffer_inplace(
+        data + start, end - start, parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+    if (!result) throw BadCut{};
+    readChildren(piece, true, 2, document);
+    start = end;
+    progress.advance(end);
+  }
+  base = 0;
+  finish(document);
+  return true;
+}
+
+void GraphMLParser::parseWhole(GraphDocument& document) {
   pugi::xml_document xml;
   Progress::announceLarge("parsing " + displayName, size);
+  // Checked before the parse changes the text in place; said only if pugixml took it as UTF-8.
+  const std::size_t invalid = invalidTextOffset(std::string_view(data, size));
+  const unsigned char invalidByte = invalid < size ? static_cast<unsigned char>(data[invalid]) : 0;
   // In place: the file's buffer holds the document's text, read once and never copied.
-  const pugi::xml_parse_result parsed = xml.load_buffer_inplace(
-      data, size, pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_doctype);
-  // pugixml converts other encodings a file declares; UTF-8 text it takes as it is.
-  if (invalid != std::string_view::npos &&
-      (parsed.encoding == pugi::encoding_utf8 || parsed.status != pugi::status_ok)) {
-    char shown[8];
-    std::snprintf(shown, sizeof shown, "0x%02x", invalidByte);
-    throw ReadFailure{displayName + ":" + std::to_string(lines.lineOf(invalid)) + ": byte " +
-                      std::to_string(invalid + 1) + " (" + shown +
-                      ") is not UTF-8 text or is a character XML does not allow"};
-  }
-  if (!parsed) {
-    const auto [line, column] =
-        lines.position(std::min(static_cast<std::size_t>(parsed.offset), size));
-    throw ReadFailure{displayName + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                      ": malformed XML: " + parsed.description()};
-  }
+  const pugi::xml_parse_result parsed = xml.load_buffer_inplace(data, size, parseOptions);
+  checkEncoding(parsed, invalid, invalidByte);
+  checkParsed(parsed);
+  const pugi::xml_node graph = readRoot(xml, document);
+  readChildren(graph, true, 2, document);
+  finish(document);
+}
+
+pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocument& document) {
   for (const pugi::xml_node& child : xml.children())
     if (child.type() == pugi::node_doctype &&
         std::string_view(child.value()).find("<!ENTITY") != std::string_view::npos)
-      document.warnings.push_back("line " + std::to_string(lineOf(child.offset_debug())) +
+      document.warnings.push_back("line " + std::to_string(lines.lineOf(absolute(child))) +
                                   ": the DOCTYPE declares entities, which are not expanded: "
                                   "references to them stay text");
   const pugi::xml_node root = xml.document_element();
@@ -355,6 +505,10 @@ void GraphMLParser::parse(GraphDocument& document) {
     document.graphml.rootAttributes.emplace_back(attribute.name(), attribute.value());
 
   readKeys(root, document);
+  for (KeyUse& use : keys) {
+    if (use.forNode) addColumn(document, Domain::Node, use, 0);
+    if (use.forEdge) addColumn(document, Domain::Edge, use, 0);
+  }
 
   pugi::xml_node graphElement;
   for (const pugi::xml_node& child : root.children()) {
@@ -377,63 +531,112 @@ void GraphMLParser::parse(GraphDocument& document) {
     document.directed = true;
   else
     fail(graphElement, "edgedefault is \"" + edgeDefault + "\", not directed or undirected");
-
-  collect(graphElement, 2, true, document);
-  readNodeNames(document);
-  resolveEdgeEnds(document);
-  readNodes(document);
-  readEdges(document);
-  readGraphData(document);
-  makeProperties(document, Domain::Node);
-  makeProperties(document, Domain::Edge);
-  warn(document, undeclaredNodes,
-       "edges name nodes that the file does not declare: they are added as nodes", "node");
-  warn(document, otherKindKeys,
-       "keys are used on another kind of element than they are declared for: accepted there",
-       "key");
-  warn(document, nestedGraphs,
-       "nested graphs are flattened: their nodes and edges join the top graph, their own data "
-       "are dropped",
-       "graph");
+  return graphElement;
 }
 
-// The nodes, edges and data of a graph, and of the graphs nested in its nodes and edges, which
-// join it: other tools read a file with nested graphs that way.
-void GraphMLParser::collect(const pugi::xml_node& graphElement, std::size_t depth, bool top,
-                            GraphDocument& document) {
-  std::vector<std::pair<pugi::xml_node, std::size_t>> pending{{graphElement, depth}};
-  while (!pending.empty()) {
-    const auto [graph, level] = pending.back();
-    pending.pop_back();
-    const bool outer = top && graph == graphElement;
+// The graphs nested in nodes and edges join the top graph: other tools read them that way.
+void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
+                                 GraphDocument& document) {
+  std::vector<std::pair<pugi::xml_node, std::size_t>> nested;
+  for (const pugi::xml_node& child : parent.children()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view name = localName(child.name());
+    if (name == "node" || name == "edge") {
+      if (name == "node")
+        readNode(child, document);
+      else
+        readEdge(child, document);
+      for (const pugi::xml_node& inner : child.children())
+        if (isElement(inner, "graph")) nested.emplace_back(inner, depth + 2);
+    } else if (name == "data") {
+      if (inTopGraph) readGraphData(child, document);
+    } else if (name == "hyperedge") {
+      fail(child, "hyperedges are not supported");
+    } else if (inTopGraph) {
+      document.graphml.graphOtherMarkup += markupOf(child);
+    }
+  }
+  // Depth first without recursion: a graph's nested graphs after its own children.
+  for (std::size_t next = 0; next < nested.size(); ++next) {
+    const auto [graph, level] = nested[next];
     if (limits.maxDepth != 0 && level > limits.maxDepth)
       fail(graph, "graphs nested " + std::to_string(level) +
                       " levels deep, more than the limit of " + std::to_string(limits.maxDepth) +
                       " (--max-depth)");
-    // Children in document order: nested graphs are pushed in reverse after this one's.
-    std::vector<pugi::xml_node> nested;
+    note(nestedGraphs, absolute(graph),
+         "in " + std::string(localName(graph.parent().name())) + " \"" +
+             graph.parent().attribute("id").value() + "\"");
     for (const pugi::xml_node& child : graph.children()) {
       if (child.type() != pugi::node_element) continue;
       const std::string_view name = localName(child.name());
       if (name == "node" || name == "edge") {
-        (name == "node" ? nodeElements : edgeElements).push_back(child);
+        if (name == "node")
+          readNode(child, document);
+        else
+          readEdge(child, document);
         for (const pugi::xml_node& inner : child.children())
-          if (isElement(inner, "graph")) nested.push_back(inner);
-      } else if (name == "data") {
-        if (outer) dataElements.push_back(child);
+          if (isElement(inner, "graph")) nested.emplace_back(inner, level + 2);
       } else if (name == "hyperedge") {
         fail(child, "hyperedges are not supported");
-      } else if (outer) {
-        document.graphml.graphOtherMarkup += markupOf(child);
       }
     }
-    for (auto inner = nested.rbegin(); inner != nested.rend(); ++inner) {
-      note(nestedGraphs, *inner,
-           "in " + std::string(localName(inner->parent().name())) + " \"" +
-               inner->parent().attribute("id").value() + "\"");
-      pending.emplace_back(*inner, level + 2);
+  }
+}
+
+void GraphMLParser::readNode(const pugi::xml_node& element, GraphDocument& document) {
+  const pugi::xml_attribute name = element.attribute("id");
+  if (!name) fail(element, "a <node> without an id");
+  if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
+  const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
+  document.nodeIds.emplace_back(name.value());
+  checkSize(element, document.nodeIds.back().size());
+  if (!nodeById.insert(document.nodeIds.back(), id))
+    fail(element, std::string("a second node with the id \"") + name.value() + "\"");
+  growColumns(document, Domain::Node, id + 1);
+  readData(element, Domain::Node, id, document);
+}
+
+void GraphMLParser::readEdge(const pugi::xml_node& element, GraphDocument& document) {
+  if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
+  const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
+  unsigned int ends[2];
+  const char* const roles[2] = {"source", "target"};
+  for (int end = 0; end < 2; ++end) {
+    const pugi::xml_attribute name = element.attribute(roles[end]);
+    if (!name) fail(element, std::string("an <edge> without a ") + roles[end]);
+    ends[end] = nodeById.find(name.value());
+    if (ends[end] == UINT_MAX) {
+      const std::string_view text(name.value());
+      checkSize(element, text.size());
+      laterEnds.push_back({id, end == 1, std::string(text), absolute(element)});
     }
   }
+  edgeEnds.emplace_back(ends[0], ends[1]);
+  const char* edgeName = element.attribute("id").value();
+  if (*edgeName != '\0') {
+    // Names are stored from the first edge that has one: most files name none.
+    document.edgeIds.resize(id + 1);
+    document.edgeIds.back() = edgeName;
+    checkSize(element, document.edgeIds.back().size());
+  }
+  growColumns(document, Domain::Edge, id + 1);
+  readData(element, Domain::Edge, id, document);
+}
+
+void GraphMLParser::readGraphData(const pugi::xml_node& element, GraphDocument& document) {
+  const pugi::xml_attribute keyName = element.attribute("key");
+  const auto found = keyById.find(keyName.value());
+  if (!keyName || found == keyById.end())
+    fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
+  if (!keys[found->second].forGraph)
+    note(otherKindKeys, absolute(element),
+         std::string("\"") + keyName.value() + "\" for " +
+             document.graphml.keys[keys[found->second].keyIndex].domain + " on the graph");
+  GraphAttribute attribute;
+  attribute.name = keys[found->second].name;
+  attribute.graphml.keyId = keyName.value();
+  attribute.markup = content(element, attribute.value);
+  document.graphAttributes.push_back(std::move(attribute));
 }
 
 void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document) {
@@ -498,7 +701,10 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
       pending.numericKeys = false;
     }
     pending.stringKeys = pending.stringKeys && use.type == "string";
-    if (isNumericType(use.type) && pending.numbers.empty()) pending.numbers.assign(count, 0.0);
+    if (isNumericType(use.type) && !pending.keepsNumbers) {
+      pending.keepsNumbers = true;
+      pending.numbers.assign(count, 0.0);
+    }
     columnIndex = static_cast<int>(index);
     return;
   }
@@ -514,85 +720,22 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
   PendingColumn pending;
   pending.numericKeys = isNumericType(use.type);
   pending.stringKeys = use.type == "string";
-  if (pending.numericKeys) pending.numbers.assign(count, 0.0);
+  pending.keepsNumbers = pending.numericKeys;
+  if (pending.keepsNumbers) pending.numbers.assign(count, 0.0);
   pendings.push_back(std::move(pending));
 }
 
-void GraphMLParser::readNodeNames(GraphDocument& document) {
-  const std::size_t count = nodeElements.size();
-  if (count >= UINT_MAX) fail(nodeElements.back(), "too many nodes");
-  document.nodeIds.reserve(count);
-  nodeById.reserve(count);
-  for (unsigned int id = 0; id < count; ++id) {
-    const pugi::xml_node& element = nodeElements[id];
-    const pugi::xml_attribute name = element.attribute("id");
-    if (!name) fail(element, "a <node> without an id");
-    document.nodeIds.emplace_back(name.value());
-    checkSize(element, document.nodeIds.back().size());
-    if (!nodeById.insert(document.nodeIds.back(), id))
-      fail(element, std::string("a second node with the id \"") + name.value() + "\"");
+// Every column of the kind holds `count` elements.
+void GraphMLParser::growColumns(GraphDocument& document, Domain domain, std::size_t count) {
+  std::vector<AttributeColumn>& columns = document.columns(domain);
+  std::vector<PendingColumn>& pendings = domain == Domain::Node ? pendingNodes : pendingEdges;
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    AttributeColumn& column = columns[index];
+    column.text.resize(count);
+    column.present.resize(count, false);
+    if (column.graphml.keyIds.size() > 1) column.graphml.keyChoice.resize(count, 0);
+    if (pendings[index].keepsNumbers) pendings[index].numbers.resize(count, 0.0);
   }
-}
-
-// Each edge's ends by node index. An end the file does not declare becomes a node of its own,
-// after the declared ones, as other tools read such files.
-void GraphMLParser::resolveEdgeEnds(GraphDocument& document) {
-  const std::size_t count = edgeElements.size();
-  if (count >= UINT_MAX) fail(edgeElements.back(), "too many edges");
-  edgeEnds.resize(count);
-  Progress progress("resolving edge ends", count);
-  const char* const roles[2] = {"source", "target"};
-  for (std::size_t id = 0; id < count; ++id) {
-    const pugi::xml_node& element = edgeElements[id];
-    unsigned int ends[2];
-    for (int end = 0; end < 2; ++end) {
-      const pugi::xml_attribute name = element.attribute(roles[end]);
-      if (!name) fail(element, std::string("an <edge> without a ") + roles[end]);
-      unsigned int found = nodeById.find(name.value());
-      if (found == UINT_MAX) {
-        if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
-        found = static_cast<unsigned int>(document.nodeIds.size());
-        document.nodeIds.emplace_back(name.value());
-        checkSize(element, document.nodeIds.back().size());
-        nodeById.insert(document.nodeIds.back(), found);
-        note(undeclaredNodes, element, std::string("\"") + name.value() + "\"");
-      }
-      ends[end] = found;
-    }
-    edgeEnds[id] = {ends[0], ends[1]};
-    progress.advance(id + 1);
-  }
-}
-
-void GraphMLParser::readNodes(GraphDocument& document) {
-  const std::size_t count = document.nodeIds.size();
-  for (KeyUse& use : keys)
-    if (use.forNode) addColumn(document, Domain::Node, use, count);
-  document.graph().addNodes(static_cast<unsigned int>(count));
-  Progress progress("reading nodes", nodeElements.size());
-  for (unsigned int id = 0; id < nodeElements.size(); ++id) {
-    readData(nodeElements[id], Domain::Node, id, document);
-    progress.advance(id + 1);
-  }
-}
-
-void GraphMLParser::readEdges(GraphDocument& document) {
-  const std::size_t count = edgeElements.size();
-  for (KeyUse& use : keys)
-    if (use.forEdge) addColumn(document, Domain::Edge, use, count);
-  grv::Graph& graph = document.graph();
-  graph.reserveEdges(static_cast<unsigned int>(count));
-  document.edgeIds.reserve(count);
-  Progress progress("reading edges", count);
-  for (unsigned int id = 0; id < count; ++id) {
-    const pugi::xml_node& element = edgeElements[id];
-    graph.addEdge(grv::node(edgeEnds[id].first), grv::node(edgeEnds[id].second));
-    document.edgeIds.emplace_back(element.attribute("id").value());
-    checkSize(element, document.edgeIds.back().size());
-    readData(element, Domain::Edge, id, document);
-    progress.advance(id + 1);
-  }
-  edgeEnds = {};
 }
 
 void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
@@ -611,12 +754,11 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     KeyUse& use = keys[found->second];
     int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
     if (columnIndex < 0) {
-      note(otherKindKeys, element,
+      note(otherKindKeys, absolute(element),
            std::string("\"") + keyName.value() + "\" for " +
                document.graphml.keys[use.keyIndex].domain +
                (domain == Domain::Node ? " on a node" : " on an edge"));
-      addColumn(document, domain, use,
-                domain == Domain::Node ? document.nodeIds.size() : edgeElements.size());
+      addColumn(document, domain, use, id + 1);
       columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
     }
     AttributeColumn& column = document.columns(domain)[columnIndex];
@@ -627,7 +769,7 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     std::string& text = column.text[id];
     const bool markup = content(element, text);
     column.present[id] = true;
-    if (!column.graphml.keyChoice.empty())
+    if (column.graphml.keyIds.size() > 1)
       column.graphml.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
     pending.anyValue = true;
     if (markup) {
@@ -648,23 +790,42 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
   }
 }
 
-void GraphMLParser::readGraphData(GraphDocument& document) {
-  for (const pugi::xml_node& element : dataElements) {
-    const pugi::xml_attribute keyName = element.attribute("key");
-    const auto found = keyById.find(keyName.value());
-    if (!keyName || found == keyById.end())
-      fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
-    if (!keys[found->second].forGraph)
-      note(otherKindKeys, element,
-           std::string("\"") + keyName.value() + "\" for " +
-               document.graphml.keys[keys[found->second].keyIndex].domain + " on the graph");
-    GraphAttribute attribute;
-    attribute.name = keys[found->second].name;
-    attribute.graphml.keyId = keyName.value();
-    attribute.markup = content(element, attribute.value);
-    document.graphAttributes.push_back(std::move(attribute));
+// Once every element is read: the ends that named no node declared before them (a node of its
+// own when none is declared at all), the graph's nodes and edges, and the properties.
+void GraphMLParser::finish(GraphDocument& document) {
+  for (const LaterEnd& later : laterEnds) {
+    unsigned int found = nodeById.find(later.name);
+    if (found == UINT_MAX) {
+      if (document.nodeIds.size() >= UINT_MAX - 1) failAt(later.offset, "too many nodes");
+      found = static_cast<unsigned int>(document.nodeIds.size());
+      document.nodeIds.push_back(later.name);
+      nodeById.insert(document.nodeIds.back(), found);
+      note(undeclaredNodes, later.offset, "\"" + later.name + "\"");
+    }
+    (later.target ? edgeEnds[later.edge].second : edgeEnds[later.edge].first) = found;
   }
+  laterEnds = {};
+  const std::size_t nodes = document.nodeIds.size();
+  growColumns(document, Domain::Node, nodes);
+  growColumns(document, Domain::Edge, edgeEnds.size());
+  grv::Graph& graph = document.graph();
+  graph.addNodes(static_cast<unsigned int>(nodes));
+  graph.reserveEdges(static_cast<unsigned int>(edgeEnds.size()));
+  for (const auto& [source, target] : edgeEnds) graph.addEdge(grv::node(source), grv::node(target));
+  edgeEnds = {};
+  makeProperties(document, Domain::Node);
+  makeProperties(document, Domain::Edge);
+  warn(document, undeclaredNodes,
+       "edges name nodes that the file does not declare: they are added as nodes", "node");
+  warn(document, otherKindKeys,
+       "keys are used on another kind of element than they are declared for: accepted there",
+       "key");
+  warn(document, nestedGraphs,
+       "nested graphs are flattened: their nodes and edges join the top graph, their own data "
+       "are dropped",
+       "graph");
 }
+
 void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
   grv::Graph& graph = document.graph();
   std::vector<AttributeColumn>& columns = document.columns(domain);
@@ -728,21 +889,51 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
 
 }  // namespace
 
+namespace {
+
+// Reads `text`, a piece at a time when it is large; when the cuts do not hold, `refill` gives
+// the text back as it was (the parse changes it in place) and it is read whole.
+template <typename REFILL>
+bool readText(std::string& text, const std::string& displayName, const LineSource& lines,
+              const ReadLimits& limits, GraphDocument& document, std::string& error,
+              REFILL refill) {
+  GraphDocument read;
+  bool done = false;
+  bool touched = false;
+  try {
+    done = GraphMLParser(text.data(), text.size(), displayName, lines, limits, read)
+               .parseInPieces(read, touched);
+  } catch (const ReadFailure&) {
+  } catch (const BadCut&) {
+  }
+  if (!done) {
+    // A failure in pieces is said as the whole parse finds it, so that no cut shows.
+    if (touched && !refill(text, error)) return false;
+    read = GraphDocument();
+    try {
+      GraphMLParser(text.data(), text.size(), displayName, lines, limits, read).parseWhole(read);
+    } catch (const ReadFailure& failure) {
+      error = failure.message;
+      return false;
+    }
+  }
+  document = std::move(read);
+  return true;
+}
+
+}  // namespace
+
 bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& displayName,
                        GraphDocument& document, std::string& error, const ReadLimits& limits) {
   std::string copy(data, size);
   LineSource lines;
   lines.original = data;
   lines.size = size;
-  GraphDocument read;
-  try {
-    GraphMLParser(copy.data(), copy.size(), displayName, lines, limits, read).parse(read);
-  } catch (const ReadFailure& failure) {
-    error = failure.message;
-    return false;
-  }
-  document = std::move(read);
-  return true;
+  return readText(copy, displayName, lines, limits, document, error,
+                  [&](std::string& text, std::string&) {
+                    text.assign(data, size);
+                    return true;
+                  });
 }
 
 bool readGraphMLFile(const std::string& path, GraphDocument& document, std::string& error,
@@ -751,15 +942,9 @@ bool readGraphMLFile(const std::string& path, GraphDocument& document, std::stri
   if (!readWholeFile(path, contents, error)) return false;
   LineSource lines;
   lines.path = path;
-  GraphDocument read;
-  try {
-    GraphMLParser(contents.data(), contents.size(), path, lines, limits, read).parse(read);
-  } catch (const ReadFailure& failure) {
-    error = failure.message;
-    return false;
-  }
-  document = std::move(read);
-  return true;
+  return readText(
+      contents, path, lines, limits, document, error,
+      [&](std::string& text, std::string& message) { return readWholeFile(path, text, message); });
 }
 
 }  // namespace grvhost
