@@ -18,7 +18,7 @@ ColumnValues::ColumnValues(const GraphDocument& document, Domain domain,
     colours = dynamic_cast<const grv::ColorProperty*>(property);
 }
 
-std::string ColumnValues::text(unsigned int id) const {
+std::string_view ColumnValues::text(unsigned int id, std::string& buffer) const {
   if (numbers != nullptr) {
     const double value = domain == Domain::Node ? numbers->getNodeValue(grv::node(id))
                                                 : numbers->getEdgeValue(grv::edge(id));
@@ -28,12 +28,15 @@ std::string ColumnValues::text(unsigned int id) const {
     if (!original.empty() && readNumberText(original, read) &&
         (read == value || (std::isnan(read) && std::isnan(value))))
       return original;
-    return grv::DoubleType::toString(value);
+    buffer = grv::DoubleType::toString(value);
+    return buffer;
   }
-  if (colours != nullptr)
-    return (domain == Domain::Node ? colours->getNodeValue(grv::node(id))
-                                   : colours->getEdgeValue(grv::edge(id)))
-        .toHex();
+  if (colours != nullptr) {
+    buffer = (domain == Domain::Node ? colours->getNodeValue(grv::node(id))
+                                     : colours->getEdgeValue(grv::edge(id)))
+                 .toHex();
+    return buffer;
+  }
   return column.text[id];
 }
 

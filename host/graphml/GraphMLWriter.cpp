@@ -76,7 +76,7 @@ void writeKey(XmlOutput& out, const std::string& id, const char* domain, const s
 // One <data> element on a line of its own; markup goes out as it was read, never re-indented, so
 // that the output grows with the input and no faster.
 void writeData(XmlOutput& out, std::string_view indent, const std::string& keyId,
-               const std::string& value, bool markup) {
+               std::string_view value, bool markup) {
   out.raw(indent);
   out.raw("<data");
   out.attribute("key", keyId);
@@ -118,12 +118,19 @@ void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
                             ? nullptr
                             : dynamic_cast<const grv::ColorProperty*>(graph.findProperty(painted));
   std::string repainted;
+  std::string scratch;
   Progress progress(nodes ? "writing nodes" : "writing edges", count);
   for (unsigned int id = 0; id < count; ++id) {
     if (nodes) {
       out.raw("    <node");
       out.attribute("id", document.nodeIds[id]);
     } else {
+      // The ends' names are scattered in memory: ask for them a few edges ahead.
+      if (id + 32 < count) {
+        const auto& ahead = graph.ends(grv::edge(id + 32));
+        __builtin_prefetch(&document.nodeIds[ahead.first.id]);
+        __builtin_prefetch(&document.nodeIds[ahead.second.id]);
+      }
       out.raw("    <edge");
       const std::string& edgeId = document.edgeId(id);
       if (!edgeId.empty()) out.attribute("id", edgeId);
@@ -142,13 +149,13 @@ void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
             nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
         writeData(out, "      ", column.keyOf(id), std::to_string(colour[column.channel]), false);
       } else if (column.markup && colours != nullptr) {
-        repainted = column.values.text(id);
+        repainted = column.values.text(id, scratch);
         const grv::Color colour =
             nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
         repaintToolMarkup(repainted, domain, colour);
         writeData(out, "      ", column.keyOf(id), repainted, true);
       } else {
-        writeData(out, "      ", column.keyOf(id), column.values.text(id), column.markup);
+        writeData(out, "      ", column.keyOf(id), column.values.text(id, scratch), column.markup);
       }
     }
     out.raw(open ? (nodes ? "    </node>\n" : "    </edge>\n") : " />\n");

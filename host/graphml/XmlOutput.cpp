@@ -1,7 +1,6 @@
 #include "XmlOutput.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace grvhost {
 
@@ -9,8 +8,22 @@ namespace {
 
 constexpr std::size_t bufferSize = 1 << 16;
 
-// The reference standing for `c`, or null when it is written as itself.
-const char* referenceFor(char c, bool inAttribute) {
+}  // namespace
+
+const XmlOutput::Special XmlOutput::textSpecial = [] {
+  Special special{};
+  for (const char c : {'&', '<', '>', '\r'}) special.byte[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
+const XmlOutput::Special XmlOutput::attributeSpecial = [] {
+  Special special{};
+  for (const char c : {'&', '<', '>', '\r', '"', '\n', '\t'})
+    special.byte[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
+std::string_view XmlOutput::referenceFor(char c) {
   switch (c) {
     case '&':
       return "&amp;";
@@ -21,60 +34,30 @@ const char* referenceFor(char c, bool inAttribute) {
     case '\r':
       return "&#13;";
     case '"':
-      return inAttribute ? "&quot;" : nullptr;
+      return "&quot;";
     case '\n':
-      return inAttribute ? "&#10;" : nullptr;
-    case '\t':
-      return inAttribute ? "&#9;" : nullptr;
+      return "&#10;";
     default:
-      return nullptr;
+      return "&#9;";
   }
 }
 
-}  // namespace
-
 XmlOutput::XmlOutput(std::FILE* stream) : stream(stream), buffer(bufferSize) {}
 
-void XmlOutput::put(const char* data, std::size_t size) {
-  if (size > buffer.size() - used) {
-    flush();
-    if (size >= buffer.size()) {
-      if (failed == 0 && std::fwrite(data, 1, size, stream) != size) failed = errno;
-      return;
-    }
+void XmlOutput::putLarge(std::string_view text) {
+  flush();
+  if (text.size() < buffer.size()) {
+    std::memcpy(buffer.data(), text.data(), text.size());
+    used = text.size();
+  } else if (failed == 0 && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+    failed = errno != 0 ? errno : EIO;
   }
-  std::memcpy(buffer.data() + used, data, size);
-  used += size;
 }
 
 void XmlOutput::flush() {
   if (used > 0 && failed == 0 && std::fwrite(buffer.data(), 1, used, stream) != used)
     failed = errno != 0 ? errno : EIO;
   used = 0;
-}
-
-void XmlOutput::raw(std::string_view text) { put(text.data(), text.size()); }
-
-void XmlOutput::text(std::string_view text) { escaped(text, false); }
-
-void XmlOutput::attribute(std::string_view name, std::string_view value) {
-  put(" ", 1);
-  put(name.data(), name.size());
-  put("=\"", 2);
-  escaped(value, true);
-  put("\"", 1);
-}
-
-void XmlOutput::escaped(std::string_view text, bool inAttribute) {
-  std::size_t start = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char* reference = referenceFor(text[at], inAttribute);
-    if (reference == nullptr) continue;
-    put(text.data() + start, at - start);
-    put(reference, std::strlen(reference));
-    start = at + 1;
-  }
-  put(text.data() + start, text.size() - start);
 }
 
 bool XmlOutput::finish(std::string& error) {

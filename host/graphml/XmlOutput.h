@@ -2,6 +2,7 @@
 #define GRIVANE_HOST_XMLOUTPUT_H
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,18 +16,48 @@ class XmlOutput {
   explicit XmlOutput(std::FILE* stream);
 
   // Text that is already XML: tags, or markup read from a file.
-  void raw(std::string_view text);
+  void raw(std::string_view text) {
+    if (text.size() <= buffer.size() - used) {
+      std::memcpy(buffer.data() + used, text.data(), text.size());
+      used += text.size();
+    } else {
+      putLarge(text);
+    }
+  }
   // Character data: &, < and > become references, and a carriage return too, so that a reader
   // gives back the same characters.
-  void text(std::string_view text);
+  void text(std::string_view text) { escaped(text, textSpecial); }
   // ` name="value"`, with the value escaped for an attribute (quotes, tabs and line ends too).
-  void attribute(std::string_view name, std::string_view value);
+  void attribute(std::string_view name, std::string_view value) {
+    raw(" ");
+    raw(name);
+    raw("=\"");
+    escaped(value, attributeSpecial);
+    raw("\"");
+  }
   // Writes what is buffered; false with the system's reason when the file did not take it all.
   bool finish(std::string& error);
 
  private:
-  void escaped(std::string_view text, bool inAttribute);
-  void put(const char* data, std::size_t size);
+  // Which bytes need a reference, one table for text and one for attribute values.
+  struct Special {
+    bool byte[256];
+  };
+  static const Special textSpecial;
+  static const Special attributeSpecial;
+
+  void escaped(std::string_view text, const Special& special) {
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (!special.byte[static_cast<unsigned char>(text[at])]) continue;
+      raw(text.substr(start, at - start));
+      raw(referenceFor(text[at]));
+      start = at + 1;
+    }
+    raw(text.substr(start));
+  }
+  static std::string_view referenceFor(char c);
+  void putLarge(std::string_view text);
   void flush();
 
   std::FILE* stream;
