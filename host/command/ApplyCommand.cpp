@@ -247,7 +247,11 @@ int apply(const ApplyOptions& request) {
 
   grv::DoubleProperty* metric = dataSetValue<grv::DoubleProperty*>(dataSet, "metric", nullptr);
   std::vector<LegendRow> legend;
-  if (metric != nullptr) legend = buildLegend(graph, *metric, *result, onNodes, onEdges);
+  // The legend costs a pass over every element: built only when it is drawn or written.
+  const bool legendUsed =
+      !request.legend.empty() || outputFormat == FileFormat::Svg || outputFormat == FileFormat::Png;
+  if (metric != nullptr && legendUsed)
+    legend = buildLegend(graph, *metric, *result, onNodes, onEdges);
   const std::string measureName = metric != nullptr ? metric->getName() : std::string();
   const ResultStyle style{request.resultName, onNodes, onEdges};
 

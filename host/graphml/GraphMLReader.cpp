@@ -93,13 +93,27 @@ class NodeIndex {
     }
   }
   // The index of the name, or UINT_MAX.
-  unsigned int find(std::string_view name) const {
+  unsigned int find(std::string_view name) const { return find(name, hashOf(name)); }
+  unsigned int find(std::string_view name, std::uint64_t hash) const {
     if (slots.empty()) return UINT_MAX;
-    const std::uint64_t hash = hashOf(name);
     for (std::size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask)
       if (matches(slots[slot], hash, name))
         return static_cast<unsigned int>((slots[slot] & indexBits) - 1);
     return UINT_MAX;
+  }
+
+  // Lookups of many names go in three steps, each for a batch of names before the next, so that
+  // the memory of one lookup is fetched while the others are computed: the hash (fetching the
+  // slot), the slot (fetching the name it holds), then find.
+  std::uint64_t fetchSlot(std::string_view name) const {
+    const std::uint64_t hash = hashOf(name);
+    if (!slots.empty()) __builtin_prefetch(&slots[hash & mask]);
+    return hash;
+  }
+  void fetchName(std::uint64_t hash) const {
+    if (slots.empty()) return;
+    const std::uint64_t entry = slots[hash & mask];
+    if (entry != 0) __builtin_prefetch(&names[(entry & indexBits) - 1]);
   }
 
  private:
@@ -332,7 +346,14 @@ class GraphMLParser {
   void readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
                     GraphDocument& document);
   void readNode(const pugi::xml_node& element, GraphDocument& document);
-  void readEdge(const pugi::xml_node& element, GraphDocument& document);
+  // An edge with the names of its ends and their hashes (NodeIndex::fetchSlot).
+  struct EdgeNames {
+    pugi::xml_node element;
+    std::string_view names[2];
+    std::uint64_t hashes[2];
+  };
+  EdgeNames edgeNames(const pugi::xml_node& element) const;
+  void readEdge(const EdgeNames& edge, GraphDocument& document);
   void readGraphData(const pugi::xml_node& element, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
   void growColumns(GraphDocument& document, Domain domain, std::size_t count);
@@ -538,14 +559,32 @@ pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocum
 void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
                                  GraphDocument& document) {
   std::vector<std::pair<pugi::xml_node, std::size_t>> nested;
+  // Edges a batch at a time, their ends looked up together (NodeIndex::fetchSlot).
+  constexpr std::size_t batchSize = 32;
+  EdgeNames batch[batchSize];
+  std::size_t batched = 0;
+  const auto readBatch = [&] {
+    for (std::size_t index = 0; index < batched; ++index)
+      for (const std::uint64_t hash : batch[index].hashes) nodeById.fetchName(hash);
+    for (std::size_t index = 0; index < batched; ++index) {
+      readEdge(batch[index], document);
+      for (const pugi::xml_node& inner : batch[index].element.children())
+        if (isElement(inner, "graph")) nested.emplace_back(inner, depth + 2);
+    }
+    batched = 0;
+  };
   for (const pugi::xml_node& child : parent.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = localName(child.name());
-    if (name == "node" || name == "edge") {
-      if (name == "node")
-        readNode(child, document);
-      else
-        readEdge(child, document);
+    if (name == "edge") {
+      batch[batched++] = edgeNames(child);
+      if (batched == batchSize) readBatch();
+      continue;
+    }
+    // Elements in the order of the file: a node after edges is read after them.
+    readBatch();
+    if (name == "node") {
+      readNode(child, document);
       for (const pugi::xml_node& inner : child.children())
         if (isElement(inner, "graph")) nested.emplace_back(inner, depth + 2);
     } else if (name == "data") {
@@ -556,6 +595,7 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, 
       document.graphml.graphOtherMarkup += markupOf(child);
     }
   }
+  readBatch();
   // Depth first without recursion: a graph's nested graphs after its own children.
   for (std::size_t next = 0; next < nested.size(); ++next) {
     const auto [graph, level] = nested[next];
@@ -573,7 +613,7 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, 
         if (name == "node")
           readNode(child, document);
         else
-          readEdge(child, document);
+          readEdge(edgeNames(child), document);
         for (const pugi::xml_node& inner : child.children())
           if (isElement(inner, "graph")) nested.emplace_back(inner, level + 2);
       } else if (name == "hyperedge") {
@@ -596,19 +636,29 @@ void GraphMLParser::readNode(const pugi::xml_node& element, GraphDocument& docum
   readData(element, Domain::Node, id, document);
 }
 
-void GraphMLParser::readEdge(const pugi::xml_node& element, GraphDocument& document) {
-  if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
-  const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
-  unsigned int ends[2];
+GraphMLParser::EdgeNames GraphMLParser::edgeNames(const pugi::xml_node& element) const {
+  EdgeNames edge;
+  edge.element = element;
   const char* const roles[2] = {"source", "target"};
   for (int end = 0; end < 2; ++end) {
     const pugi::xml_attribute name = element.attribute(roles[end]);
     if (!name) fail(element, std::string("an <edge> without a ") + roles[end]);
-    ends[end] = nodeById.find(name.value());
+    edge.names[end] = name.value();
+    edge.hashes[end] = nodeById.fetchSlot(edge.names[end]);
+  }
+  return edge;
+}
+
+void GraphMLParser::readEdge(const EdgeNames& edge, GraphDocument& document) {
+  const pugi::xml_node& element = edge.element;
+  if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
+  const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
+  unsigned int ends[2];
+  for (int end = 0; end < 2; ++end) {
+    ends[end] = nodeById.find(edge.names[end], edge.hashes[end]);
     if (ends[end] == UINT_MAX) {
-      const std::string_view text(name.value());
-      checkSize(element, text.size());
-      laterEnds.push_back({id, end == 1, std::string(text), absolute(element)});
+      checkSize(element, edge.names[end].size());
+      laterEnds.push_back({id, end == 1, std::string(edge.names[end]), absolute(element)});
     }
   }
   edgeEnds.emplace_back(ends[0], ends[1]);
