@@ -319,6 +319,71 @@ TEST(GraphMLReading, ValuesKeepTheFormTheyWereWrittenIn) {
   EXPECT_THAT(writtenDot(dot, nullptr), HasSubstr("s=\"0x10\""));
 }
 
+// Files of more than a few megabytes are read a piece at a time, cut before a node or an edge;
+// what a piece holds must read as it would in the whole document, and a cut that does not hold
+// (inside a CDATA section here) must leave the whole document to be read as one.
+TEST(GraphMLReading, LargeFilesReadInPiecesAsTheyWouldWhole) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<graphml>\n"
+      "<key id=\"s\" for=\"node\" attr.name=\"score\" attr.type=\"double\"/>\n"
+      "<key id=\"t\" for=\"graph\" attr.name=\"title\" attr.type=\"string\"/>\n"
+      "<key id=\"x\" for=\"node\" attr.name=\"text\" attr.type=\"string\"/>\n"
+      "<graph edgedefault=\"undirected\">\n";
+  const unsigned int count = 200000;
+  std::string nodes;
+  for (unsigned int i = 0; i < count; ++i)
+    nodes += "<node id=\"n" + std::to_string(i) + "\"><data key=\"s\">" + std::to_string(i % 7) +
+             "</data></node>\n";
+  std::string edges;
+  // Each edge names a node declared after it once, and the last one a node never declared.
+  for (unsigned int i = 0; i + 1 < count; ++i)
+    edges += "<edge source=\"n" + std::to_string(i) + "\" target=\"n" +
+             std::to_string(count - 1 - i) + "\"/>\n";
+  edges += "<edge source=\"n0\" target=\"elsewhere\"/>\n";
+  const std::string middle =
+      "<data key=\"t\">in the middle</data>\n"
+      "<node id=\"outer\"><graph><node id=\"inner\"/><edge source=\"inner\" target=\"n1\"/>"
+      "</graph></node>\n";
+  const std::string tail = "</graph>\n<data key=\"t\">after</data>\n</graphml>\n";
+
+  const std::size_t half = edges.find('\n', edges.size() / 2) + 1;
+  const std::string pieces =
+      head + edges.substr(0, half) + nodes + middle + edges.substr(half) + tail;
+  ASSERT_GT(pieces.size(), std::size_t(9) << 20);
+  GraphDocument document = readGraphML(pieces);
+  EXPECT_EQ(document.graph().numberOfNodes(), count + 3);
+  EXPECT_EQ(document.graph().numberOfEdges(), count + 1);
+  EXPECT_EQ(document.nodeIds[count], "outer");
+  EXPECT_EQ(document.nodeIds[count + 1], "inner");
+  EXPECT_EQ(document.nodeIds.back(), "elsewhere");
+  EXPECT_EQ(numbers(document, "score")->getNodeValue(grv::node(count - 1)), (count - 1) % 7);
+  EXPECT_EQ(document.graph().source(grv::edge(3)), grv::node(3));
+  EXPECT_EQ(document.graph().target(grv::edge(3)), grv::node(count - 4));
+  ASSERT_EQ(document.graphAttributes.size(), 1u);
+  EXPECT_EQ(document.graphAttributes[0].value, "in the middle");
+  ASSERT_EQ(document.graphml.rootData.size(), 1u);
+  EXPECT_THAT(document.warnings,
+              ::testing::ElementsAre(HasSubstr("(1 node, first \"elsewhere\")"),
+                                     HasSubstr("(1 graph, first in node \"outer\")")));
+
+  // A value of megabytes of text that looks like nodes: no cut may fall inside it.
+  std::string lookalike;
+  for (unsigned int i = 0; i < count; ++i)
+    lookalike += "\n<node id=\"fake" + std::to_string(i) + "\"><data key=\"s\">1</data></node>";
+  const std::string cdata = head + nodes + "<node id=\"v\"><data key=\"x\"><![CDATA[" + lookalike +
+                            "]]></data></node>\n" + edges + tail;
+  GraphDocument whole = readGraphML(cdata);
+  EXPECT_EQ(whole.graph().numberOfNodes(), count + 2);
+  EXPECT_EQ(whole.findColumn(Domain::Node, "text")->text[count], lookalike);
+
+  // An error in a large file names the line as the whole document has it.
+  const std::string bad = head + nodes + edges + "<edge source=\"n1\"/>\n" + tail;
+  std::string error;
+  EXPECT_FALSE(grvhost::readGraphMLBuffer(bad.data(), bad.size(), "test.graphml", document, error));
+  EXPECT_EQ(error,
+            "test.graphml:" + std::to_string(7 + 2 * count) + ": an <edge> without a target");
+}
+
 TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
   GraphDocument document = readGraphML(
       "<graphml xmlns:viz=\"http://www.gexf.net/1.3/viz\" "
