@@ -82,8 +82,10 @@ class NodeIndex {
   }
   // False when the name is already there.
   bool insert(std::string_view name, unsigned int index) {
+    return insert(name, index, hashOf(name));
+  }
+  bool insert(std::string_view name, unsigned int index, std::uint64_t hash) {
     if (2 * (++entries) > slots.size()) reserve(entries);
-    const std::uint64_t hash = hashOf(name);
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       if (slots[slot] == 0) {
         slots[slot] = (hash & hashBits) | (std::uint64_t(index) + 1);
@@ -345,14 +347,17 @@ class GraphMLParser {
   // Children of the graph, or of one piece of it, with the graphs nested in nodes and edges.
   void readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
                     GraphDocument& document);
-  void readNode(const pugi::xml_node& element, GraphDocument& document);
-  // An edge with the names of its ends and their hashes (NodeIndex::fetchSlot).
+  // A node with its name, or an edge with the names of its ends, each with its hash
+  // (NodeIndex::fetchSlot), waiting to be read with others.
   struct EdgeNames {
     pugi::xml_node element;
+    bool isEdge = true;
     std::string_view names[2];
-    std::uint64_t hashes[2];
+    std::uint64_t hashes[2] = {0, 0};
   };
   EdgeNames edgeNames(const pugi::xml_node& element) const;
+  EdgeNames nodeName(const pugi::xml_node& element) const;
+  void readNode(const EdgeNames& node, GraphDocument& document);
   void readEdge(const EdgeNames& edge, GraphDocument& document);
   void readGraphData(const pugi::xml_node& element, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
@@ -559,15 +564,20 @@ pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocum
 void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
                                  GraphDocument& document) {
   std::vector<std::pair<pugi::xml_node, std::size_t>> nested;
-  // Edges a batch at a time, their ends looked up together (NodeIndex::fetchSlot).
+  // Nodes and edges a batch at a time, their names looked up together (NodeIndex::fetchSlot),
+  // each read in the order of the file.
   constexpr std::size_t batchSize = 32;
   EdgeNames batch[batchSize];
   std::size_t batched = 0;
   const auto readBatch = [&] {
     for (std::size_t index = 0; index < batched; ++index)
-      for (const std::uint64_t hash : batch[index].hashes) nodeById.fetchName(hash);
+      if (batch[index].isEdge)
+        for (const std::uint64_t hash : batch[index].hashes) nodeById.fetchName(hash);
     for (std::size_t index = 0; index < batched; ++index) {
-      readEdge(batch[index], document);
+      if (batch[index].isEdge)
+        readEdge(batch[index], document);
+      else
+        readNode(batch[index], document);
       for (const pugi::xml_node& inner : batch[index].element.children())
         if (isElement(inner, "graph")) nested.emplace_back(inner, depth + 2);
     }
@@ -576,18 +586,13 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, 
   for (const pugi::xml_node& child : parent.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = localName(child.name());
-    if (name == "edge") {
-      batch[batched++] = edgeNames(child);
+    if (name == "edge" || name == "node") {
+      batch[batched++] = name == "edge" ? edgeNames(child) : nodeName(child);
       if (batched == batchSize) readBatch();
       continue;
     }
-    // Elements in the order of the file: a node after edges is read after them.
     readBatch();
-    if (name == "node") {
-      readNode(child, document);
-      for (const pugi::xml_node& inner : child.children())
-        if (isElement(inner, "graph")) nested.emplace_back(inner, depth + 2);
-    } else if (name == "data") {
+    if (name == "data") {
       if (inTopGraph) readGraphData(child, document);
     } else if (name == "hyperedge") {
       fail(child, "hyperedges are not supported");
@@ -611,7 +616,7 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, 
       const std::string_view name = localName(child.name());
       if (name == "node" || name == "edge") {
         if (name == "node")
-          readNode(child, document);
+          readNode(nodeName(child), document);
         else
           readEdge(edgeNames(child), document);
         for (const pugi::xml_node& inner : child.children())
@@ -623,15 +628,26 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, 
   }
 }
 
-void GraphMLParser::readNode(const pugi::xml_node& element, GraphDocument& document) {
+GraphMLParser::EdgeNames GraphMLParser::nodeName(const pugi::xml_node& element) const {
+  EdgeNames node;
+  node.element = element;
+  node.isEdge = false;
   const pugi::xml_attribute name = element.attribute("id");
-  if (!name) fail(element, "a <node> without an id");
+  if (!name) return node;
+  node.names[0] = name.value();
+  node.hashes[0] = nodeById.fetchSlot(node.names[0]);
+  return node;
+}
+
+void GraphMLParser::readNode(const EdgeNames& node, GraphDocument& document) {
+  const pugi::xml_node& element = node.element;
+  if (node.names[0].data() == nullptr) fail(element, "a <node> without an id");
   if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
   const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
-  document.nodeIds.emplace_back(name.value());
-  checkSize(element, document.nodeIds.back().size());
-  if (!nodeById.insert(document.nodeIds.back(), id))
-    fail(element, std::string("a second node with the id \"") + name.value() + "\"");
+  checkSize(element, node.names[0].size());
+  document.nodeIds.emplace_back(node.names[0]);
+  if (!nodeById.insert(document.nodeIds.back(), id, node.hashes[0]))
+    fail(element, "a second node with the id \"" + document.nodeIds.back() + "\"");
   growColumns(document, Domain::Node, id + 1);
   readData(element, Domain::Node, id, document);
 }
@@ -641,8 +657,9 @@ GraphMLParser::EdgeNames GraphMLParser::edgeNames(const pugi::xml_node& element)
   edge.element = element;
   const char* const roles[2] = {"source", "target"};
   for (int end = 0; end < 2; ++end) {
+    // A missing end is refused when the edge is read, in the order of the file.
     const pugi::xml_attribute name = element.attribute(roles[end]);
-    if (!name) fail(element, std::string("an <edge> without a ") + roles[end]);
+    if (!name) continue;
     edge.names[end] = name.value();
     edge.hashes[end] = nodeById.fetchSlot(edge.names[end]);
   }
@@ -655,6 +672,8 @@ void GraphMLParser::readEdge(const EdgeNames& edge, GraphDocument& document) {
   const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
   unsigned int ends[2];
   for (int end = 0; end < 2; ++end) {
+    if (edge.names[end].data() == nullptr)
+      fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
     ends[end] = nodeById.find(edge.names[end], edge.hashes[end]);
     if (ends[end] == UINT_MAX) {
       checkSize(element, edge.names[end].size());
