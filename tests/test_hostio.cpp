@@ -366,6 +366,17 @@ TEST(GraphMLReading, LargeFilesReadInPiecesAsTheyWouldWhole) {
               ::testing::ElementsAre(HasSubstr("(1 node, first \"elsewhere\")"),
                                      HasSubstr("(1 graph, first in node \"outer\")")));
 
+  // From a file, mapped and given back a piece at a time, the same document.
+  TemporaryDirectory directory;
+  writeFile(directory.file("large.graphml"), pieces);
+  GraphDocument fromFile;
+  std::string fileError;
+  ASSERT_TRUE(grvhost::readGraphMLFile(directory.file("large.graphml"), fromFile, fileError))
+      << fileError;
+  EXPECT_EQ(fromFile.nodeIds, document.nodeIds);
+  EXPECT_EQ(fromFile.warnings, document.warnings);
+  EXPECT_EQ(writtenGraphML(fromFile), writtenGraphML(document));
+
   // A value of megabytes of text that looks like nodes: no cut may fall inside it.
   std::string lookalike;
   for (unsigned int i = 0; i < count; ++i)

@@ -14,6 +14,11 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <grivane/Color.h>
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
@@ -223,14 +228,6 @@ struct LaterEnd {
   std::size_t offset;
 };
 
-// Where the parse of a large file cuts it: the head (up to the first node or edge), pieces of
-// the graph's children, and the tail (from the graph's end tag).
-struct Cuts {
-  std::size_t headEnd = 0;
-  std::size_t tailStart = 0;
-  std::vector<std::size_t> pieces;  // starts of the pieces after the first, which is headEnd
-};
-
 // Below this size a file is parsed whole; above it, a piece at a time.
 constexpr std::size_t pieceBytes = std::size_t(4) << 20;
 
@@ -262,28 +259,18 @@ std::size_t nextChildTag(const char* data, std::size_t size, std::size_t from, s
   return std::string_view::npos;
 }
 
-bool findCuts(const char* data, std::size_t size, Cuts& cuts) {
-  if (size < 2 * pieceBytes) return false;
+// Where the graph's children end: the last end tag of a graph (not of the graphml root), after
+// a '>' and blanks only; npos when there is none.
+std::size_t graphEnd(const char* data, std::size_t size) {
   const std::string_view text(data, size);
-  // The last end tag of a graph (not of the graphml root).
-  std::size_t tail = text.size();
+  std::size_t tail = size;
   do tail = tail == 0 ? std::string_view::npos : text.rfind("</graph", tail - 1);
   while (tail != std::string_view::npos && tail + 7 < size && !blank(data[tail + 7]) &&
          data[tail + 7] != '>');
-  if (tail == std::string_view::npos) return false;
+  if (tail == std::string_view::npos) return tail;
   std::size_t before = tail;
   while (before > 0 && blank(data[before - 1])) --before;
-  if (before == 0 || data[before - 1] != '>') return false;
-  cuts.tailStart = tail;
-  cuts.headEnd = nextChildTag(data, size, 0, tail);
-  if (cuts.headEnd == std::string_view::npos) return false;
-  for (std::size_t at = cuts.headEnd + pieceBytes; at < tail;) {
-    const std::size_t cut = nextChildTag(data, size, at, tail);
-    if (cut == std::string_view::npos) break;
-    cuts.pieces.push_back(cut);
-    at = cut + pieceBytes;
-  }
-  return true;
+  return before > 0 && data[before - 1] == '>' ? tail : std::string_view::npos;
 }
 
 // Refused input: the parse starts again on the whole file.
@@ -302,7 +289,10 @@ class GraphMLParser {
 
   // Reads the file a piece at a time when it is large and the cuts hold; false when they do
   // not. `touched` tells whether the text was changed on the way (pieces are parsed in place).
-  bool parseInPieces(GraphDocument& document, bool& touched);
+  // Each piece's text is handed to `release` once read, so a mapped file need not stay in
+  // memory.
+  bool parseInPieces(GraphDocument& document, bool& touched,
+                     const std::function<void(std::size_t, std::size_t)>& release);
   void parseWhole(GraphDocument& document);
 
  private:
@@ -465,35 +455,47 @@ void GraphMLParser::checkParsed(const pugi::xml_parse_result& parsed) const {
 constexpr unsigned int parseOptions =
     pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_doctype;
 
-bool GraphMLParser::parseInPieces(GraphDocument& document, bool& touched) {
-  Cuts cuts;
-  if (!findCuts(data, size, cuts)) return false;
+bool GraphMLParser::parseInPieces(GraphDocument& document, bool& touched,
+                                  const std::function<void(std::size_t, std::size_t)>& release) {
+  if (size < 2 * pieceBytes) return false;
+  const std::size_t tail = graphEnd(data, size);
+  if (tail == std::string_view::npos) return false;
+  const std::size_t head = nextChildTag(data, size, 0, tail);
+  if (head == std::string_view::npos) return false;
   // The document without the graph's children: prologue, keys, the graph's tags, root data.
-  skeleton.assign(data, cuts.headEnd);
-  skeleton.append(data + cuts.tailStart, size - cuts.tailStart);
+  skeleton.assign(data, head);
+  skeleton.append(data + tail, size - tail);
   pugi::xml_document xml;
   const pugi::xml_parse_result parsed =
       xml.load_buffer_inplace(skeleton.data(), skeleton.size(), parseOptions);
   if (!parsed || parsed.encoding != pugi::encoding_utf8) return false;
-  const std::size_t invalid = invalidTextOffset(std::string_view(data, size));
-  checkEncoding(parsed, invalid, invalid < size ? static_cast<unsigned char>(data[invalid]) : 0);
-  splitAt = cuts.headEnd;
-  splitTarget = cuts.tailStart;
+  const auto checkText = [&](std::size_t from, std::size_t to) {
+    const std::size_t invalid = invalidTextOffset(std::string_view(data + from, to - from));
+    if (invalid != std::string_view::npos)
+      checkEncoding(parsed, from + invalid, static_cast<unsigned char>(data[from + invalid]));
+  };
+  checkText(0, head);
+  checkText(tail, size);
+  splitAt = head;
+  splitTarget = tail;
   const pugi::xml_node graph = readRoot(xml, document);
   readChildren(graph, true, 2, document);
   splitAt = std::string_view::npos;
 
-  cuts.pieces.push_back(cuts.tailStart);
-  std::size_t start = cuts.headEnd;
   touched = true;
   Progress progress("reading " + displayName, size);
-  for (const std::size_t end : cuts.pieces) {
+  for (std::size_t start = head; start < tail;) {
+    std::size_t end = start + pieceBytes < tail ? nextChildTag(data, size, start + pieceBytes, tail)
+                                                : std::string_view::npos;
+    if (end == std::string_view::npos) end = tail;
+    checkText(start, end);
     pugi::xml_document piece;
     base = start;
     const pugi::xml_parse_result result = piece.load_buffer_inplace(
         data + start, end - start, parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result) throw BadCut{};
     readChildren(piece, true, 2, document);
+    release(start, end);
     start = end;
     progress.advance(end);
   }
@@ -960,31 +962,69 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
 
 namespace {
 
-// Reads `text`, a piece at a time when it is large; when the cuts do not hold, `refill` gives
-// the text back as it was (the parse changes it in place) and it is read whole.
-template <typename REFILL>
-bool readText(std::string& text, const std::string& displayName, const LineSource& lines,
-              const ReadLimits& limits, GraphDocument& document, std::string& error,
-              REFILL refill) {
-  GraphDocument read;
-  bool done = false;
-  bool touched = false;
-  try {
-    done = GraphMLParser(text.data(), text.size(), displayName, lines, limits, read)
-               .parseInPieces(read, touched);
-  } catch (const ReadFailure&) {
-  } catch (const BadCut&) {
-  }
-  if (!done) {
-    // A failure in pieces is said as the whole parse finds it, so that no cut shows.
-    if (touched && !refill(text, error)) return false;
-    read = GraphDocument();
-    try {
-      GraphMLParser(text.data(), text.size(), displayName, lines, limits, read).parseWhole(read);
-    } catch (const ReadFailure& failure) {
-      error = failure.message;
-      return false;
+// A regular file mapped copy-on-write: the parse changes its text in place, and gives back the
+// pages of each piece it has read, which then cost no memory.
+class MappedFile {
+ public:
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  explicit MappedFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+      void* mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE, descriptor, 0);
+      if (mapped != MAP_FAILED) {
+        data = static_cast<char*>(mapped);
+        size = static_cast<std::size_t>(status.st_size);
+      }
     }
+    ::close(descriptor);
+  }
+  ~MappedFile() {
+    if (data != nullptr) munmap(data, size);
+  }
+  // The whole pages within [from, to) are not needed again.
+  void release(std::size_t from, std::size_t to) const {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (from < to) madvise(data + from, to - from, MADV_DONTNEED);
+  }
+
+  char* data = nullptr;
+  std::size_t size = 0;
+};
+
+bool readWhole(std::string& text, const std::string& displayName, const LineSource& lines,
+               const ReadLimits& limits, GraphDocument& document, std::string& error) {
+  GraphDocument read;
+  try {
+    GraphMLParser(text.data(), text.size(), displayName, lines, limits, read).parseWhole(read);
+  } catch (const ReadFailure& failure) {
+    error = failure.message;
+    return false;
+  }
+  document = std::move(read);
+  return true;
+}
+
+// Reads a large text in pieces; false when it is small or a cut does not hold, and then
+// `touched` tells whether the text was changed on the way. A failure in pieces is said as the
+// whole parse finds it, so that no cut shows.
+bool readInPieces(char* data, std::size_t size, const std::string& displayName,
+                  const LineSource& lines, const ReadLimits& limits, GraphDocument& document,
+                  bool& touched, const std::function<void(std::size_t, std::size_t)>& release) {
+  GraphDocument read;
+  try {
+    if (!GraphMLParser(data, size, displayName, lines, limits, read)
+             .parseInPieces(read, touched, release))
+      return false;
+  } catch (const ReadFailure&) {
+    return false;
+  } catch (const BadCut&) {
+    return false;
   }
   document = std::move(read);
   return true;
@@ -998,22 +1038,29 @@ bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& di
   LineSource lines;
   lines.original = data;
   lines.size = size;
-  return readText(copy, displayName, lines, limits, document, error,
-                  [&](std::string& text, std::string&) {
-                    text.assign(data, size);
-                    return true;
-                  });
+  bool touched = false;
+  if (readInPieces(copy.data(), copy.size(), displayName, lines, limits, document, touched,
+                   [](std::size_t, std::size_t) {}))
+    return true;
+  if (touched) copy.assign(data, size);
+  return readWhole(copy, displayName, lines, limits, document, error);
 }
 
 bool readGraphMLFile(const std::string& path, GraphDocument& document, std::string& error,
                      const ReadLimits& limits) {
-  std::string contents;
-  if (!readWholeFile(path, contents, error)) return false;
   LineSource lines;
   lines.path = path;
-  return readText(
-      contents, path, lines, limits, document, error,
-      [&](std::string& text, std::string& message) { return readWholeFile(path, text, message); });
+  {
+    const MappedFile mapped(path);
+    bool touched = false;
+    if (mapped.data != nullptr &&
+        readInPieces(mapped.data, mapped.size, path, lines, limits, document, touched,
+                     [&](std::size_t from, std::size_t to) { mapped.release(from, to); }))
+      return true;
+  }
+  std::string contents;
+  if (!readWholeFile(path, contents, error)) return false;
+  return readWhole(contents, path, lines, limits, document, error);
 }
 
 }  // namespace grvhost
