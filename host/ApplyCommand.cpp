@@ -21,6 +21,7 @@
 #include "DotWriter.h"
 #include "FileFormat.h"
 #include "GraphMLWriter.h"
+#include "HtmlView.h"
 #include "Legend.h"
 #include "Locations.h"
 #include "Measures.h"
@@ -178,9 +179,31 @@ void recordResult(GraphDocument& document, const std::string& resultName,
   document.copyPresence(domain, sourceName, resultName);
 }
 
+// Graphs up to this many nodes get their view's positions from Graphviz, as pictures do; larger
+// ones are laid out in the page, where ForceAtlas2 runs in the background while the graph shows.
+constexpr unsigned int viewLayoutLimit = 2000;
+
+bool writeView(const GraphDocument& document, const std::string& title, const ResultStyle& style,
+               const std::vector<LegendRow>& legend, const std::string& measureName,
+               std::FILE* stream, std::string& error) {
+  HtmlViewContent content{title, measureName, style.resultName, legend, {}};
+  if (document.graph().numberOfNodes() <= viewLayoutLimit) {
+    std::vector<LayoutPoint> points;
+    if (!layoutNodes(document, points, error)) return false;
+    content.positions.reserve(points.size());
+    for (const LayoutPoint& point : points) content.positions.push_back({point.x, point.y});
+  }
+  return writeHtmlView(document, content, stream, error);
+}
+
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void writeOutput(const std::string& path, FileFormat format, const GraphDocument& document,
-                 const ResultStyle& style, const std::vector<LegendRow>& legend,
-                 const std::string& measureName) {
+                 const std::string& input, const ResultStyle& style,
+                 const std::vector<LegendRow>& legend, const std::string& measureName) {
   AtomicOutputFile file;
   std::string error;
   if (!file.open(path, error)) fail(error);
@@ -197,6 +220,10 @@ void writeOutput(const std::string& path, FileFormat format, const GraphDocument
       break;
     case FileFormat::Png:
       written = renderPicture(document, style, legend, measureName, "png", file.stream(), error);
+      break;
+    case FileFormat::Html:
+      written =
+          writeView(document, fileName(input), style, legend, measureName, file.stream(), error);
       break;
     case FileFormat::Unknown:
       break;
@@ -221,7 +248,8 @@ int apply(const ApplyRequest& request) {
   const FileFormat outputFormat =
       request.output.empty() ? FileFormat::GraphML : formatOfPath(request.output);
   if (outputFormat == FileFormat::Unknown)
-    fail(request.output + ": unknown output format; expected .graphml, .dot, .gv, .svg or .png");
+    fail(request.output +
+         ": unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html");
   const grv::Plugin* information = grv::PluginLister::pluginInformation(request.pluginName);
   if (information == nullptr)
     fail("no plug-in named \"" + request.pluginName +
@@ -286,7 +314,7 @@ int apply(const ApplyRequest& request) {
   const ResultStyle style{request.resultName, onNodes, onEdges};
 
   if (!request.output.empty()) {
-    writeOutput(request.output, outputFormat, document, style, legend, measureName);
+    writeOutput(request.output, outputFormat, document, input, style, legend, measureName);
   } else if (request.legend != "-") {
     // Standard output carries one thing: the legend when it goes there, else the graph.
     if (!writeGraphML(document, stdout, error)) fail("standard output: " + error);

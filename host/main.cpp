@@ -71,9 +71,10 @@ int main(int argc, char** argv) {
   apply->add_option("NAME", request.pluginName, "plug-in name")->required();
   apply->add_option("INPUT", request.input,
                     "GraphML (.graphml) or DOT (.dot, .gv) file; the bundled example if omitted");
-  apply->add_option("-o,--output", request.output,
-                    "output file: .graphml, .dot, .gv, .svg or .png; GraphML on standard output "
-                    "if omitted");
+  apply->add_option(
+      "-o,--output", request.output,
+      "output file: .graphml, .dot, .gv, .svg, .png or .html; GraphML on standard output "
+      "if omitted");
   apply->add_option("--param", request.parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
   apply

@@ -153,7 +153,7 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"apply", "Tintspread", karate, "--measure", "degree", "-o", "out.jpg"},
        1,
        "^$",
-       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .svg or .png"},
+       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html"},
       {{"apply", "Paint", karate},
        1,
        "^$",
