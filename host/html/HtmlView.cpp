@@ -156,6 +156,20 @@ class GroupLookup {
   int notANumberRow = -1;
 };
 
+// Whether two edges join the same two nodes (in the same direction, when the graph is directed).
+bool hasParallelEdges(const GraphDocument& document) {
+  const grv::Graph& graph = document.graph();
+  std::vector<std::pair<unsigned int, unsigned int>> ends;
+  ends.reserve(graph.numberOfEdges());
+  for (const grv::edge e : graph.getEdgeVector()) {
+    auto pair = std::make_pair(graph.source(e).id, graph.target(e).id);
+    if (!document.directed && pair.first > pair.second) std::swap(pair.first, pair.second);
+    ends.push_back(pair);
+  }
+  std::sort(ends.begin(), ends.end());
+  return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
+}
+
 template <typename ELEMENT, typename EACH>
 void array(JsonOutput& out, const std::vector<ELEMENT>& elements, EACH writeOne) {
   out.raw("[");
@@ -222,6 +236,7 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
   out.raw(",\"measure\":");
   out.string(metric != nullptr ? content.measureName : std::string());
   out.raw(document.directed ? ",\"directed\":true" : ",\"directed\":false");
+  out.raw(hasParallelEdges(document) ? ",\"parallel\":true" : ",\"parallel\":false");
   out.raw(",\n\"ids\":");
   array(out, nodes, [&](grv::node n) { out.string(document.nodeIds[n.id]); });
   out.raw(",\n\"positions\":");

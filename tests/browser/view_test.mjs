@@ -247,7 +247,7 @@ test("a graph too large for Graphviz is laid out in the page, with progress and 
   await tab.waitForSelector("#layout:not([hidden])");
   await tab.waitForFunction(() => document.getElementById("layout-progress").value > 0);
   await tab.click("#layout-stop");
-  assert.equal(await tab.evaluate(() => window.grivane.layoutDone()), true);
+  await tab.waitForFunction(() => window.grivane.layoutDone());
   assert.match(await tab.$eval("#layout-stop", (button) => button.textContent), /Continue/);
   // The first node starts at the spiral's centre, (sqrt(0.5), 0); the layout moved it.
   const moved = await tab.evaluate(() => window.grivane.graph.getNodeAttributes("n0"));

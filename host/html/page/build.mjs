@@ -3,7 +3,7 @@
 // source the command compiles in. The licences of the bundled packages go beside it and into the
 // page itself, which travels on its own.
 //
-//   node build.mjs OUTPUT_DIRECTORY
+//   node build.mjs OUTPUT_DIRECTORY      (GRIVANE_VIEW_DEBUG=1: an unminified bundle, for profiling)
 import { readFile, writeFile, mkdir } from "node:fs/promises";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -27,7 +27,7 @@ const bundled = await esbuild.build({
   format: "iife",
   platform: "browser",
   target: ["es2020"],
-  minify: true,
+  minify: !process.env.GRIVANE_VIEW_DEBUG,
   legalComments: "none",
   metafile: true,
   write: false,

@@ -3,17 +3,29 @@
 // Node ids and attribute texts come from the user's file: they only ever reach the page as text.
 import Graph from "graphology";
 import Sigma from "sigma";
+import { EdgeLineProgram, NodePointProgram } from "sigma/rendering";
 import forceAtlas2 from "graphology-layout-forceatlas2";
-import FA2Layout from "graphology-layout-forceatlas2/worker";
+import { PacedLayout } from "./layout.js";
 
 const DIMMED_NODE = "#e4e6ea";
 const DIMMED_EDGE = "#f1f2f4";
 const PLAIN_EDGE = "#b9bec7";
 const UNCOLOURED_NODE = "#9aa0a6";
+// Above these counts nodes are drawn as points and edges as one-pixel lines: software WebGL
+// (no graphics card) draws sigma's instanced discs and quads a hundred times slower than plain
+// points and lines.
+const NODES_AS_POINTS = 2000;
+const EDGES_AS_LINES = 20000;
 // Legend rows drawn at first and on each "show more", so that a measure with many distinct values
 // does not build thousands of buttons up front.
 const LEGEND_PAGE = 200;
 const SUGGESTIONS = 20;
+// Above this many edges they are left out while ForceAtlas2 moves the nodes: redrawing them on
+// every step would take the page's whole time, and a moving hairball shows nothing anyway.
+const EDGES_DRAWN_DURING_LAYOUT = 50000;
+// Above this many edges they are drawn only on request: every still frame draws all of them,
+// which without a graphics card (software WebGL) takes seconds.
+const EDGES_DRAWN_BY_DEFAULT = 100000;
 
 const $ = (id) => document.getElementById(id);
 
@@ -50,11 +62,13 @@ function spiralPosition(index) {
   return { x: radius * Math.cos(angle), y: radius * Math.sin(angle) };
 }
 
-function buildGraph(data) {
+// The graph's nodes, with their colours, groups and values; the edges come apart.
+function buildNodes(data) {
   const order = data.ids.length;
   const graph = new Graph({
     type: data.directed ? "directed" : "undirected",
-    multi: true,
+    // A simple graph where the file has no parallel edges: it builds faster.
+    multi: data.parallel,
     allowSelfLoops: true,
   });
   const size = nodeSizeFor(order);
@@ -72,17 +86,30 @@ function buildGraph(data) {
       value: data.value[index],
     });
   }
+  return graph;
+}
+
+// Adds the edges numbered from `from` up to `to`.
+function addEdges(graph, data, from, to) {
   const ends = data.edges;
   const edgeColour = data.edgeColor;
   const edgeGroup = data.edgeGroup;
-  for (let index = 0, count = ends.length / 2; index < count; index++) {
-    const attributes = {
-      color: edgeColour && edgeColour[index] >= 0 ? data.palette[edgeColour[index]] : PLAIN_EDGE,
-      group: edgeGroup ? edgeGroup[index] : -1,
-    };
-    graph.addEdgeWithKey(String(index), data.ids[ends[2 * index]], data.ids[ends[2 * index + 1]], attributes);
+  const ids = data.ids;
+  for (let index = from; index < to; index++) {
+    // Plain edges carry nothing of their own: the renderer's default colour draws them.
+    const attributes = {};
+    if (edgeColour && edgeColour[index] >= 0) attributes.color = data.palette[edgeColour[index]];
+    if (edgeGroup) attributes.group = edgeGroup[index];
+    graph.addEdge(ids[ends[2 * index]], ids[ends[2 * index + 1]], attributes);
   }
-  return graph;
+}
+
+// The same nodes without edges: what sigma draws while a graph's many edges are not shown, so
+// that opening the page does not wait for sigma to index edges it would not draw.
+function nodesOf(graph) {
+  const nodes = new Graph({ type: graph.type, multi: graph.multi, allowSelfLoops: true });
+  graph.forEachNode((node, attributes) => nodes.addNode(node, { ...attributes }));
+  return nodes;
 }
 
 // Which elements the highlighted legend row stands for, or null when none is highlighted.
@@ -128,26 +155,67 @@ class Highlight {
 class View {
   constructor(data) {
     this.data = data;
-    this.graph = buildGraph(data);
+    this.graph = buildNodes(data);
+    this.edgeCount = data.edges.length / 2;
     this.highlight = new Highlight(this.graph);
     this.hovered = null;
     this.found = null;
     this.legendButtons = [];
     this.layout = null;
     this.layoutDone = !!data.positions;
+    this.layoutWanted = !this.layoutDone;
+    this.layoutStopped = [];
+    this.edgesDeferred = !this.layoutDone && this.edgeCount > EDGES_DRAWN_DURING_LAYOUT;
+    this.edgesShown = this.edgeCount <= EDGES_DRAWN_BY_DEFAULT;
+    // The graph sigma draws: the graph itself, or its nodes alone until edges are asked for, in
+    // which case the edges join the graph in the background after the page is up.
+    if (this.edgesShown) {
+      addEdges(this.graph, data, 0, this.edgeCount);
+      this.drawn = this.graph;
+    } else {
+      this.drawn = nodesOf(this.graph);
+    }
+    this.edgesLoaded = this.edgesShown;
+  }
+
+  // Adds the edges a slice at a time, so that the page stays responsive; resolves when all are in.
+  loadEdges() {
+    return new Promise((resolve) => {
+      let next = 0;
+      const step = () => {
+        const until = performance.now() + 30;
+        while (next < this.edgeCount && performance.now() < until) {
+          const end = Math.min(this.edgeCount, next + 2000);
+          addEdges(this.graph, this.data, next, end);
+          next = end;
+        }
+        if (this.layoutWanted) $("layout-progress").value = next / this.edgeCount;
+        if (next < this.edgeCount) {
+          setTimeout(step, 0);
+          return;
+        }
+        this.edgesLoaded = true;
+        this.showEdgesState();
+        resolve();
+      };
+      setTimeout(step, 0);
+    });
   }
 
   start() {
     const order = this.graph.order;
-    const large = this.graph.size > 50000 || order > 20000;
-    this.renderer = new Sigma(this.graph, $("graph"), {
-      defaultEdgeType: this.data.directed && this.graph.size <= 2000 ? "arrow" : "line",
+    const large = this.edgeCount > 50000 || order > 20000;
+    this.renderer = new Sigma(this.drawn, $("graph"), {
+      defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
+      defaultEdgeColor: PLAIN_EDGE,
       hideEdgesOnMove: large,
       hideLabelsOnMove: large,
       labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
       labelFont: getComputedStyle(document.documentElement).fontFamily,
       labelSize: 13,
       zIndex: true,
+      nodeProgramClasses: order > NODES_AS_POINTS ? { circle: NodePointProgram } : {},
+      edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
       nodeReducer: (node, attributes) => this.reduceNode(node, attributes),
       edgeReducer: (edge, attributes) => this.reduceEdge(edge, attributes),
     });
@@ -159,31 +227,35 @@ class View {
     this.describe();
     this.buildLegend();
     this.wireControls();
-    if (!this.layoutDone) this.runLayout();
+    const edgesReady = this.edgesLoaded ? Promise.resolve() : this.loadEdges();
+    if (this.layoutDone) return;
+    $("layout").hidden = false;
+    this.setLayoutRunning(true);
+    edgesReady.then(() => (this.layoutWanted ? this.runLayout() : this.layoutFinished()));
   }
 
+  // Sigma hands the reducers a copy of the attributes, which they may change in place.
   reduceNode(node, attributes) {
     const shown = this.highlight.nodeShown(node, attributes);
     const marked = node === this.hovered || node === this.found;
-    if (shown && !marked) return attributes;
-    const reduced = { ...attributes };
     if (!shown) {
-      reduced.color = DIMMED_NODE;
-      reduced.label = "";
-      reduced.zIndex = 0;
-    } else {
-      reduced.zIndex = 1;
+      attributes.color = DIMMED_NODE;
+      attributes.label = "";
+      attributes.zIndex = 0;
+    } else if (this.highlight.row) {
+      attributes.zIndex = 1;
     }
-    if (marked) {
-      reduced.highlighted = true;
-      reduced.zIndex = 2;
-    }
-    return reduced;
+    if (marked) attributes.highlighted = true;
+    return attributes;
   }
 
   reduceEdge(edge, attributes) {
-    if (this.highlight.edgeShown(edge, attributes)) return attributes;
-    return { ...attributes, color: DIMMED_EDGE, zIndex: -1 };
+    if (this.edgesDeferred || !this.edgesShown) attributes.hidden = true;
+    else if (!this.highlight.edgeShown(edge, attributes)) {
+      attributes.color = DIMMED_EDGE;
+      attributes.zIndex = -1;
+    }
+    return attributes;
   }
 
   describe() {
@@ -191,7 +263,7 @@ class View {
     document.title = data.title ? `${data.title} — graph view` : "Graph view";
     $("title").textContent = data.title || "Graph view";
     const nodes = this.graph.order.toLocaleString("en");
-    const edges = this.graph.size.toLocaleString("en");
+    const edges = this.edgeCount.toLocaleString("en");
     const kind = data.directed ? "directed" : "undirected";
     const measure = data.measure ? `, coloured by ${data.measure}` : "";
     $("summary").textContent = `${nodes} nodes, ${edges} edges (${kind})${measure}`;
@@ -262,19 +334,49 @@ class View {
       const pressed = !same && button.dataset.kind === kind && Number(button.dataset.index) === index;
       button.setAttribute("aria-pressed", String(pressed));
     }
-    this.renderer.refresh({ skipIndexation: true });
+    // Edges change only where they are drawn; sparing them keeps a large graph responsive.
+    if (this.edgesVisible()) this.renderer.refresh();
+    else this.renderer.refresh({ partialGraph: { nodes: this.drawn.nodes() } });
+  }
+
+  edgesVisible() {
+    return this.edgesShown && !this.edgesDeferred;
+  }
+
+  // Redraws after a change of which edges are drawn.
+  setEdgesDrawn(change) {
+    const before = this.edgesVisible();
+    change();
+    if (this.edgesVisible() === before) return;
+    if (this.drawn !== this.graph) {
+      // From now on sigma draws the whole graph, and the reducer hides its edges when asked to.
+      this.drawn = this.graph;
+      this.renderer.setGraph(this.graph);
+    } else {
+      this.renderer.refresh({ partialGraph: { edges: this.graph.edges() } });
+    }
+  }
+
+  // Only the nodes whose marking changed are reduced again.
+  redrawMarked(previous) {
+    const nodes = [...new Set([previous.hovered, previous.found, this.hovered, this.found])].filter(
+      (node) => node !== null && node !== undefined,
+    );
+    this.renderer.refresh({ partialGraph: { nodes }, skipIndexation: true });
   }
 
   hover(node) {
+    const previous = { hovered: this.hovered, found: this.found };
     this.hovered = node;
     this.showTooltip(node || this.found);
-    this.renderer.refresh({ skipIndexation: true });
+    this.redrawMarked(previous);
   }
 
   select(node) {
+    const previous = { hovered: this.hovered, found: this.found };
     this.found = node;
     this.showTooltip(this.hovered || node);
-    this.renderer.refresh({ skipIndexation: true });
+    this.redrawMarked(previous);
   }
 
   nodeDetails(node) {
@@ -384,7 +486,7 @@ class View {
   // The current view as one PNG: every layer sigma draws, over white, read right after a render
   // so that the WebGL layers still hold their pixels.
   snapshot() {
-    this.renderer.refresh({ skipIndexation: true });
+    this.renderer.refresh({ partialGraph: { nodes: [] }, skipIndexation: true });
     const layers = this.renderer.getCanvases();
     const first = Object.values(layers)[0];
     const canvas = document.createElement("canvas");
@@ -421,6 +523,32 @@ class View {
     $("save-png").addEventListener("click", () => this.savePng());
     $("stage").addEventListener("keydown", (event) => this.key(event));
     $("layout-stop").addEventListener("click", () => this.toggleLayout());
+    const edgesButton = $("edges-toggle");
+    edgesButton.hidden = this.edgeCount === 0;
+    this.showEdgesState();
+    edgesButton.addEventListener("click", () => {
+      if (!this.edgesShown && this.drawn !== this.graph) {
+        // Indexing many edges takes a while: say so, and let the page show it before starting.
+        edgesButton.textContent = `Drawing ${this.edgeCount.toLocaleString("en")} edges…`;
+        edgesButton.disabled = true;
+        setTimeout(() => {
+          this.setEdgesDrawn(() => (this.edgesShown = true));
+          edgesButton.disabled = false;
+          this.showEdgesState();
+        }, 50);
+        return;
+      }
+      this.setEdgesDrawn(() => (this.edgesShown = !this.edgesShown));
+      this.showEdgesState();
+    });
+  }
+
+  showEdgesState() {
+    const button = $("edges-toggle");
+    button.setAttribute("aria-pressed", String(this.edgesShown));
+    button.disabled = !this.edgesLoaded;
+    if (!this.edgesLoaded) button.textContent = "Reading edges…";
+    else button.textContent = this.edgesShown ? "Hide edges" : `Show ${this.edgeCount.toLocaleString("en")} edges`;
   }
 
   // Pan with the arrow keys, zoom with + and -, fit with 0, clear with Escape.
@@ -452,46 +580,83 @@ class View {
     const settings = forceAtlas2.inferSettings(this.graph);
     this.layoutTarget = order <= 1000 ? 600 : order <= 20000 ? 300 : 150;
     this.layoutIterations = 0;
-    this.layout = new FA2Layout(this.graph, { settings });
-    this.layout.worker.addEventListener("message", () => this.layoutStep());
-    $("layout").hidden = false;
+    this.layoutDone = false;
+    this.layoutWanted = true;
+    this.setEdgesDrawn(() => (this.edgesDeferred = this.edgeCount > EDGES_DRAWN_DURING_LAYOUT));
+    this.layout = new PacedLayout(this.graph, settings, this.renderer, {
+      // Positions go into the drawn graph too while it is a copy of the nodes.
+      mirror: () => (this.drawn === this.graph ? null : this.drawn),
+      onIteration: (count) => this.layoutStep(count),
+      onStopped: () => this.layoutFinished(),
+    });
     this.setLayoutRunning(true);
     this.layout.start();
   }
 
-  layoutStep() {
-    if (!this.layout.isRunning()) return;
-    this.layoutIterations++;
-    const done = this.layoutIterations / this.layoutTarget;
+  layoutStep(count) {
+    this.layoutIterations = count;
+    const done = count / this.layoutTarget;
     $("layout-progress").value = Math.min(1, done);
     if (done >= 1) this.finishLayout();
   }
 
   toggleLayout() {
-    if (this.layout.isRunning()) this.finishLayout();
-    else {
-      this.layoutTarget = this.layoutIterations + Math.max(50, Math.round(this.layoutTarget / 2));
-      $("layout-progress").value = this.layoutIterations / this.layoutTarget;
-      this.setLayoutRunning(true);
-      this.layout.start();
+    if (!this.layout) {
+      // The edges are still being read: the layout is not to start once they are in, or, once
+      // the page has settled without it, it starts now.
+      if (!this.edgesLoaded) this.finishLayout();
+      else this.runLayout();
+      return;
     }
+    if (this.layout.isRunning()) {
+      this.finishLayout();
+      return;
+    }
+    this.layoutDone = false;
+    this.layoutTarget = this.layoutIterations + Math.max(50, Math.round(this.layoutTarget / 2));
+    $("layout-progress").value = this.layoutIterations / this.layoutTarget;
+    this.setEdgesDrawn(() => (this.edgesDeferred = this.edgeCount > EDGES_DRAWN_DURING_LAYOUT));
+    this.setLayoutRunning(true);
+    this.layout.start();
   }
 
+  // Asks the worker to stop; the positions of its last iteration then land in layoutFinished.
   finishLayout() {
+    if (!this.layout) {
+      if (!this.layoutDone) {
+        this.layoutWanted = false;
+        $("layout-label").textContent = "Reading edges; no layout";
+      }
+      return this.whenLayoutStopped();
+    }
+    if (!this.layout.isRunning()) return this.whenLayoutStopped();
+    $("layout-label").textContent = "Stopping the layout";
     this.layout.stop();
+    return this.whenLayoutStopped();
+  }
+
+  whenLayoutStopped() {
+    if (this.layoutDone) return Promise.resolve();
+    return new Promise((resolve) => this.layoutStopped.push(resolve));
+  }
+
+  layoutFinished() {
     this.layoutDone = true;
+    this.setEdgesDrawn(() => (this.edgesDeferred = false));
     this.setLayoutRunning(false);
     this.renderer.getCamera().animatedReset({ duration: 300 });
+    for (const resolve of this.layoutStopped.splice(0)) resolve();
   }
 
   setLayoutRunning(running) {
     const label = $("layout-label");
     const button = $("layout-stop");
     if (running) {
-      label.textContent = "Laying out";
+      if (!this.edgesLoaded) label.textContent = "Reading edges";
+      else label.textContent = this.edgesDeferred ? "Laying out (edges appear when done)" : "Laying out";
       button.textContent = "Stop layout";
     } else {
-      label.textContent = `Layout: ${this.layoutIterations} iterations`;
+      label.textContent = `Layout: ${this.layoutIterations || 0} iterations`;
       button.textContent = "Continue layout";
     }
   }
@@ -511,13 +676,20 @@ function fail(message) {
 
 function main() {
   let view;
+  // Milliseconds since navigation at each stage of opening, for the benchmark.
+  const timings = {};
   try {
     if (!webglAvailable()) {
       fail("This view draws with WebGL, which this browser has turned off or does not offer.");
       return;
     }
-    view = new View(readData());
+    const data = readData();
+    timings.parsed = performance.now();
+    view = new View(data);
+    timings.built = performance.now();
     view.start();
+    timings.started = performance.now();
+    requestAnimationFrame(() => (timings.firstFrame = performance.now()));
   } catch (error) {
     fail(`The graph could not be shown: ${error.message}`);
     return;
@@ -531,7 +703,9 @@ function main() {
     findNode: (query) => view.findNode(query),
     snapshot: () => view.snapshot().toDataURL("image/png"),
     layoutDone: () => view.layoutDone,
-    stopLayout: () => view.layout && view.layout.isRunning() && view.finishLayout(),
+    // Resolves once the layout has stopped and its last positions are drawn.
+    stopLayout: () => view.finishLayout(),
+    timings,
     ready: true,
   };
 }
