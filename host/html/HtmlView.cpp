@@ -1,4 +1,4 @@
-#include "HtmlView.h"
+#include "html/HtmlView.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
-#include "ViewPage.h"
+#include "html/ViewPage.h"
 
 namespace grvhost {
 

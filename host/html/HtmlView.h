@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "GraphDocument.h"
-#include "Legend.h"
+#include "document/GraphDocument.h"
+#include "document/Legend.h"
 
 namespace grvhost {
 
