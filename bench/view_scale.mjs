@@ -20,6 +20,52 @@ if (!grivane) {
   process.exit(2);
 }
 
+// Frames per second while the camera moves: first dragging and wheeling as a user does, then a
+// camera animation alone; counted both as sigma's renders and as the frames Chromium's compositor
+// draws (its DrawFrame trace events).
+async function measureMotion(page, trace) {
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await page.evaluate(() => {
+    window.benchRenders = 0;
+    window.grivane.renderer.on("afterRender", () => window.benchRenders++);
+  });
+  const rates = {};
+  for (const kind of ["dragAndWheel", "cameraAnimation"]) {
+    await page.evaluate(() => (window.benchRenders = 0));
+    await page.tracing.start({ path: trace, categories: ["disabled-by-default-devtools.timeline.frame"] });
+    const start = performance.now();
+    if (kind === "dragAndWheel") {
+      const centre = { x: 500, y: 400 };
+      await page.mouse.move(centre.x, centre.y);
+      for (let round = 0; round < 4; round++) {
+        await page.mouse.down();
+        for (let step = 0; step <= 30; step++) {
+          const angle = (step / 30) * 2 * Math.PI;
+          await page.mouse.move(centre.x + 150 * Math.sin(angle), centre.y + 100 * (1 - Math.cos(angle)));
+        }
+        await page.mouse.up();
+        for (let notch = 0; notch < 10; notch++) await page.mouse.wheel({ deltaY: round % 2 ? 60 : -60 });
+      }
+    } else {
+      await page.evaluate(async () => {
+        const camera = window.grivane.renderer.getCamera();
+        for (const ratio of [0.4, 1.2, 0.6, 1]) await camera.animate({ ratio, x: 0.3 + ratio / 3 }, { duration: 750 });
+      });
+    }
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    const seconds = (performance.now() - start) / 1000;
+    await page.tracing.stop();
+    const renders = await page.evaluate(() => window.benchRenders);
+    const frames = JSON.parse(await readFile(trace, "utf8")).traceEvents.filter((event) => event.name === "DrawFrame").length;
+    rates[kind] = {
+      seconds: Number(seconds.toFixed(2)),
+      sigmaRendersPerSecond: Number((renders / seconds).toFixed(1)),
+      chromiumFramesPerSecond: Number((frames / seconds).toFixed(1)),
+    };
+  }
+  return rates;
+}
+
 const work = await mkdtemp(join(tmpdir(), "grivane-view-bench-"));
 const graphml = join(work, "large.graphml");
 const html = join(work, "large.html");
@@ -47,35 +93,18 @@ try {
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const readySeconds = (performance.now() - started) / 1000;
 
-    // Pan by dragging and zoom with the wheel for a few seconds, as a user would, counting the
-    // frames sigma renders and the frames Chromium's compositor draws (its DrawFrame trace
-    // events). The layout is stopped first, so that only the camera moves.
+    // Only the camera moves from here on.
+    await page.waitForFunction(() => window.grivane.edgesLoaded(), { timeout: 120000, polling: 100 });
+    const edgesInSeconds = (performance.now() - started) / 1000;
     await page.evaluate(() => window.grivane.stopLayout());
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    await page.evaluate(() => {
-      window.benchRenders = 0;
-      window.grivane.renderer.on("afterRender", () => window.benchRenders++);
-    });
-    const trace = join(work, "trace.json");
-    await page.tracing.start({ path: trace, categories: ["disabled-by-default-devtools.timeline.frame"] });
-    const motionStart = performance.now();
-    const centre = { x: 500, y: 400 };
-    await page.mouse.move(centre.x, centre.y);
-    for (let round = 0; round < 4; round++) {
-      await page.mouse.down();
-      for (let step = 0; step <= 30; step++) {
-        const angle = (step / 30) * 2 * Math.PI;
-        await page.mouse.move(centre.x + 150 * Math.sin(angle), centre.y + 100 * (1 - Math.cos(angle)));
-      }
-      await page.mouse.up();
-      for (let notch = 0; notch < 10; notch++) await page.mouse.wheel({ deltaY: round % 2 ? 60 : -60 });
-    }
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
-    const motionSeconds = (performance.now() - motionStart) / 1000;
-    await page.tracing.stop();
-    const renders = await page.evaluate(() => window.benchRenders);
-    const events = JSON.parse(await readFile(trace, "utf8")).traceEvents;
-    const drawnFrames = events.filter((event) => event.name === "DrawFrame").length;
+    const large = await measureMotion(page, join(work, "trace-large.json"));
+
+    // The same on a 77-node page: what the browser itself allows on this machine.
+    const small = join(work, "small.html");
+    await run(grivane, ["apply", "Tintspread", join(here, "../examples/lesmiserables.graphml"), "--measure", "degree", "-o", small]);
+    await page.goto(`file://${small}`, { waitUntil: "load" });
+    await page.waitForFunction(() => window.grivane && window.grivane.ready);
+    const baseline = await measureMotion(page, join(work, "trace-small.json"));
     const report = {
       nodes: Number(nodes),
       edges: Number(edges),
@@ -84,9 +113,9 @@ try {
       htmlToInputGraphml: Number((sizes.html / sizes.input).toFixed(2)),
       htmlToColouredGraphml: Number((sizes.html / sizes.colouredGraphml).toFixed(2)),
       openToInteractiveSeconds: Number(readySeconds.toFixed(2)),
-      panZoomSeconds: Number(motionSeconds.toFixed(2)),
-      panZoomSigmaRendersPerSecond: Number((renders / motionSeconds).toFixed(1)),
-      panZoomChromiumFramesPerSecond: Number((drawnFrames / motionSeconds).toFixed(1)),
+      allEdgesInSeconds: Number(edgesInSeconds.toFixed(2)),
+      panZoom: large,
+      panZoomOf77Nodes: baseline,
       networkRequests: attempts.length,
       consoleErrors: errors,
     };

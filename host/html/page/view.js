@@ -211,6 +211,8 @@ class View {
       hideEdgesOnMove: large,
       hideLabelsOnMove: large,
       labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
+      // A small graph has room for every label; sigma's default keeps one per grid cell.
+      labelDensity: order <= 100 ? 4 : 1,
       labelFont: getComputedStyle(document.documentElement).fontFamily,
       labelSize: 13,
       zIndex: true,
@@ -703,6 +705,7 @@ function main() {
     findNode: (query) => view.findNode(query),
     snapshot: () => view.snapshot().toDataURL("image/png"),
     layoutDone: () => view.layoutDone,
+    edgesLoaded: () => view.edgesLoaded,
     // Resolves once the layout has stopped and its last positions are drawn.
     stopLayout: () => view.finishLayout(),
     timings,
