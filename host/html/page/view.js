@@ -49,10 +49,9 @@ function nodeSizeFor(order) {
   return 2;
 }
 
+// A node's measure as the page holds it: a number, or null for NaN and the infinities.
 function formatValue(value) {
-  if (value === null || value === undefined) return "none";
-  if (typeof value === "string") return value;
-  return String(value);
+  return value === null || value === undefined ? "none" : String(value);
 }
 
 // A sunflower spiral: a deterministic, evenly filled start for the force layout.
@@ -204,7 +203,8 @@ class View {
 
   start() {
     const order = this.graph.order;
-    const large = this.edgeCount > 50000 || order > 20000;
+    // Past these sizes edges and labels are left out while the camera moves.
+    const large = this.edgeCount > EDGES_DRAWN_DURING_LAYOUT || order > 20000;
     this.renderer = new Sigma(this.drawn, $("graph"), {
       defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
       defaultEdgeColor: PLAIN_EDGE,
