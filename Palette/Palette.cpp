@@ -55,15 +55,18 @@ double contrastOnBackground(const QColor& colour, bool dark) {
 }
 
 // The colour, lightened (on a dark background) or darkened (on white) in steps of HSL lightness
-// until it stands out from the background; unchanged when it already does.
+// until it stands out from the background; unchanged when it already does. Judged on the 8-bit
+// channels that are written.
 QColor readable(QColor colour, bool dark) {
   const double hue = std::max(0.0, colour.hslHueF());
   const double saturation = colour.hslSaturationF();
   double lightness = colour.lightnessF();
-  while (contrastOnBackground(colour, dark) < readableContrast && lightness > 0.0 &&
-         lightness < 1.0) {
+  colour = QColor(colour.red(), colour.green(), colour.blue());
+  while (contrastOnBackground(colour, dark) < readableContrast &&
+         (dark ? lightness < 1.0 : lightness > 0.0)) {
     lightness = std::clamp(lightness + (dark ? 0.01 : -0.01), 0.0, 1.0);
-    colour = QColor::fromHslF(hue, saturation, lightness);
+    const QColor adjusted = QColor::fromHslF(hue, saturation, lightness);
+    colour = QColor(adjusted.red(), adjusted.green(), adjusted.blue());
   }
   return colour;
 }
