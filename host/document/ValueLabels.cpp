@@ -1,0 +1,27 @@
+#include "document/ValueLabels.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace grvhost {
+
+std::string shortestNumber(double value) {
+  if (std::isnan(value)) return "missing";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, written.ptr);
+}
+
+void ValueLabels::set(Domain domain, double value, const std::string& label) {
+  (domain == Domain::Node ? nodeLabels : edgeLabels)[value] = label;
+}
+
+std::string ValueLabels::label(Domain domain, double value) const {
+  if (std::isnan(value)) return "missing";
+  const std::map<double, std::string>& labels = domain == Domain::Node ? nodeLabels : edgeLabels;
+  const auto found = labels.find(value);
+  return found != labels.end() ? found->second : shortestNumber(value);
+}
+
+}  // namespace grvhost
