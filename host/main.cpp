@@ -14,6 +14,7 @@
 #include "ApplyCommand.h"
 #include "Locations.h"
 #include "XmlText.h"
+#include "document/GraphMeasures.h"
 
 namespace {
 
@@ -76,10 +77,15 @@ int main(int argc, char** argv) {
                     "if omitted");
   apply->add_option("--param", request.parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
-  apply
-      ->add_option("--measure", request.measure,
-                   "compute this measure into \"viewMetric\" before the run")
-      ->check(CLI::IsMember({"degree", "indegree", "outdegree"}));
+  apply->add_option("--measure", request.measure,
+                    "compute this measure into \"viewMetric\" before the run: " +
+                        grvhost::measureNames());
+  long bins = 0;
+  CLI::Option* binsOption =
+      apply->add_option("--bins", bins, "colour K ordered classes of the measure, not its values");
+  apply->add_option("--binning", request.binning, "how --bins cuts the values")
+      ->check(CLI::IsMember({"quantile", "equal", "log"}))
+      ->capture_default_str();
   apply->add_option("--result", request.resultName, "name of the result colour property")
       ->capture_default_str();
   CLI::Option* seedOption =
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
                     "write the legend as CSV to this file, or to standard output with -");
   CLI11_PARSE(app, argc, argv);
   if (seedOption->count() > 0) request.seed = seed;
+  if (binsOption->count() > 0) request.bins = bins;
 
   pluginDirs.insert(pluginDirs.begin(), grvhost::defaultPluginDirectory());
   bool loadFailed = false;

@@ -11,23 +11,28 @@ namespace grvhost {
 
 namespace {
 
-// `value` rounded to `digits` significant digits.
-double rounded(double value, int digits) {
+// `value` rounded down (or up) to `digits` significant digits.
+double rounded(double value, int digits, bool up) {
   if (value == 0.0 || !std::isfinite(value)) return value;
   const int exponent = int(std::floor(std::log10(std::fabs(value))));
   const double scale = std::pow(10.0, digits - 1 - exponent);
-  return std::round(value * scale) / scale;
+  // The nearest at `digits`, unless it lies on the wrong side of the value.
+  double result = std::round(value * scale) / scale;
+  if (up ? result < value : result > value)
+    result = (up ? std::ceil(value * scale) : std::floor(value * scale)) / scale;
+  return result;
 }
 
 // The range labels, with the fewest significant digits (two at least) that keep every bound
-// distinct from the others.
+// distinct from the others. Bounds are rounded outwards, so that the lowest and highest shown
+// enclose every value.
 std::vector<std::string> rangeLabels(const std::vector<double>& lower, double highest) {
   std::vector<double> bounds = lower;
   bounds.push_back(highest);
   std::vector<std::string> texts(bounds.size());
   for (int digits = 2; digits <= 17; ++digits) {
     for (std::size_t i = 0; i < bounds.size(); ++i)
-      texts[i] = shortestNumber(rounded(bounds[i], digits));
+      texts[i] = shortestNumber(rounded(bounds[i], digits, i + 1 == bounds.size()));
     bool distinct = true;
     for (std::size_t i = 1; i < bounds.size(); ++i)
       if (bounds[i] != bounds[i - 1] && texts[i] == texts[i - 1]) distinct = false;
