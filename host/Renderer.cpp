@@ -54,9 +54,12 @@ std::string groupTable(const std::vector<LegendRow>& rows, const std::string& ti
   const std::string columns = bothKinds ? "4" : "3";
   std::string html =
       "<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"3\" "
-      "BGCOLOR=\"white\"><TR><TD COLSPAN=\"" +
-      columns + "\"><B>" + escapeHtml(title) + "</B></TD></TR><TR>" +
-      (bothKinds ? "<TD>kind</TD>" : "") + "<TD>value</TD><TD>colour</TD><TD>count</TD></TR>";
+      "BGCOLOR=\"white\">" +
+      (title.empty()
+           ? std::string()
+           : "<TR><TD COLSPAN=\"" + columns + "\"><B>" + escapeHtml(title) + "</B></TD></TR>") +
+      "<TR>" + (bothKinds ? "<TD>kind</TD>" : "") +
+      "<TD>value</TD><TD>colour</TD><TD>count</TD></TR>";
   const std::size_t shown = std::min(rows.size(), legendRows);
   for (std::size_t index = 0; index < shown; ++index) {
     const LegendRow& row = rows[index];
@@ -71,6 +74,11 @@ std::string groupTable(const std::vector<LegendRow>& rows, const std::string& ti
     html += "<TR><TD COLSPAN=\"" + columns + "\">and " + std::to_string(rows.size() - shown) +
             " more values</TD></TR>";
   return html + "</TABLE>";
+}
+
+// A tick names a position on the bar: a number needs three digits there, not all of them.
+std::string tickLabel(const LegendRow& row) {
+  return row.label == shortestNumber(row.value) ? roundedNumber(row.value, 3) : row.label;
 }
 
 // A bar through the groups' colours in ascending order, each group an equal share, with five
@@ -102,7 +110,7 @@ std::string gradientTable(const std::vector<LegendRow>& rows, const std::string&
                {1.0, quarter / 2, "RIGHT"}};
   for (const auto& tick : ticks)
     html += "<TD COLSPAN=\"" + std::to_string(tick.span) + "\" ALIGN=\"" + tick.align + "\">" +
-            escapeHtml(rowAt(tick.position).label) + "</TD>";
+            escapeHtml(tickLabel(rowAt(tick.position))) + "</TD>";
   return html + "</TR></TABLE>";
 }
 

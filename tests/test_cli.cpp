@@ -119,12 +119,13 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        1,
        "^$",
        "parameter \"metric\": the graph has no numeric property \"viewMetric\"; give --measure "
-       "degree\\|indegree\\|outdegree or --param metric=PROPERTY \\(numeric properties: weight\\)"},
-      {{"apply", "Tintspread", karate, "--param", "metric=club"},
+       "NAME \\(degree, indegree, .*, clustering\\) or --param metric=PROPERTY \\(numeric "
+       "properties: weight\\)"},
+      {{"apply", "Tintspread", karate, "--param", "metric=name"},
        1,
        "^$",
-       "--param metric=club: the graph has no numeric property \"club\"; numeric properties: "
-       "weight"},
+       "--param metric=name: the graph has no numeric, text or boolean attribute \"name\"; "
+       "numeric properties: weight; text attributes: club"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "colour=x"},
        1,
        "^$",
@@ -145,7 +146,12 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        1,
        "^$",
        "the graph is undirected; use --measure degree"},
-      {{"apply", "Tintspread", karate, "--measure", "betweenness"}, 105, "^$", "betweenness"},
+      {{"apply", "Tintspread", karate, "--measure", "eigenvector"},
+       1,
+       "^$",
+       "^grivane: --measure eigenvector: expected one of degree, indegree, outdegree, "
+       "component, community, community:leiden, pagerank, betweenness, closeness, coreness, "
+       "clustering\n$"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--result", "club"},
        1,
        "^$",
@@ -270,7 +276,7 @@ TEST_F(CommandLine, GraphvizAcceptsTheDotAndThePicturesAreWritten) {
   }
   const std::string svg = readFile(file("out.svg"));
   EXPECT_THAT(svg, ::testing::HasSubstr("<svg"));
-  EXPECT_THAT(svg, ::testing::HasSubstr(">viewMetric</text>")) << "the legend is drawn";
+  EXPECT_THAT(svg, ::testing::HasSubstr(">degree</text>")) << "the legend is drawn";
   EXPECT_EQ(readFile(file("out.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 

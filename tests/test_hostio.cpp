@@ -335,7 +335,7 @@ TEST(Legend, GroupsInAscendingOrderWithNaNLast) {
             "node,-1.5,#050000ff,1\n"
             "node,0,#020000ff,2\n"
             "node,3,#000000ff,2\n"
-            "node,nan,#010000ff,1\n"
+            "node,missing,#010000ff,1\n"
             "edge,0.5,#000000ff,1\n");
   std::free(buffer);
 }

@@ -98,7 +98,8 @@ TEST_F(Registry, CheckAcceptsEveryMessageAndLeavesItAlone) {
   std::unique_ptr<grv::Plugin> plugin(grv::PluginLister::getPluginObject("Tintspread", nullptr));
   auto* algorithm = dynamic_cast<grv::Algorithm*>(plugin.get());
   ASSERT_NE(algorithm, nullptr);
-  for (const std::string& original : {std::string(), std::string("previous message"), std::string(1000, 'x')}) {
+  for (const std::string& original :
+       {std::string(), std::string("previous message"), std::string(1000, 'x')}) {
     std::string message = original;
     EXPECT_TRUE(algorithm->check(message));
     EXPECT_EQ(message, original);
@@ -129,7 +130,7 @@ TEST(Loader, ErrorsNameTheFileAndRegisterNothing) {
 TEST(Loader, DirectoryLoadReportsEachBadFileAndKeepsTheGoodOnes) {
   const std::string pluginDir = modulePath.substr(0, modulePath.rfind('/'));
   EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(pluginDir).empty());
-  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 2u) << "Tintspread and Palette";
   grv::PluginLister::unloadAllLibraries();
 
   const std::vector<std::string> problems =
@@ -144,10 +145,14 @@ TEST(Categories, HoldTheFrameworkNames) {
     const std::string& constant;
     const char* value;
   } categories[] = {
-      {grv::ALGORITHM_CATEGORY, "Algorithm"},     {grv::PROPERTY_ALGORITHM_CATEGORY, "Property"},
-      {grv::BOOLEAN_ALGORITHM_CATEGORY, "Selection"}, {grv::COLOR_ALGORITHM_CATEGORY, "Coloring"},
-      {grv::DOUBLE_ALGORITHM_CATEGORY, "Measure"}, {grv::INTEGER_ALGORITHM_CATEGORY, "Measure"},
-      {grv::LAYOUT_ALGORITHM_CATEGORY, "Layout"}, {grv::SIZE_ALGORITHM_CATEGORY, "Resizing"},
+      {grv::ALGORITHM_CATEGORY, "Algorithm"},
+      {grv::PROPERTY_ALGORITHM_CATEGORY, "Property"},
+      {grv::BOOLEAN_ALGORITHM_CATEGORY, "Selection"},
+      {grv::COLOR_ALGORITHM_CATEGORY, "Coloring"},
+      {grv::DOUBLE_ALGORITHM_CATEGORY, "Measure"},
+      {grv::INTEGER_ALGORITHM_CATEGORY, "Measure"},
+      {grv::LAYOUT_ALGORITHM_CATEGORY, "Layout"},
+      {grv::SIZE_ALGORITHM_CATEGORY, "Resizing"},
       {grv::STRING_ALGORITHM_CATEGORY, "Labeling"},
   };
   for (const auto& row : categories) EXPECT_EQ(row.constant, row.value);

@@ -16,9 +16,11 @@ double rounded(double value, int digits, bool up) {
   if (value == 0.0 || !std::isfinite(value)) return value;
   const int exponent = int(std::floor(std::log10(std::fabs(value))));
   const double scale = std::pow(10.0, digits - 1 - exponent);
-  // The nearest at `digits`, unless it lies on the wrong side of the value.
+  // The nearest at `digits`, unless it lies on the wrong side of the value by more than the
+  // error of a computed bound (a logarithmic step gives 9.999999999999998 for 10).
   double result = std::round(value * scale) / scale;
-  if (up ? result < value : result > value)
+  const bool nearlyExact = std::fabs(result - value) <= 1e-12 * std::fabs(value);
+  if (!nearlyExact && (up ? result < value : result > value))
     result = (up ? std::ceil(value * scale) : std::floor(value * scale)) / scale;
   return result;
 }

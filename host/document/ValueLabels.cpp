@@ -13,6 +13,13 @@ std::string shortestNumber(double value) {
   return std::string(buffer, written.ptr);
 }
 
+std::string roundedNumber(double value, int digits) {
+  if (value == 0.0 || !std::isfinite(value)) return shortestNumber(value);
+  const int exponent = int(std::floor(std::log10(std::fabs(value))));
+  const double scale = std::pow(10.0, digits - 1 - exponent);
+  return shortestNumber(std::round(value * scale) / scale);
+}
+
 void ValueLabels::set(Domain domain, double value, const std::string& label) {
   (domain == Domain::Node ? nodeLabels : edgeLabels)[value] = label;
 }

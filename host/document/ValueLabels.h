@@ -10,6 +10,8 @@ namespace grvhost {
 
 // A number in its shortest form that reads back to the same double ("0.1", "1e+21").
 std::string shortestNumber(double value);
+// A number rounded to `digits` significant digits, in the same form ("0.0957", "1.2e+03").
+std::string roundedNumber(double value, int digits);
 
 // How a legend names the values of a measure: the text the command gave an ordinal it made (a
 // category's value, a class's range), else the number itself; "missing" for NaN.
