@@ -227,8 +227,8 @@ bool Palette::run() {
   }
   auto* metric = parameterValue<grv::DoubleProperty*>(dataSet, metricParameter, nullptr);
   auto* colors = parameterValue<grv::ColorProperty*>(dataSet, colorsParameter, nullptr);
-  // Without a measure or a colour source there is nothing sound to write.
-  if (metric == nullptr || colors == nullptr) return false;
+  // Without a measure there is nothing sound to write.
+  if (metric == nullptr) return false;
 
   Choice choice;
   choice.palette =
@@ -236,7 +236,8 @@ bool Palette::run() {
   choice.dark = parameterValue(dataSet, darkParameter, false);
   choice.byValue = parameterValue<std::string>(dataSet, scaleParameter, "rank") == "value";
 
-  result->copy(colors);
+  // Elements left uncoloured keep the source's colours, or the result's own without a source.
+  if (colors != nullptr) result->copy(colors);
   grv::ColorProperty* const target = result;
   if (parameterValue(dataSet, nodesParameter, true))
     colourKind<grv::node>(

@@ -60,7 +60,7 @@ TEST(Binning, ClassesOfTheTable) {
        {0.01234, 0.03412, 0.05, 0.0999},
        2,
        BinningMethod::Quantile,
-       {"[0.012, 0.05)", "[0.05, 0.1]"}},
+       {"[0.0123, 0.05)", "[0.05, 0.0999]"}},
       {"close bounds get more digits",
        {1.001, 1.002, 1.003},
        3,

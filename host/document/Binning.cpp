@@ -25,14 +25,14 @@ double rounded(double value, int digits, bool up) {
   return result;
 }
 
-// The range labels, with the fewest significant digits (two at least) that keep every bound
+// The range labels, with the fewest significant digits (three at least) that keep every bound
 // distinct from the others. Bounds are rounded outwards, so that the lowest and highest shown
 // enclose every value.
 std::vector<std::string> rangeLabels(const std::vector<double>& lower, double highest) {
   std::vector<double> bounds = lower;
   bounds.push_back(highest);
   std::vector<std::string> texts(bounds.size());
-  for (int digits = 2; digits <= 17; ++digits) {
+  for (int digits = 3; digits <= 17; ++digits) {
     for (std::size_t i = 0; i < bounds.size(); ++i)
       texts[i] = shortestNumber(rounded(bounds[i], digits, i + 1 == bounds.size()));
     bool distinct = true;
