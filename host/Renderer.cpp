@@ -166,6 +166,33 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
   setDefault(graph, AGEDGE, "arrowsize", "0.5");
 }
 
+// Relative luminance of a colour's sRGB channels.
+double luminance(const grv::Color& colour) {
+  const auto linear = [](unsigned char channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.getR()) + 0.7152 * linear(colour.getG()) +
+         0.0722 * linear(colour.getB());
+}
+
+// Labels on dark fills are drawn in white: black on them would not be read. A node whose file
+// gives it a font colour keeps it.
+void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
+                           const ResultStyle& style) {
+  const auto* result =
+      dynamic_cast<const grv::ColorProperty*>(document.graph().findProperty(style.resultName));
+  if (!style.nodes || result == nullptr) return;
+  Agsym_t* fontcolor = agattr(graph, AGNODE, const_cast<char*>("fontcolor"), nullptr);
+  for (unsigned int id = 0; id < document.nodeIds.size(); ++id) {
+    Agnode_t* node = agnode(graph, const_cast<char*>(document.nodeIds[id].c_str()), 0);
+    if (node == nullptr || (fontcolor != nullptr && *agxget(node, fontcolor) != '\0')) continue;
+    // Below this luminance white text contrasts more than black does.
+    if (luminance(result->getNodeValue(grv::node(id))) < 0.179)
+      setCgraphAttribute(node, AGNODE, "fontcolor", "white");
+  }
+}
+
 void addLegend(Agraph_t* graph, const Legend& legend) {
   if (legend.rows.empty()) return;
   std::string name = freeNodeName(graph);
@@ -194,6 +221,7 @@ bool renderPicture(const GraphDocument& document, const ResultStyle& style, cons
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, &style), &agclose);
   styleForPicture(graph.get(), document, style);
+  labelsReadableOnFills(graph.get(), document, style);
   addLegend(graph.get(), legend);
   const char* engine = layoutEngineFor(document.graph().numberOfNodes());
   Progress::announce("laying out " + std::to_string(document.graph().numberOfNodes()) +

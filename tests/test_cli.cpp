@@ -358,6 +358,8 @@ TEST_F(CommandLine, LegendShowsClassesCategoriesAndGradients) {
   EXPECT_THAT(gradient, ::testing::HasSubstr("linearGradient"));
   EXPECT_THAT(gradient, ::testing::HasSubstr(">pagerank</text>"));
   EXPECT_THAT(gradient, ::testing::HasSubstr(">0.00956</text>")) << "the lowest tick, rounded";
+  EXPECT_THAT(gradient, ContainsRegex("fill=\"white\">11</text>"))
+      << "the label of the darkest node is white";
 }
 
 TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
