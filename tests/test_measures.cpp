@@ -44,7 +44,7 @@ TEST(GraphMeasures, DegreesAndTheMeanOfTheEndsOnEdges) {
   }
 }
 
-TEST(GraphMeasures, UnknownNamesAndIgraphRefusals) {
+TEST(GraphMeasures, UnknownNamesAreRefused) {
   grv::Graph graph;
   graph.addNodes(2);
   grv::DoubleProperty values(&graph, "d");
