@@ -15,10 +15,9 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/Error.h>
 #include <grivane/Graph.h>
-#include <grivane/PluginLister.h>
+#include <grivane/PluginFactory.h>
 #include <grivane/QtColor.h>
 
-#include "PaletteExport.h"
 #include "PaletteTables.h"
 
 namespace {
@@ -251,13 +250,5 @@ bool Palette::run() {
   return true;
 }
 
-PaletteFactory::PaletteFactory() { grv::PluginLister::registerPlugin(this); }
-
-grv::Plugin* PaletteFactory::createPluginObject(grv::PluginContext* context) {
-  return new Palette(context);
-}
-
-// The one factory; building it at load registers the plug-in.
-extern "C" {
-PALETTE_EXPORT PaletteFactory PaletteFactoryInitializer;
-}
+// Registers Palette when the framework loads the library.
+GRIVANE_PLUGIN(Palette);

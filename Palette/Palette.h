@@ -4,7 +4,6 @@
 #include <string>
 
 #include <grivane/ColorAlgorithm.h>
-#include <grivane/FactoryInterface.h>
 #include <grivane/PluginContext.h>
 
 // Colours the groups of equal measure value, smallest value first, from a named palette: a
@@ -24,12 +23,6 @@ class Palette : public grv::ColorAlgorithm {
   std::string info() const override;
   std::string release() const override;
   std::string grivaneRelease() const override;
-};
-
-class PaletteFactory : public grv::FactoryInterface {
- public:
-  PaletteFactory();
-  grv::Plugin* createPluginObject(grv::PluginContext* context) override;
 };
 
 #endif

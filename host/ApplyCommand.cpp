@@ -1,18 +1,18 @@
 #include "ApplyCommand.h"
 
-#include <charconv>
 #include <algorithm>
 #include <cstdio>
-#include <limits>
-#include <tuple>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <tuple>
 #include <typeinfo>
 
 #include <grivane/ColorAlgorithm.h>
 #include <grivane/ColorProperty.h>
 #include <grivane/DataSet.h>
 #include <grivane/DoubleProperty.h>
+#include <grivane/ParameterText.h>
 #include <grivane/Plugin.h>
 #include <grivane/PluginContext.h>
 #include <grivane/PluginLister.h>
@@ -69,13 +69,6 @@ const char* kindName(AttributeKind kind) {
   return "text";
 }
 
-template <typename NUMBER>
-bool parseWhole(const std::string& text, NUMBER& value) {
-  const char* end = text.data() + text.size();
-  const auto parsed = std::from_chars(text.data(), end, value);
-  return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
-}
-
 // What the command made of the measure before the run: the name the legend is titled by, and
 // the labels of the values it made (categories, classes).
 struct MeasureMeaning {
@@ -110,11 +103,12 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
   if (declared == nullptr)
     fail("--param " + assignment + ": " + plugin.name() + " has no parameter \"" + name +
          "\"; its parameters: " + joined(allowed));
-  const std::string& type = declared->getTypeName();
-  const std::string prefix = "--param " + assignment + ": ";
-  if (type == typeid(grv::DoubleProperty).name() &&
-      dynamic_cast<grv::DoubleProperty*>(graph.findProperty(value)) == nullptr &&
-      hasCategories(document, value)) {
+  if (declared->getTypeName() == typeid(grv::DoubleProperty).name() &&
+      dynamic_cast<grv::DoubleProperty*>(graph.findProperty(value)) == nullptr) {
+    if (!hasCategories(document, value))
+      fail("--param " + assignment + ": the graph has no numeric, text or boolean attribute \"" +
+           value + "\"; numeric properties: " + joined(propertyNames<grv::DoubleProperty>(graph)) +
+           "; text attributes: " + joined(document.attributeNames(AttributeKind::Text)));
     grv::DoubleProperty& ordinals = workingProperty(graph, "categories");
     meaning.labels = ValueLabels();
     makeCategories(document, value, ordinals, meaning.labels);
@@ -122,36 +116,9 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
     dataSet.set(name, &ordinals);
     return;
   }
-  if (type == typeid(grv::DoubleProperty).name()) {
-    auto* property = dynamic_cast<grv::DoubleProperty*>(graph.findProperty(value));
-    if (property == nullptr)
-      fail(prefix + "the graph has no numeric, text or boolean attribute \"" + value +
-           "\"; numeric properties: " + joined(propertyNames<grv::DoubleProperty>(graph)) +
-           "; text attributes: " + joined(document.attributeNames(AttributeKind::Text)));
-    dataSet.set(name, property);
-  } else if (type == typeid(grv::ColorProperty).name()) {
-    auto* property = dynamic_cast<grv::ColorProperty*>(graph.findProperty(value));
-    if (property == nullptr)
-      fail(prefix + "the graph has no colour property \"" + value +
-           "\"; colour properties: " + joined(propertyNames<grv::ColorProperty>(graph)));
-    dataSet.set(name, property);
-  } else if (type == typeid(bool).name()) {
-    if (value != "true" && value != "false") fail(prefix + "expected true or false");
-    dataSet.set(name, value == "true");
-  } else if (type == typeid(int).name()) {
-    int number = 0;
-    if (!parseWhole(value, number)) fail(prefix + "expected an integer");
-    dataSet.set(name, number);
-  } else if (type == typeid(double).name()) {
-    double number = 0.0;
-    if (!grv::DoubleType::fromString(number, value)) fail(prefix + "expected a number");
-    dataSet.set(name, number);
-  } else if (type == typeid(std::string).name()) {
-    dataSet.set(name, value);
-  } else {
-    fail(prefix + "a parameter of type " + grv::demangleTypeName(type.c_str()) +
-         " cannot be given on the command line");
-  }
+  const grv::ParameterTextResult result =
+      grv::setParameterFromText(dataSet, name, declared->getTypeName(), value, &graph);
+  if (!result.stored()) fail("--param " + assignment + ": " + result.message);
 }
 
 // Every measure parameter must name an existing numeric property: without one the plug-in would
@@ -162,8 +129,8 @@ void requireMeasures(const grv::Plugin& plugin, const grv::Graph& graph,
     if (parameter.getTypeName() != typeid(grv::DoubleProperty).name()) continue;
     if (dataSet.exist(parameter.getName())) continue;
     fail("parameter \"" + parameter.getName() + "\": the graph has no numeric property \"" +
-         parameter.getDefaultValue() + "\"; give --measure NAME (" + measureNames() + ") or --param " +
-         parameter.getName() + "=PROPERTY (numeric properties: " +
+         parameter.getDefaultValue() + "\"; give --measure NAME (" + measureNames() +
+         ") or --param " + parameter.getName() + "=PROPERTY (numeric properties: " +
          joined(propertyNames<grv::DoubleProperty>(graph)) + ")");
   }
 }
@@ -193,8 +160,7 @@ T* propertyInput(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
 void computeNamedMeasure(GraphDocument& document, const std::string& measure,
                          std::optional<unsigned int> seed) {
   const MeasureDescription* description = findMeasure(measure);
-  if (description == nullptr)
-    fail("--measure " + measure + ": expected one of " + measureNames());
+  if (description == nullptr) fail("--measure " + measure + ": expected one of " + measureNames());
   if ((measure == "indegree" || measure == "outdegree") && !document.directed)
     fail("--measure " + measure + ": the graph is undirected; use --measure degree");
   const std::string name = "viewMetric";
@@ -273,13 +239,11 @@ void prepareMeasure(GraphDocument& document, const grv::DoubleProperty& measure,
   };
   if (onNodes)
     binKind(
-        Domain::Node, graph.getNodeVector(),
-        [&](grv::node n) { return prepared.getNodeValue(n); },
+        Domain::Node, graph.getNodeVector(), [&](grv::node n) { return prepared.getNodeValue(n); },
         [&](grv::node n, double v) { prepared.setNodeValue(n, v); });
   if (onEdges)
     binKind(
-        Domain::Edge, graph.getEdgeVector(),
-        [&](grv::edge e) { return prepared.getEdgeValue(e); },
+        Domain::Edge, graph.getEdgeVector(), [&](grv::edge e) { return prepared.getEdgeValue(e); },
         [&](grv::edge e, double v) { prepared.setEdgeValue(e, v); });
 }
 
@@ -378,23 +342,22 @@ int apply(const ApplyRequest& request) {
   grv::DataSet dataSet;
   grv::SimplePluginProgress progress;
   grv::AlgorithmContext context(&graph, &dataSet, &progress);
-  std::unique_ptr<grv::Plugin> plugin(
-      grv::PluginLister::getPluginObject(request.pluginName, &context));
-  auto* algorithm = dynamic_cast<grv::ColorAlgorithm*>(plugin.get());
+  const std::unique_ptr<grv::ColorAlgorithm> algorithm =
+      grv::PluginLister::create<grv::ColorAlgorithm>(request.pluginName, &context);
   if (algorithm == nullptr)
     fail("\"" + request.pluginName + "\" is a plug-in of the category \"" +
          information->category() + "\"; apply runs colouring plug-ins only");
 
-  plugin->getParameters().buildDefaultDataSet(dataSet, &graph);
+  algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
   MeasureMeaning meaning;
   for (const std::string& assignment : request.parameters)
-    applyParameter(assignment, *plugin, document, dataSet, meaning);
-  requireMeasures(*plugin, graph, dataSet);
+    applyParameter(assignment, *algorithm, document, dataSet, meaning);
+  requireMeasures(*algorithm, graph, dataSet);
 
   const bool onNodes = dataSetValue(dataSet, "nodes", true);
   const bool onEdges = dataSetValue(dataSet, "edges", false);
-  const grv::ParameterDescription* measureParameter = inputOfType<grv::DoubleProperty>(*plugin);
-  grv::DoubleProperty* measure = propertyInput<grv::DoubleProperty>(*plugin, dataSet);
+  const grv::ParameterDescription* measureParameter = inputOfType<grv::DoubleProperty>(*algorithm);
+  grv::DoubleProperty* measure = propertyInput<grv::DoubleProperty>(*algorithm, dataSet);
   grv::DoubleProperty* metric = measure;
   if (measure != nullptr) {
     const bool computed = !request.measure.empty() && meaning.categories.empty() &&
@@ -424,7 +387,7 @@ int apply(const ApplyRequest& request) {
          (refusal.empty() ? std::string() : ": " + refusal));
   if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
 
-  grv::ColorProperty* source = propertyInput<grv::ColorProperty>(*plugin, dataSet);
+  grv::ColorProperty* source = propertyInput<grv::ColorProperty>(*algorithm, dataSet);
   const std::string sourceName = source != nullptr ? source->getName() : std::string();
   recordResult(document, request.resultName, sourceName, Domain::Node, onNodes);
   recordResult(document, request.resultName, sourceName, Domain::Edge, onEdges);
@@ -433,7 +396,7 @@ int apply(const ApplyRequest& request) {
   legend.title = meaning.title;
   if (metric != nullptr)
     legend.rows = buildLegend(graph, *metric, *result, onNodes, onEdges, meaning.labels);
-  legend.gradient = madeGradient(*plugin, dataSet);
+  legend.gradient = madeGradient(*algorithm, dataSet);
   const ResultStyle style{request.resultName, onNodes, onEdges};
 
   if (!request.output.empty()) {

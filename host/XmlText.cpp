@@ -31,22 +31,4 @@ bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool m
   return static_cast<bool>(element.append_buffer(content.data(), content.size()));
 }
 
-std::string documentationText(const std::string& html) {
-  pugi::xml_document fragment;
-  if (!fragment.load_buffer(html.data(), html.size(), pugi::parse_default | pugi::parse_fragment))
-    return html;
-  std::string paragraphs;
-  for (const pugi::xpath_node& paragraph : fragment.select_nodes("//p")) {
-    if (!paragraphs.empty()) paragraphs += "\n";
-    paragraphs += paragraph.node().text().get();
-  }
-  if (!paragraphs.empty()) return paragraphs;
-  std::string all;
-  for (const pugi::xpath_node& piece : fragment.select_nodes("//text()")) {
-    if (!all.empty()) all += " ";
-    all += piece.node().value();
-  }
-  return all;
-}
-
 }  // namespace grvhost

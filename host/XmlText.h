@@ -26,9 +26,6 @@ bool readXmlContent(const pugi::xml_node& element, std::string& content);
 std::string printedElement(const pugi::xml_node& element);
 // Gives `element` the content read by readXmlContent. False when `markup` does not parse.
 bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup);
-// The prose of a parameter's generated HTML documentation: the text of its paragraphs, or all of
-// its text when it has none; the input unchanged when it is not well-formed.
-std::string documentationText(const std::string& html);
 
 }  // namespace grvhost
 

@@ -7,13 +7,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include <grivane/MutableContainer.h>
+#include <grivane/ParameterDocumentation.h>
 #include <grivane/Plugin.h>
 #include <grivane/PluginLister.h>
+#include <grivane/TypeName.h>
 
 #include "ApplyCommand.h"
 #include "Locations.h"
-#include "XmlText.h"
 #include "document/GraphMeasures.h"
 
 namespace {
@@ -49,7 +49,7 @@ int describePlugin(const std::string& name) {
               << "    default:   " << parameter.getDefaultValue() << "\n"
               << "    mandatory: " << (parameter.isMandatory() ? "yes" : "no") << "\n"
               << "    direction: " << grv::parameterDirectionName(parameter.getDirection()) << "\n"
-              << "    help:      " << grvhost::documentationText(parameter.getHelp()) << "\n";
+              << "    help:      " << grv::parameterDocumentationText(parameter.getHelp()) << "\n";
   return 0;
 }
 
@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
                     "if omitted");
   apply->add_option("--param", request.parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
-  apply->add_option("--measure", request.measure,
-                    "compute this measure into \"viewMetric\" before the run: " +
-                        grvhost::measureNames());
+  apply->add_option(
+      "--measure", request.measure,
+      "compute this measure into \"viewMetric\" before the run: " + grvhost::measureNames());
   long bins = 0;
   CLI::Option* binsOption =
       apply->add_option("--bins", bins, "colour K ordered classes of the measure, not its values");

@@ -78,6 +78,8 @@ class CommandLine : public ::testing::Test {
 };
 
 const std::string karate = std::string(GRIVANE_EXAMPLES_DIR) + "/karate.graphml";
+const std::string pluginDirectory =
+    std::string(TINTSPREAD_MODULE_PATH).substr(0, std::string(TINTSPREAD_MODULE_PATH).rfind('/'));
 const std::string lesMiserables = std::string(GRIVANE_EXAMPLES_DIR) + "/lesmiserables.graphml";
 
 TEST_F(CommandLine, ExitStatusAndOutput) {
@@ -89,6 +91,11 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
     std::string err;
   } cases[] = {
       {{"plugins"}, 0, "Tintspread\tColoring\t1.0\t", "^$"},
+      // The default plug-in directory named again is no error, and lists its plug-ins once.
+      {{"--plugins", pluginDirectory, "plugins"},
+       0,
+       "^Palette\tColoring\t1.0\t[^\n]*\nTintspread\tColoring\t1.0\t[^\n]*\n$",
+       "^$"},
       {{"describe", "Tintspread"},
        0,
        "parameters:\n  metric\n    type:      grv::DoubleProperty\n    default:   viewMetric\n"
@@ -130,10 +137,10 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        1,
        "^$",
        "Tintspread has no parameter \"colour\"; its parameters: metric, colors, nodes, edges"},
-      {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "nodes=yes"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "nodes=maybe"},
        1,
        "^$",
-       "--param nodes=yes: expected true or false"},
+       "--param nodes=maybe: expected true, false, yes, no, 1 or 0"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "colors=weight"},
        1,
        "^$",

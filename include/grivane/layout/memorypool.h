@@ -1,3 +1,6 @@
+// Kept for the binary layout of plug-ins built for this framework release, not part of the SDK:
+// each plug-in library holds the pool managers of the iterator types below, built at load and
+// torn down at unload. New code has no use for it.
 #ifndef GRIVANE_MEMORYPOOL_H
 #define GRIVANE_MEMORYPOOL_H
 

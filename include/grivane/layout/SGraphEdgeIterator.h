@@ -1,9 +1,12 @@
+// Kept for the binary layout of plug-ins built for this framework release, not part of the SDK:
+// a plug-in library holds the pool manager of this iterator type. New code iterates with
+// Graph::getEdgeIterator.
 #ifndef GRIVANE_SGRAPHEDGEITERATOR_H
 #define GRIVANE_SGRAPHEDGEITERATOR_H
 
 #include <grivane/Graph.h>
 #include <grivane/MutableContainer.h>
-#include <grivane/memorypool.h>
+#include <grivane/layout/memorypool.h>
 
 namespace grv {
 
@@ -11,10 +14,10 @@ namespace grv {
 // objects come from a per-thread pool, since such iterators are made and dropped often.
 template <typename VALUE_TYPE>
 class SGraphEdgeIterator final : public Iterator<edge>,
-                                public MemoryPool<SGraphEdgeIterator<VALUE_TYPE>> {
+                                 public MemoryPool<SGraphEdgeIterator<VALUE_TYPE>> {
  public:
   SGraphEdgeIterator(const Graph* sg, const MutableContainer<VALUE_TYPE>& values,
-                    typename StoredType<VALUE_TYPE>::ReturnedConstValue value)
+                     typename StoredType<VALUE_TYPE>::ReturnedConstValue value)
       : elements(sg->getEdgeVector()), values(values), value(value), position(0) {
     skip();
   }
