@@ -247,6 +247,34 @@ void prepareMeasure(GraphDocument& document, const grv::DoubleProperty& measure,
         [&](grv::edge e, double v) { prepared.setEdgeValue(e, v); });
 }
 
+// Gives the plug-in's measure parameter the measure prepared for the run (prepareMeasure) and
+// returns it; null when the plug-in takes no measure.
+grv::DoubleProperty* measureForRun(GraphDocument& document, const grv::Plugin& plugin,
+                                   const ApplyRequest& request, bool onNodes, bool onEdges,
+                                   grv::DataSet& dataSet, MeasureMeaning& meaning) {
+  const grv::ParameterDescription* parameter = inputOfType<grv::DoubleProperty>(plugin);
+  grv::DoubleProperty* measure = propertyInput<grv::DoubleProperty>(plugin, dataSet);
+  if (measure == nullptr) {
+    if (request.bins)
+      fail("--bins: " + request.pluginName + " takes no measure to make classes of");
+    return nullptr;
+  }
+  const bool computed =
+      !request.measure.empty() && meaning.categories.empty() && measure->getName() == "viewMetric";
+  const std::string attribute =
+      !meaning.categories.empty() ? meaning.categories : measure->getName();
+  meaning.title = computed ? request.measure : attribute;
+  if (computed && onEdges && findMeasure(request.measure)->edges.empty())
+    fail("--measure " + request.measure +
+         " gives the edges no value; colour the nodes alone, or choose degree, component or "
+         "betweenness");
+  grv::DoubleProperty& prepared = workingProperty(document.graph(), "measure");
+  prepareMeasure(document, *measure, computed ? std::string() : attribute, request, onNodes,
+                 onEdges, prepared, meaning);
+  dataSet.set(parameter->getName(), &prepared);
+  return &prepared;
+}
+
 // Marks what the run wrote into the result: every element of a coloured kind, and for the
 // other kind the elements that had a value in the colour source it was copied from.
 void recordResult(GraphDocument& document, const std::string& resultName,
@@ -356,26 +384,8 @@ int apply(const ApplyRequest& request) {
 
   const bool onNodes = dataSetValue(dataSet, "nodes", true);
   const bool onEdges = dataSetValue(dataSet, "edges", false);
-  const grv::ParameterDescription* measureParameter = inputOfType<grv::DoubleProperty>(*algorithm);
-  grv::DoubleProperty* measure = propertyInput<grv::DoubleProperty>(*algorithm, dataSet);
-  grv::DoubleProperty* metric = measure;
-  if (measure != nullptr) {
-    const bool computed = !request.measure.empty() && meaning.categories.empty() &&
-                          measure->getName() == "viewMetric";
-    const std::string attribute =
-        !meaning.categories.empty() ? meaning.categories : measure->getName();
-    meaning.title = computed ? request.measure : attribute;
-    if (computed && onEdges && findMeasure(request.measure)->edges.empty())
-      fail("--measure " + request.measure +
-           " gives the edges no value; colour the nodes alone, or choose degree, component or "
-           "betweenness");
-    metric = &workingProperty(graph, "measure");
-    prepareMeasure(document, *measure, computed ? std::string() : attribute, request, onNodes,
-                   onEdges, *metric, meaning);
-    dataSet.set(measureParameter->getName(), metric);
-  } else if (request.bins) {
-    fail("--bins: " + request.pluginName + " takes no measure to make classes of");
-  }
+  grv::DoubleProperty* metric =
+      measureForRun(document, *algorithm, request, onNodes, onEdges, dataSet, meaning);
 
   algorithm->graph = &graph;
   algorithm->dataSet = &dataSet;
