@@ -15,9 +15,9 @@
 #include <grivane/PluginContext.h>
 #include <grivane/PluginLister.h>
 
-#include "GraphDocument.h"
-#include "GraphMLReader.h"
-#include "GraphMLWriter.h"
+#include "document/GraphDocument.h"
+#include "graphml/GraphMLReader.h"
+#include "graphml/GraphMLWriter.h"
 
 namespace {
 

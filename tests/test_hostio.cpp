@@ -17,14 +17,14 @@
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 
-#include "AtomicOutputFile.h"
-#include "DotReader.h"
-#include "DotWriter.h"
-#include "GraphDocument.h"
-#include "GraphMLReader.h"
-#include "GraphMLWriter.h"
-#include "Legend.h"
 #include "TestFiles.h"
+#include "document/GraphDocument.h"
+#include "document/Legend.h"
+#include "files/AtomicOutputFile.h"
+#include "graphml/GraphMLReader.h"
+#include "graphml/GraphMLWriter.h"
+#include "graphviz/DotReader.h"
+#include "graphviz/DotWriter.h"
 
 using grvhost::AttributeKind;
 using grvhost::Domain;
@@ -243,6 +243,30 @@ TEST(GraphMLReading, ReadsWhatNetworkXWrites) {
   GraphDocument again = readGraphML(written);
   EXPECT_EQ(numbers(again, "weight")->getEdgeValue(grv::edge(1)), 7.0);
   EXPECT_EQ(writtenGraphML(again), written);
+}
+
+// A document made by a program rather than read from a file may name its nodes and not its
+// edges: both writers then write the edges without ids.
+TEST(Writing, EdgesWithoutIdsInADocumentThatNamesNone) {
+  GraphDocument document;
+  const grv::node a = document.graph().addNode();
+  const grv::node b = document.graph().addNode();
+  document.graph().addEdge(a, b);
+  document.graph().addEdge(b, a);
+  document.nodeIds = {"a", "b"};
+  ASSERT_TRUE(document.edgeIds.empty());
+
+  const std::string graphml = writtenGraphML(document);
+  EXPECT_THAT(graphml, HasSubstr("<edge source=\"a\" target=\"b\""));
+  EXPECT_THAT(graphml, HasSubstr("<edge source=\"b\" target=\"a\""));
+  const GraphDocument again = readGraphML(graphml);
+  EXPECT_EQ(again.graph().numberOfEdges(), 2u);
+  EXPECT_EQ(again.edgeId(0), "");
+
+  const std::string dot = writtenDot(document, nullptr);
+  EXPECT_THAT(dot, HasSubstr("a -> b"));
+  EXPECT_THAT(dot, HasSubstr("b -> a"));
+  EXPECT_THAT(dot, Not(HasSubstr("key")));
 }
 
 TEST(DotReading, AttributesBecomePropertiesOrStayText) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "DotReader.h"
-#include "GraphMLReader.h"
+#include "graphml/GraphMLReader.h"
+#include "graphviz/DotReader.h"
 
 namespace grvhost {
 

@@ -5,7 +5,7 @@
 
 #include <graphviz/cgraph.h>
 
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
 
 namespace grvhost {
 

@@ -1,13 +1,18 @@
 #ifndef GRIVANE_HOST_APPLYCOMMAND_H
 #define GRIVANE_HOST_APPLYCOMMAND_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace grvhost {
 
-struct ApplyRequest {
+struct ApplyOptions {
   std::string pluginName;
   std::string input;                    // empty: the bundled example
   std::string output;                   // empty: GraphML on standard output
@@ -22,7 +27,10 @@ struct ApplyRequest {
 
 // Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit
 // status; every failure is one message on standard error and leaves existing outputs untouched.
-int runApply(const ApplyRequest& request);
+int runApply(const ApplyOptions& request);
+
+// Adds the `apply` subcommand with its options; once it is parsed, `run` runs it.
+void addApplyCommand(CLI::App& parent, std::function<int()>& run);
 
 }  // namespace grvhost
 

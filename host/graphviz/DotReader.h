@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
 
 namespace grvhost {
 

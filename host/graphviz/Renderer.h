@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CgraphConversion.h"
-#include "GraphDocument.h"
-#include "Legend.h"
+#include "document/GraphDocument.h"
+#include "document/Legend.h"
+#include "graphviz/CgraphConversion.h"
 
 namespace grvhost {
 

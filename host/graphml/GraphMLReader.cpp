@@ -17,9 +17,9 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
-#include "InputFile.h"
-#include "Progress.h"
-#include "XmlText.h"
+#include "files/InputFile.h"
+#include "files/Progress.h"
+#include "graphml/XmlText.h"
 
 namespace grvhost {
 
@@ -189,17 +189,17 @@ void GraphMLParser::parse(GraphDocument& document) {
   if (!isElement(root, "graphml"))
     fail(root, std::string("not a GraphML document: the root element is <") + root.name() + ">");
   for (const pugi::xml_attribute& attribute : root.attributes())
-    document.graphmlRootAttributes.emplace_back(attribute.name(), attribute.value());
+    document.graphml.rootAttributes.emplace_back(attribute.name(), attribute.value());
 
   readKeys(root, document);
 
   pugi::xml_node graphElement;
   for (const pugi::xml_node& child : root.children()) {
     if (isElement(child, "data")) {
-      GraphAttribute rootData;
+      GraphMLDocumentFields::RootData rootData;
       rootData.keyId = child.attribute("key").value();
       rootData.markup = readXmlContent(child, rootData.value);
-      document.graphmlRootData.push_back(std::move(rootData));
+      document.graphml.rootData.push_back(std::move(rootData));
     }
     if (!isElement(child, "graph")) continue;
     if (graphElement) fail(child, "a second <graph>: only one graph per file is supported");
@@ -230,7 +230,7 @@ void GraphMLParser::parse(GraphDocument& document) {
     else if (name == "hyperedge")
       fail(child, "hyperedges are not supported");
     else
-      document.graphOtherMarkup += printedElement(child);
+      document.graphml.graphOtherMarkup += printedElement(child);
   }
   readNodes(nodeElements, document);
   readEdges(edgeElements, document);
@@ -249,7 +249,7 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
     for (const pugi::xml_attribute& attribute : element.attributes())
       key.attributes.emplace_back(attribute.name(), attribute.value());
     KeyUse use;
-    use.keyIndex = document.graphmlKeys.size();
+    use.keyIndex = document.graphml.keys.size();
     use.name = element.attribute("attr.name") ? element.attribute("attr.name").value() : key.id;
     use.type = element.attribute("attr.type") ? element.attribute("attr.type").value() : "string";
     use.element = element;
@@ -274,7 +274,7 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
     }
     if (!keyById.emplace(element.attribute("id").value(), keys.size()).second)
       fail(element, "a second key with the id \"" + key.id + "\"");
-    document.graphmlKeys.push_back(std::move(key));
+    document.graphml.keys.push_back(std::move(key));
     keys.push_back(std::move(use));
   }
 }
@@ -283,21 +283,21 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
                               std::size_t count) {
   std::vector<AttributeColumn>& columns = document.columns(domain);
   std::vector<PendingColumn>& pendings = domain == Domain::Node ? pendingNodes : pendingEdges;
-  const std::string& keyId = document.graphmlKeys[use.keyIndex].id;
+  const std::string& keyId = document.graphml.keys[use.keyIndex].id;
   int& columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
   for (std::size_t index = 0; index < columns.size(); ++index) {
     AttributeColumn& existing = columns[index];
     if (existing.name != use.name) continue;
     // Another key of the same name: its values go into the same column.
-    if (existing.keyIds.size() > UCHAR_MAX)
+    if (existing.graphml.keyIds.size() > UCHAR_MAX)
       fail(use.element, "too many keys named \"" + use.name + "\"");
-    if (existing.keyChoice.empty()) existing.keyChoice.assign(count, 0);
+    if (existing.graphml.keyChoice.empty()) existing.graphml.keyChoice.assign(count, 0);
     (domain == Domain::Node ? use.nodeChoice : use.edgeChoice) =
-        static_cast<unsigned char>(existing.keyIds.size());
-    existing.keyIds.push_back(keyId);
+        static_cast<unsigned char>(existing.graphml.keyIds.size());
+    existing.graphml.keyIds.push_back(keyId);
     PendingColumn& pending = pendings[index];
-    if (isNumericType(use.type) && isNumericType(existing.declaredType)) {
-      if (existing.declaredType != use.type) existing.declaredType = "double";
+    if (isNumericType(use.type) && isNumericType(existing.graphml.declaredType)) {
+      if (existing.graphml.declaredType != use.type) existing.graphml.declaredType = "double";
     } else {
       pending.numericKeys = false;
     }
@@ -308,9 +308,9 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
   }
   AttributeColumn column;
   column.name = use.name;
-  column.declaredType = use.type;
-  column.keyIds.push_back(keyId);
-  column.defaultText = document.graphmlKeys[use.keyIndex].defaultText;
+  column.graphml.declaredType = use.type;
+  column.graphml.keyIds.push_back(keyId);
+  column.defaultText = document.graphml.keys[use.keyIndex].defaultText;
   column.text.resize(count);
   column.present.assign(count, false);
   columnIndex = static_cast<int>(columns.size());
@@ -402,8 +402,8 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     std::string& text = column.text[id];
     const bool markup = readXmlContent(element, text);
     column.present[id] = true;
-    if (!column.keyChoice.empty())
-      column.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
+    if (!column.graphml.keyChoice.empty())
+      column.graphml.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
     pending.anyValue = true;
     if (markup) {
       if (isNumericType(use.type))
@@ -434,7 +434,7 @@ void GraphMLParser::readGraphData(const std::vector<pugi::xml_node>& elements,
       fail(element, std::string("key \"") + keyName.value() + "\" is not declared for graphs");
     GraphAttribute attribute;
     attribute.name = keys[found->second].name;
-    attribute.keyId = keyName.value();
+    attribute.graphml.keyId = keyName.value();
     attribute.markup = readXmlContent(element, attribute.value);
     document.graphAttributes.push_back(std::move(attribute));
   }
@@ -463,7 +463,8 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
         continue;
       }
       double fallback = 0.0;
-      if (column.defaultText) parseNumber(column.declaredType, *column.defaultText, fallback);
+      if (column.defaultText)
+        parseNumber(column.graphml.declaredType, *column.defaultText, fallback);
       if (domain == Domain::Node)
         property->setAllNodeValue(fallback);
       else

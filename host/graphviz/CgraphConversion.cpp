@@ -7,8 +7,8 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
-#include "ColumnValues.h"
-#include "Progress.h"
+#include "document/ColumnValues.h"
+#include "files/Progress.h"
 
 namespace grvhost {
 
@@ -91,8 +91,8 @@ void readColumns(Agraph_t* graph, int kind, const std::vector<OBJECT*>& objects,
       column.text[id] = value;
       column.present[id] = true;
       if (aghtmlstr(const_cast<char*>(value))) {
-        if (column.html.empty()) column.html.assign(objects.size(), false);
-        column.html[id] = true;
+        if (column.dot.html.empty()) column.dot.html.assign(objects.size(), false);
+        column.dot.html[id] = true;
       }
     }
     columns.push_back(std::move(column));
@@ -104,7 +104,7 @@ void readColumns(Agraph_t* graph, int kind, const std::vector<OBJECT*>& objects,
 void readCgraph(Agraph_t* graph, GraphDocument& document) {
   document.graphId = isAnonymous(agnameof(graph)) ? "" : agnameof(graph);
   document.directed = agisdirected(graph) != 0;
-  document.strict = agisstrict(graph) != 0;
+  document.dot.strict = agisstrict(graph) != 0;
   if (agfstsubg(graph) != nullptr)
     document.warnings.push_back("subgraphs and clusters are not kept; their nodes and edges are");
 
@@ -138,7 +138,11 @@ void readCgraph(Agraph_t* graph, GraphDocument& document) {
   for (Agsym_t* symbol = agnxtattr(graph, AGRAPH, nullptr); symbol != nullptr;
        symbol = agnxtattr(graph, AGRAPH, symbol)) {
     const char* value = agxget(graph, symbol);
-    if (value != nullptr && *value) document.graphAttributes.push_back({symbol->name, "", value});
+    if (value == nullptr || !*value) continue;
+    GraphAttribute attribute;
+    attribute.name = symbol->name;
+    attribute.value = value;
+    document.graphAttributes.push_back(std::move(attribute));
   }
 }
 
@@ -150,8 +154,9 @@ void setCgraphAttribute(void* object, int kind, const std::string& name, const s
 }
 
 Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
-  Agdesc_t description = document.directed ? (document.strict ? Agstrictdirected : Agdirected)
-                                           : (document.strict ? Agstrictundirected : Agundirected);
+  Agdesc_t description = document.directed
+                             ? (document.dot.strict ? Agstrictdirected : Agdirected)
+                             : (document.dot.strict ? Agstrictundirected : Agundirected);
   std::string name = document.graphId.empty() ? "G" : document.graphId;
   Agraph_t* graph = agopen(text(name), description, nullptr);
 
@@ -169,7 +174,7 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
   Progress edgeProgress("building edges", edges.size());
   for (unsigned int id = 0; id < edges.size(); ++id) {
     const auto& ends = source.ends(grv::edge(id));
-    const std::string& key = document.edgeIds[id];
+    const std::string& key = document.edgeId(id);
     edges[id] = agedge(graph, nodes[ends.first.id], nodes[ends.second.id],
                        key.empty() ? nullptr : text(key), 1);
     edgeProgress.advance(id + 1);
@@ -188,7 +193,7 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
       for (unsigned int id = 0; id < count; ++id) {
         if (!values.has(id)) continue;
         void* object = domain == Domain::Node ? static_cast<void*>(nodes[id]) : edges[id];
-        if (!column.html.empty() && column.html[id]) {
+        if (!column.dot.html.empty() && column.dot.html[id]) {
           char* html = agstrdup_html(graph, text(values.text(id)));
           agxset(object, symbol, html);
           agstrfree(graph, html);

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <grivane/Graph.h>
+
+#include "document/DotFields.h"
+#include "document/GraphMLFields.h"
 
 namespace grvhost {
 
@@ -22,37 +24,21 @@ enum class AttributeKind { Text, Number, Colour };
 struct AttributeColumn {
   std::string name;
   AttributeKind kind = AttributeKind::Text;
-  // GraphML type of the key it came from ("string" for DOT attributes).
-  std::string declaredType = "string";
-  // GraphML keys it came from, empty for attributes that have no key yet. A file may declare
-  // several keys of one name (NetworkX does for values of different types); `keyChoice` then
-  // holds, by element id, which of them the element's value came under.
-  std::vector<std::string> keyIds;
-  std::vector<unsigned char> keyChoice;
-  // The values are GraphML markup (elements), not plain text.
+  // The values are markup (elements), not plain text: a format without markup leaves them out.
   bool markup = false;
   std::optional<std::string> defaultText;
   std::vector<std::string> text;  // by element id
   std::vector<bool> present;      // by element id
-  // By element id, whether a DOT value is an HTML string (<...>); empty when none is.
-  std::vector<bool> html;
-};
-
-// A GraphML key as declared, with every attribute of its element, so it is written back as read.
-struct GraphMLKey {
-  std::string id;
-  std::string domain;  // node, edge, graph or all
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::optional<std::string> defaultText;
-  // Other children of the key element (a description, say), as markup.
-  std::string otherMarkup;
+  // What only one format says of the column.
+  GraphMLColumnFields graphml;
+  DotColumnFields dot;
 };
 
 struct GraphAttribute {
   std::string name;
-  std::string keyId;  // GraphML key, empty for DOT
   std::string value;
   bool markup = false;
+  GraphMLValueFields graphml;
 };
 
 // A graph read from a file: the framework's graph with its number and colour properties, plus
@@ -82,6 +68,9 @@ class GraphDocument {
   // `source` (none when `source` has no column).
   void copyPresence(Domain domain, const std::string& source, const std::string& target);
 
+  // The name of edge `id`, empty when it has none.
+  const std::string& edgeId(unsigned int id) const;
+
   // Names of the attributes of one kind on nodes or edges, in name order, each once.
   std::vector<std::string> attributeNames(AttributeKind kind) const;
   // The kind of the attribute `name` on nodes or edges, when there is one.
@@ -89,18 +78,14 @@ class GraphDocument {
 
   std::string graphId;
   bool directed = true;
-  bool strict = false;
   std::vector<std::string> nodeIds;  // by node id
-  std::vector<std::string> edgeIds;  // by edge id, empty when the file gave none
+  // By edge id, the names the file gave its edges: an empty name, or no entry at all past the
+  // end (a document a program made may name none), stands for an edge without a name.
+  std::vector<std::string> edgeIds;
   std::vector<GraphAttribute> graphAttributes;
-  std::vector<GraphMLKey> graphmlKeys;
-  // Attributes of the GraphML root element (namespaces, schema location).
-  std::vector<std::pair<std::string, std::string>> graphmlRootAttributes;
-  // Data of the GraphML document itself, after the graph.
-  std::vector<GraphAttribute> graphmlRootData;
-  // Children of the GraphML graph element that are neither nodes, edges nor data (a description,
-  // say), as markup.
-  std::string graphOtherMarkup;
+  // What only one format says of the whole document.
+  GraphMLDocumentFields graphml;
+  DotDocumentFields dot;
   // Things read but not kept, for the user to hear about.
   std::vector<std::string> warnings;
 

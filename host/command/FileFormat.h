@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
 
 namespace grvhost {
 

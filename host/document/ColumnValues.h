@@ -6,7 +6,7 @@
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
 
 namespace grvhost {
 
@@ -21,8 +21,9 @@ class ColumnValues {
   std::string text(unsigned int id) const;
   // The default as text, when the column has one.
   std::optional<std::string> defaultText() const;
-  // The GraphML type that fits what is written.
-  std::string graphmlType() const;
+  // Whether the values come from a double property or a colour property of the column's name.
+  bool fromNumbers() const { return numbers != nullptr; }
+  bool fromColours() const { return colours != nullptr; }
 
  private:
   Domain domain;

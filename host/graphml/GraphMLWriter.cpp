@@ -7,9 +7,9 @@
 
 #include <pugixml.hpp>
 
-#include "ColumnValues.h"
-#include "Progress.h"
-#include "XmlText.h"
+#include "document/ColumnValues.h"
+#include "files/Progress.h"
+#include "graphml/XmlText.h"
 
 namespace grvhost {
 
@@ -31,11 +31,20 @@ class FileWriter final : public pugi::xml_writer {
   std::FILE* stream;
 };
 
+// The GraphML type of a key that fits what is written for `column`.
+std::string keyType(const AttributeColumn& column, const ColumnValues& values) {
+  const std::string& declared = column.graphml.declaredType;
+  if (values.fromNumbers())
+    return declared == "string" || declared == "boolean" ? "double" : declared;
+  if (values.fromColours()) return "string";
+  return declared;
+}
+
 // Key ids for the columns and graph attributes that have none, unique among the declared ones.
 class KeyIds {
  public:
   explicit KeyIds(const GraphDocument& document) {
-    for (const GraphMLKey& key : document.graphmlKeys) used.insert(key.id);
+    for (const GraphMLKey& key : document.graphml.keys) used.insert(key.id);
   }
   std::string next() {
     std::string id;
@@ -93,8 +102,8 @@ void writeElements(pugi::xml_writer& writer, const GraphDocument& document, Doma
       if (nodes) {
         element.append_attribute("id").set_value(document.nodeIds[id].c_str());
       } else {
-        if (!document.edgeIds[id].empty())
-          element.append_attribute("id").set_value(document.edgeIds[id].c_str());
+        const std::string& edgeId = document.edgeId(id);
+        if (!edgeId.empty()) element.append_attribute("id").set_value(edgeId.c_str());
         const auto& ends = document.graph().ends(grv::edge(id));
         element.append_attribute("source").set_value(document.nodeIds[ends.first.id].c_str());
         element.append_attribute("target").set_value(document.nodeIds[ends.second.id].c_str());
@@ -121,13 +130,13 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
   declaration.append_attribute("encoding").set_value("UTF-8");
   pugi::xml_node root = xml.append_child("graphml");
   bool hasNamespace = false;
-  for (const auto& attribute : document.graphmlRootAttributes) {
+  for (const auto& attribute : document.graphml.rootAttributes) {
     root.append_attribute(attribute.first.c_str()).set_value(attribute.second.c_str());
     hasNamespace = hasNamespace || attribute.first == "xmlns";
   }
   if (!hasNamespace) root.prepend_attribute("xmlns").set_value(graphmlNamespace);
 
-  for (const GraphMLKey& key : document.graphmlKeys) {
+  for (const GraphMLKey& key : document.graphml.keys) {
     pugi::xml_node element = root.append_child("key");
     for (const auto& attribute : key.attributes)
       element.append_attribute(attribute.first.c_str()).set_value(attribute.second.c_str());
@@ -141,19 +150,19 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
   for (const Domain domain : {Domain::Node, Domain::Edge}) {
     std::vector<WrittenColumn>& written = domain == Domain::Node ? nodeColumns : edgeColumns;
     for (const AttributeColumn& column : document.columns(domain)) {
-      WrittenColumn entry{column.keyIds, column.keyChoice, ColumnValues(document, domain, column),
-                          column.markup};
+      WrittenColumn entry{column.graphml.keyIds, column.graphml.keyChoice,
+                          ColumnValues(document, domain, column), column.markup};
       if (entry.keyIds.empty()) {
         entry.keyIds.push_back(keyIds.next());
         appendKey(root, entry.keyIds.front(), domain == Domain::Node ? "node" : "edge", column.name,
-                  entry.values.graphmlType(), entry.values.defaultText());
+                  keyType(column, entry.values), entry.values.defaultText());
       }
       written.push_back(std::move(entry));
     }
   }
   std::vector<std::string> graphKeys;
   for (const GraphAttribute& attribute : document.graphAttributes) {
-    std::string keyId = attribute.keyId;
+    std::string keyId = attribute.graphml.keyId;
     if (keyId.empty()) {
       keyId = keyIds.next();
       appendKey(root, keyId, "graph", attribute.name, "string", std::nullopt);
@@ -166,14 +175,14 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
     graphElement.append_attribute("id").set_value(document.graphId.c_str());
   graphElement.append_attribute("edgedefault")
       .set_value(document.directed ? "directed" : "undirected");
-  writeXmlContent(graphElement, document.graphOtherMarkup, true);
+  writeXmlContent(graphElement, document.graphml.graphOtherMarkup, true);
   for (std::size_t index = 0; index < document.graphAttributes.size(); ++index) {
     pugi::xml_node data = graphElement.append_child("data");
     data.append_attribute("key").set_value(graphKeys[index].c_str());
     writeXmlContent(data, document.graphAttributes[index].value,
                     document.graphAttributes[index].markup);
   }
-  for (const GraphAttribute& rootData : document.graphmlRootData) {
+  for (const GraphMLDocumentFields::RootData& rootData : document.graphml.rootData) {
     pugi::xml_node data = root.append_child("data");
     data.append_attribute("key").set_value(rootData.keyId.c_str());
     writeXmlContent(data, rootData.value, rootData.markup);

@@ -42,13 +42,4 @@ std::optional<std::string> ColumnValues::defaultText() const {
   return column.defaultText;
 }
 
-std::string ColumnValues::graphmlType() const {
-  if (numbers != nullptr)
-    return column.declaredType == "string" || column.declaredType == "boolean"
-               ? "double"
-               : column.declaredType;
-  if (colours != nullptr) return "string";
-  return column.declaredType;
-}
-
 }  // namespace grvhost

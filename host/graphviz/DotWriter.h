@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "CgraphConversion.h"
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
+#include "graphviz/CgraphConversion.h"
 
 namespace grvhost {
 

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <typeinfo>
 
+#include <CLI/CLI.hpp>
+
 #include <grivane/ColorAlgorithm.h>
 #include <grivane/ColorProperty.h>
 #include <grivane/DataSet.h>
@@ -20,17 +22,17 @@
 #include <grivane/PropertyTypes.h>
 #include <grivane/RandomGenerator.h>
 
-#include "AtomicOutputFile.h"
-#include "DotWriter.h"
-#include "FileFormat.h"
-#include "GraphMLWriter.h"
-#include "Legend.h"
-#include "Locations.h"
-#include "Renderer.h"
+#include "command/FileFormat.h"
+#include "command/Locations.h"
 #include "document/Binning.h"
 #include "document/Categories.h"
 #include "document/GraphMeasures.h"
+#include "document/Legend.h"
 #include "document/ValueLabels.h"
+#include "files/AtomicOutputFile.h"
+#include "graphml/GraphMLWriter.h"
+#include "graphviz/DotWriter.h"
+#include "graphviz/Renderer.h"
 
 namespace grvhost {
 
@@ -190,7 +192,7 @@ bool hasValues(const GraphDocument& document, Domain domain, const std::string& 
 // where an element has none, and with --bins the class of each value. Warns when a coloured
 // kind has no value at all while the other kind has.
 void prepareMeasure(GraphDocument& document, const grv::DoubleProperty& measure,
-                    const std::string& attribute, const ApplyRequest& request, bool onNodes,
+                    const std::string& attribute, const ApplyOptions& request, bool onNodes,
                     bool onEdges, grv::DoubleProperty& prepared, MeasureMeaning& meaning) {
   grv::Graph& graph = document.graph();
   constexpr double missing = std::numeric_limits<double>::quiet_NaN();
@@ -250,7 +252,7 @@ void prepareMeasure(GraphDocument& document, const grv::DoubleProperty& measure,
 // Gives the plug-in's measure parameter the measure prepared for the run (prepareMeasure) and
 // returns it; null when the plug-in takes no measure.
 grv::DoubleProperty* measureForRun(GraphDocument& document, const grv::Plugin& plugin,
-                                   const ApplyRequest& request, bool onNodes, bool onEdges,
+                                   const ApplyOptions& request, bool onNodes, bool onEdges,
                                    grv::DataSet& dataSet, MeasureMeaning& meaning) {
   const grv::ParameterDescription* parameter = inputOfType<grv::DoubleProperty>(plugin);
   grv::DoubleProperty* measure = propertyInput<grv::DoubleProperty>(plugin, dataSet);
@@ -337,7 +339,7 @@ void writeLegend(const std::string& destination, const std::vector<LegendRow>& l
   if (!file.commit(error)) fail(error);
 }
 
-int apply(const ApplyRequest& request) {
+int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
       request.output.empty() ? FileFormat::GraphML : formatOfPath(request.output);
   if (outputFormat == FileFormat::Unknown)
@@ -421,7 +423,7 @@ int apply(const ApplyRequest& request) {
 
 }  // namespace
 
-int runApply(const ApplyRequest& request) {
+int runApply(const ApplyOptions& request) {
   try {
     return apply(request);
   } catch (const CommandFailure& failure) {
@@ -431,6 +433,39 @@ int runApply(const ApplyRequest& request) {
     std::fprintf(stderr, "grivane: %s\n", failure.what());
     return 1;
   }
+}
+
+void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
+  CLI::App* apply = parent.add_subcommand("apply", "colour a graph file with a plug-in");
+  auto options = std::make_shared<ApplyOptions>();
+  auto seed = std::make_shared<unsigned int>(0);
+  apply->add_option("NAME", options->pluginName, "plug-in name")->required();
+  apply->add_option("INPUT", options->input,
+                    "GraphML (.graphml) or DOT (.dot, .gv) file; the bundled example if omitted");
+  apply->add_option("-o,--output", options->output,
+                    "output file: .graphml, .dot, .gv, .svg or .png; GraphML on standard output "
+                    "if omitted");
+  apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
+      ->allow_extra_args(false);
+  apply->add_option("--measure", options->measure,
+                    "compute this measure into \"viewMetric\" before the run: " + measureNames());
+  auto bins = std::make_shared<long>(0);
+  CLI::Option* binsOption =
+      apply->add_option("--bins", *bins, "colour K ordered classes of the measure, not its values");
+  apply->add_option("--binning", options->binning, "how --bins cuts the values")
+      ->check(CLI::IsMember({"quantile", "equal", "log"}))
+      ->capture_default_str();
+  apply->add_option("--result", options->resultName, "name of the result colour property")
+      ->capture_default_str();
+  CLI::Option* seedOption = apply->add_option(
+      "--seed", *seed, "pin the random generators, for repeatable colours and communities");
+  apply->add_option("--legend", options->legend,
+                    "write the legend as CSV to this file, or to standard output with -");
+  apply->callback([options, seed, seedOption, bins, binsOption, &run] {
+    if (seedOption->count() > 0) options->seed = *seed;
+    if (binsOption->count() > 0) options->bins = *bins;
+    run = [options] { return runApply(*options); };
+  });
 }
 
 }  // namespace grvhost

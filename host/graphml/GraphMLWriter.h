@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
 
 namespace grvhost {
 

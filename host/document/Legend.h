@@ -11,7 +11,7 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/Graph.h>
 
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
 #include "document/ValueLabels.h"
 
 namespace grvhost {

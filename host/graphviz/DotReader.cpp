@@ -8,10 +8,10 @@
 
 #include <graphviz/cgraph.h>
 
-#include "CgraphConversion.h"
-#include "GraphvizMessages.h"
-#include "InputFile.h"
-#include "Progress.h"
+#include "files/InputFile.h"
+#include "files/Progress.h"
+#include "graphviz/CgraphConversion.h"
+#include "graphviz/GraphvizMessages.h"
 
 // Graphviz's DOT scanner keeps its state from one read to the next: a file that ends inside an
 // HTML-like string leaves it scanning HTML, and the next file then fails. libcgraph exports the

@@ -32,7 +32,7 @@ AttributeColumn& GraphDocument::column(Domain domain, const std::string& name, A
   AttributeColumn made;
   made.name = name;
   made.kind = kind;
-  made.declaredType = kind == AttributeKind::Number ? "double" : "string";
+  made.graphml.declaredType = kind == AttributeKind::Number ? "double" : "string";
   const std::size_t count = elementCount(graph(), domain);
   made.text.resize(count);
   made.present.assign(count, false);
@@ -43,40 +43,40 @@ AttributeColumn& GraphDocument::column(Domain domain, const std::string& name, A
 bool GraphDocument::keyInUse(const std::string& keyId) const {
   for (const Domain domain : {Domain::Node, Domain::Edge})
     for (const AttributeColumn& candidate : columns(domain))
-      for (const std::string& used : candidate.keyIds)
+      for (const std::string& used : candidate.graphml.keyIds)
         if (used == keyId) return true;
   for (const GraphAttribute& attribute : graphAttributes)
-    if (attribute.keyId == keyId) return true;
+    if (attribute.graphml.keyId == keyId) return true;
   return false;
 }
 
 void GraphDocument::dropUnusedKeys(const std::vector<std::string>& keyIds) {
   for (const std::string& keyId : keyIds)
     if (!keyInUse(keyId))
-      graphmlKeys.erase(std::remove_if(graphmlKeys.begin(), graphmlKeys.end(),
-                                       [&](const GraphMLKey& key) { return key.id == keyId; }),
-                        graphmlKeys.end());
+      graphml.keys.erase(std::remove_if(graphml.keys.begin(), graphml.keys.end(),
+                                        [&](const GraphMLKey& key) { return key.id == keyId; }),
+                         graphml.keys.end());
 }
 
 void GraphDocument::markComputed(Domain domain, const std::string& name, AttributeKind kind) {
   AttributeColumn& target = column(domain, name, kind);
-  const bool typeFits = kind == AttributeKind::Number
-                            ? target.declaredType == "double" || target.declaredType == "float"
-                            : target.declaredType == "string";
-  if (!typeFits || target.markup || target.keyIds.size() > 1) {
-    const std::vector<std::string> oldKeys = std::move(target.keyIds);
-    target.keyIds.clear();
-    target.keyChoice.clear();
+  const bool typeFits = kind == AttributeKind::Number ? target.graphml.declaredType == "double" ||
+                                                            target.graphml.declaredType == "float"
+                                                      : target.graphml.declaredType == "string";
+  if (!typeFits || target.markup || target.graphml.keyIds.size() > 1) {
+    const std::vector<std::string> oldKeys = std::move(target.graphml.keyIds);
+    target.graphml.keyIds.clear();
+    target.graphml.keyChoice.clear();
     target.defaultText.reset();
     dropUnusedKeys(oldKeys);
   }
   target.kind = kind;
   target.markup = false;
-  target.declaredType = kind == AttributeKind::Number ? "double" : "string";
+  target.graphml.declaredType = kind == AttributeKind::Number ? "double" : "string";
   const std::size_t count = elementCount(graph(), domain);
   target.text.assign(count, std::string());
   target.present.assign(count, true);
-  target.html.clear();
+  target.dot.html.clear();
 }
 
 void GraphDocument::copyPresence(Domain domain, const std::string& source,
@@ -89,6 +89,11 @@ void GraphDocument::copyPresence(Domain domain, const std::string& source,
     to->present.assign(to->present.size(), false);
   else
     to->present = from->present;
+}
+
+const std::string& GraphDocument::edgeId(unsigned int id) const {
+  static const std::string unnamed;
+  return id < edgeIds.size() ? edgeIds[id] : unnamed;
 }
 
 std::vector<std::string> GraphDocument::attributeNames(AttributeKind kind) const {

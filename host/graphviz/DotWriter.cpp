@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "GraphvizMessages.h"
+#include "graphviz/GraphvizMessages.h"
 
 namespace grvhost {
 

@@ -7,8 +7,8 @@
 
 #include <graphviz/gvc.h>
 
-#include "GraphvizMessages.h"
-#include "Progress.h"
+#include "files/Progress.h"
+#include "graphviz/GraphvizMessages.h"
 
 namespace grvhost {
 
