@@ -30,6 +30,7 @@
 #include "document/Legend.h"
 #include "document/ValueLabels.h"
 #include "files/AtomicOutputFile.h"
+#include "files/Progress.h"
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotWriter.h"
 #include "graphviz/Renderer.h"
@@ -173,8 +174,13 @@ void computeNamedMeasure(GraphDocument& document, const std::string& measure,
   auto* target = document.graph().getLocalProperty<grv::DoubleProperty>(name);
   if (target == nullptr)
     fail("--measure " + measure + ": the graph's property \"" + name + "\" is not numeric");
+  // Shortest-path measures take long on large graphs; igraph says how far they are.
+  const std::size_t size = document.graph().numberOfNodes() + document.graph().numberOfEdges();
+  Progress progress("computing " + measure + " with igraph", size);
   std::string error;
-  if (!computeMeasure(document.graph(), document.directed, measure, seed, *target, error))
+  if (!computeMeasure(
+          document.graph(), document.directed, measure, seed, *target, error,
+          [&](double percent) { progress.advance(std::size_t(percent / 100.0 * size)); }))
     fail("--measure " + measure + ": " + error);
   document.markComputed(Domain::Node, name, AttributeKind::Number);
   if (!description->edges.empty()) document.markComputed(Domain::Edge, name, AttributeKind::Number);

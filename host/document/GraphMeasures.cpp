@@ -22,6 +22,13 @@ void keepReason(const char* reason, const char* file, int line, igraph_error_t c
   igraph_error_handler_ignore(reason, file, line, code);
 }
 
+// igraph reports progress to one process-wide handler; it passes it on to the caller's.
+const MeasureProgress* currentProgress = nullptr;
+igraph_error_t passProgress(const char*, igraph_real_t percent, void*) {
+  if (currentProgress != nullptr && *currentProgress) (*currentProgress)(percent);
+  return IGRAPH_SUCCESS;
+}
+
 struct IgraphFailure {
   std::string message;
 };
@@ -226,7 +233,7 @@ std::string measureNames() {
 
 bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& name,
                     std::optional<unsigned int> seed, grv::DoubleProperty& target,
-                    std::string& error) {
+                    std::string& error, const MeasureProgress& progress) {
   if (findMeasure(name) == nullptr) {
     error = "unknown measure \"" + name + "\"; measures: " + measureNames();
     return false;
@@ -234,6 +241,8 @@ bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& n
   igraph_error_handler_t* previous = igraph_set_error_handler(&keepReason);
   igraph_warning_handler_t* previousWarnings =
       igraph_set_warning_handler(&igraph_warning_handler_ignore);
+  igraph_progress_handler_t* previousProgress = igraph_set_progress_handler(&passProgress);
+  currentProgress = &progress;
   bool computed = true;
   try {
     check(igraph_rng_seed(igraph_rng_default(),
@@ -243,6 +252,8 @@ bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& n
     error = "igraph: " + failure.message;
     computed = false;
   }
+  currentProgress = nullptr;
+  igraph_set_progress_handler(previousProgress);
   igraph_set_warning_handler(previousWarnings);
   igraph_set_error_handler(previous);
   return computed;
