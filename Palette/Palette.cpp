@@ -178,9 +178,11 @@ Palette::Palette(const grv::PluginContext* context) : grv::ColorAlgorithm(contex
       "The palette: a qualitative list gives one colour per group, smallest value first; a "
       "colour map spreads the groups from its low end to its high end",
       defaultPalette, false, paletteNames());
-  addInParameter<bool>(darkParameter,
-                       "Colours for a dark background: every colour is kept readable on black",
-                       "false", false, "");
+  addInParameter<bool>(
+      darkParameter,
+      "Colours for a dark background: the lists' colours and the missing colour are "
+      "kept readable on black; colour maps stay as they are",
+      "false", false, "");
   addInParameter<std::string>(
       scaleParameter,
       "What a colour map is spread over: the groups' ranks, or their values in proportion", "rank",
