@@ -331,7 +331,7 @@ TEST_F(CommandLine, PaletteColoursCommunitiesAsTheGraphHoldsThem) {
 // graph keeps its own attributes and nothing of the command's working values.
 TEST_F(CommandLine, LegendShowsClassesCategoriesAndGradients) {
   const Outcome binned = grivane({"apply", "Palette", lesMiserables, "--measure", "betweenness",
-                                  "--bins", "5", "--legend", "-"});
+                                  "--bins", "5", "--legend", "-", "-o", "binned.svg"});
   ASSERT_EQ(binned.status, 0) << binned.err;
   const std::vector<std::string> rows = lines(binned.out);
   ASSERT_EQ(rows.size(), 6u) << binned.out;
@@ -342,6 +342,9 @@ TEST_F(CommandLine, LegendShowsClassesCategoriesAndGradients) {
     total += std::stoi(rows[i].substr(rows[i].rfind(',') + 1));
   }
   EXPECT_EQ(total, 77);
+  const std::string binnedPicture = readFile(file("binned.svg"));
+  EXPECT_THAT(binnedPicture, ::testing::HasSubstr(">betweenness</text>"));
+  EXPECT_THAT(binnedPicture, ::testing::HasSubstr(">[0, 0.428)</text>"));
 
   const Outcome club = grivane(
       {"apply", "Palette", karate, "--param", "metric=club", "-o", "club.svg", "--legend", "-"});
