@@ -10,7 +10,6 @@
 
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
-#include <grivane/PropertyTypes.h>
 
 #include "html/ViewPage.h"
 
@@ -195,16 +194,17 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
   }
 
   const auto* metric =
-      content.measureName.empty()
+      content.metricName.empty()
           ? nullptr
-          : dynamic_cast<const grv::DoubleProperty*>(graph.findProperty(content.measureName));
+          : dynamic_cast<const grv::DoubleProperty*>(graph.findProperty(content.metricName));
+  const std::vector<LegendRow>& legend = content.legend.rows;
   const auto* result =
       dynamic_cast<const grv::ColorProperty*>(graph.findProperty(content.resultName));
   const AttributeColumn* nodeColours = document.findColumn(Domain::Node, content.resultName);
   const AttributeColumn* edgeColours = document.findColumn(Domain::Edge, content.resultName);
   if (result == nullptr) nodeColours = edgeColours = nullptr;
-  const GroupLookup nodeGroups(content.legend, Domain::Node);
-  const GroupLookup edgeGroups(content.legend, Domain::Edge);
+  const GroupLookup nodeGroups(legend, Domain::Node);
+  const GroupLookup edgeGroups(legend, Domain::Edge);
 
   // Nodes are numbered in the page by their place in the graph, and edges refer to them so.
   std::vector<std::uint32_t> placeOf;
@@ -227,14 +227,17 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
       if (edgeColours->present[edges[place].id])
         edgeColour[place] = palette.indexOf(result->getEdgeValue(edges[place]));
   }
-  for (const LegendRow& row : content.legend) palette.indexOf(row.colour);
+  for (const LegendRow& row : legend) palette.indexOf(row.colour);
 
   JsonOutput out(stream);
   out.raw(viewPageBeforeData());
   out.raw("{\"title\":");
   out.string(content.title);
   out.raw(",\"measure\":");
-  out.string(metric != nullptr ? content.measureName : std::string());
+  // The measure as the legend names it, which may differ from the property it was computed into.
+  const std::string& measure =
+      content.legend.title.empty() ? content.metricName : content.legend.title;
+  out.string(metric != nullptr ? measure : std::string());
   out.raw(document.directed ? ",\"directed\":true" : ",\"directed\":false");
   out.raw(hasParallelEdges(document) ? ",\"parallel\":true" : ",\"parallel\":false");
   out.raw(",\n\"ids\":");
@@ -281,10 +284,10 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
   else
     array(out, edges, [&](grv::edge e) { out.integer(edgeGroups.find(metric->getEdgeValue(e))); });
   out.raw(",\n\"legend\":");
-  array(out, content.legend, [&](const LegendRow& row) {
+  array(out, legend, [&](const LegendRow& row) {
     out.raw(row.kind == Domain::Node ? "{\"kind\":\"node\",\"label\":"
                                      : "{\"kind\":\"edge\",\"label\":");
-    out.string(grv::DoubleType::toString(row.value));
+    out.string(row.label);
     out.raw(",\"color\":");
     out.string(cssColour(row.colour));
     out.raw(",\"count\":");

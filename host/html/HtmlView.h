@@ -18,11 +18,12 @@ struct ViewPosition {
 // What the view shows of a colouring run besides the graph itself.
 struct HtmlViewContent {
   std::string title;
-  // The numeric property the legend groups by; empty when the run had none.
-  std::string measureName;
+  // The numeric property the run coloured by, whose values the legend groups; empty when none.
+  std::string metricName;
   // The colour property the run wrote.
   std::string resultName;
-  std::vector<LegendRow> legend;
+  // Titled by what the measure means to the user, which may differ from the property's name.
+  Legend legend;
   // By node id, y growing upwards; empty to have the page lay the graph out itself.
   std::vector<ViewPosition> positions;
 };

@@ -125,7 +125,7 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   await tab.waitForSelector("#tooltip:not([hidden])");
   const tooltip = await tab.$eval("#tooltip", (box) => box.textContent);
   assert.match(tooltip, /Valjean/);
-  assert.match(tooltip, /viewMetric\s*36/);
+  assert.match(tooltip, /degree\s*36/);
   assert.ok(tooltip.includes(colourOfDegree.get("36")), tooltip);
   await tab.mouse.move(1, 1);
   await tab.waitForSelector("#tooltip", { hidden: true });
