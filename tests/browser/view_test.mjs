@@ -159,6 +159,12 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "true");
   assert.equal(await displayed(loner.node), loner.color);
   assert.notEqual(await displayed("Valjean"), valjean.color);
+  await tab.mouse.move(valjean.x, valjean.y);
+  await tab.waitForSelector("#tooltip:not([hidden])");
+  assert.equal(await displayed("Valjean"), valjean.color, "a hovered node shows its own colour");
+  await tab.mouse.move(1, 1);
+  await tab.waitForSelector("#tooltip", { hidden: true });
+  assert.notEqual(await displayed("Valjean"), valjean.color);
   await tab.click(".legend-row[data-index='0']");
   assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "false");
   assert.equal(await displayed("Valjean"), valjean.color);

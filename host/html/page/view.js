@@ -238,8 +238,9 @@ class View {
 
   // Sigma hands the reducers a copy of the attributes, which they may change in place.
   reduceNode(node, attributes) {
-    const shown = this.highlight.nodeShown(node, attributes);
     const marked = node === this.hovered || node === this.found;
+    // A node under the pointer or found by search shows its own colour and label, dimmed or not.
+    const shown = marked || this.highlight.nodeShown(node, attributes);
     if (!shown) {
       attributes.color = DIMMED_NODE;
       attributes.label = "";
