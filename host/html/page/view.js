@@ -211,8 +211,8 @@ class View {
       hideEdgesOnMove: large,
       hideLabelsOnMove: large,
       labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
-      // A small graph has room for every label; sigma's default keeps one per grid cell.
-      labelDensity: order <= 100 ? 4 : 1,
+      // A very small graph has room for every label; sigma's default keeps one per grid cell.
+      labelDensity: order <= 40 ? 4 : 1,
       labelFont: getComputedStyle(document.documentElement).fontFamily,
       labelSize: 13,
       zIndex: true,
