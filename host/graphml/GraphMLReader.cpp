@@ -375,8 +375,6 @@ class GraphMLParser {
   NodeIndex nodeById;
   std::vector<std::pair<unsigned int, unsigned int>> edgeEnds;
   std::vector<LaterEnd> laterEnds;
-  std::size_t nodeColumnsSize = 0;
-  std::size_t edgeColumnsSize = 0;
   Leniency undeclaredNodes;
   Leniency otherKindKeys;
   Leniency nestedGraphs;
