@@ -877,6 +877,8 @@ void GraphMLParser::finish(GraphDocument& document) {
   const std::size_t nodes = document.nodeIds.size();
   growColumns(document, Domain::Node, nodes);
   growColumns(document, Domain::Edge, edgeEnds.size());
+  // Names for every edge, or none: edges after the last named one have empty names.
+  if (!document.edgeIds.empty()) document.edgeIds.resize(edgeEnds.size());
   grv::Graph& graph = document.graph();
   graph.addNodes(static_cast<unsigned int>(nodes));
   graph.reserveEdges(static_cast<unsigned int>(edgeEnds.size()));
