@@ -181,6 +181,9 @@ bool Tintspread::run() {
   readParameter(*dataSet, "edges", onEdges);
   // Without a measure, a colour source or a result there is nothing sound to write.
   if (metric == nullptr || colors == nullptr || result == nullptr) return false;
+  // A colour source outside every graph cannot be copied into a result that has one: refused
+  // here, before anything changes, rather than colouring over values the copy left behind.
+  if (colors->getGraph() == nullptr && result->getGraph() != nullptr) return false;
 
   result->copy(colors);
   grv::ColorProperty* const target = result;
