@@ -69,6 +69,12 @@ class IndexQueue {
     std::fill_n(slots.begin() + front, count, fill);
     first = slots.data() + front;
   }
+  // Exactly `count` copies of `fill`; the queue is unchanged if that allocation fails.
+  void assign(std::size_t count, const VALUE& fill) {
+    slots.assign(count, fill);
+    front = 0;
+    first = slots.data();
+  }
   // Drops the values and keeps the allocation.
   void clear() {
     slots.clear();
@@ -130,6 +136,11 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   inline ReturnedConstValue get(const unsigned int i) const;
   inline void set(const unsigned int i, ReturnedConstValue value);
   void setAll(ReturnedConstValue value);
+  // For k from 0 to count - 1, in that order: index indexOf(k) takes the value valueOf(k). The
+  // values read afterwards are those of one `set` per k; the density test runs once, on the
+  // whole result, instead of once per value, and a dense batch fills the queue in one pass.
+  template <typename INDEX_OF, typename VALUE_OF>
+  void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf);
 
   ReturnedConstValue getDefault() const { return StoredType<TYPE>::get(defaultValue); }
   unsigned int numberOfNonDefaultValues() const { return elementInserted; }

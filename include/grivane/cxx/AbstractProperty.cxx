@@ -82,6 +82,40 @@ void AbstractProperty<Tnode, Tedge, Tprop>::setAllEdgeValue(const EdgeValue& v) 
 }
 
 template <class Tnode, class Tedge, class Tprop>
+template <typename VALUE_OF>
+void AbstractProperty<Tnode, Tedge, Tprop>::setNodeValues(const std::vector<node>& nodes,
+                                                          VALUE_OF valueOf) {
+  if (this->hasObservers()) {
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      this->notifyBeforeSetNodeValue(nodes[k]);
+      nodeValues.set(nodes[k].id, valueOf(k));
+      this->notifyAfterSetNodeValue(nodes[k]);
+    }
+    return;
+  }
+  const node* const handles = nodes.data();
+  nodeValues.setBatch(
+      nodes.size(), [handles](std::size_t k) { return handles[k].id; }, valueOf);
+}
+
+template <class Tnode, class Tedge, class Tprop>
+template <typename VALUE_OF>
+void AbstractProperty<Tnode, Tedge, Tprop>::setEdgeValues(const std::vector<edge>& edges,
+                                                          VALUE_OF valueOf) {
+  if (this->hasObservers()) {
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      this->notifyBeforeSetEdgeValue(edges[k]);
+      edgeValues.set(edges[k].id, valueOf(k));
+      this->notifyAfterSetEdgeValue(edges[k]);
+    }
+    return;
+  }
+  const edge* const handles = edges.data();
+  edgeValues.setBatch(
+      edges.size(), [handles](std::size_t k) { return handles[k].id; }, valueOf);
+}
+
+template <class Tnode, class Tedge, class Tprop>
 void AbstractProperty<Tnode, Tedge, Tprop>::copy(PropertyInterface* property) {
   auto* source = dynamic_cast<AbstractProperty*>(property);
   if (source == nullptr) {

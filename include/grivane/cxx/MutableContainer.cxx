@@ -333,6 +333,72 @@ void MutableContainer<TYPE>::setAll(ReturnedConstValue value) {
 }
 
 template <typename TYPE>
+template <typename INDEX_OF, typename VALUE_OF>
+void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf) {
+  if (count == 0) return;
+  if (state != VECT && state != HASH) {
+    for (std::size_t k = 0; k < count; ++k) set(indexOf(k), valueOf(k));
+    return;
+  }
+  unsigned int low = UINT_MAX;
+  unsigned int high = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned int i = indexOf(k);
+    low = std::min(low, i);
+    high = std::max(high, i);
+  }
+  // In the map the bounds may be UINT_MAX and 0 for no range, which min and max pass over.
+  const unsigned int rangeMin = std::min(low, minIndex);
+  const unsigned int rangeMax = maxIndex == UINT_MAX ? high : std::max(high, maxIndex);
+  const double rangeLength = double(rangeMax - rangeMin) + 1.0;
+  // A batch that would fill the map past its own density test goes into the queue instead.
+  if (state == HASH && double(elementInserted) + double(count) > ratio * rangeLength * 1.5)
+    hashtovect();
+
+  if (state == HASH) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const unsigned int i = indexOf(k);
+      const Value value = StoredType<TYPE>::clone(valueOf(k));
+      if (StoredType<TYPE>::equal(defaultValue, value))
+        resetInHashState(i);
+      else
+        storeInHashState(i, value);
+    }
+  } else {
+    // The queue covers the whole batch before any value goes in; each growth allocates once
+    // and leaves the container as it was if that fails.
+    if (minIndex == UINT_MAX) {
+      vData->assign(std::size_t(high - low) + 1, defaultValue);
+      minIndex = low;
+      maxIndex = high;
+    } else {
+      if (high > maxIndex) {
+        vData->growBack(high - maxIndex, defaultValue);
+        maxIndex = high;
+      }
+      if (low < minIndex) {
+        vData->growFront(minIndex - low, defaultValue);
+        minIndex = low;
+      }
+    }
+    // Locals, so that stores of byte-sized values cannot make the compiler reload them.
+    Value* const first = &(*vData)[0];
+    const unsigned int offset = minIndex;
+    const Value byDefault = defaultValue;
+    long long inserted = elementInserted;
+    for (std::size_t k = 0; k < count; ++k) {
+      Value& stored = first[indexOf(k) - offset];
+      const Value value = StoredType<TYPE>::clone(valueOf(k));
+      inserted += int(!StoredType<TYPE>::equal(byDefault, value)) -
+                  int(!StoredType<TYPE>::equal(byDefault, stored));
+      stored = value;
+    }
+    elementInserted = static_cast<unsigned int>(inserted);
+  }
+  compress(minIndex, maxIndex, elementInserted);
+}
+
+template <typename TYPE>
 Iterator<unsigned int>* MutableContainer<TYPE>::findAll(ReturnedConstValue value,
                                                         bool equal) const {
   if (equal && StoredType<TYPE>::equal(defaultValue, value)) return nullptr;
