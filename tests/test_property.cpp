@@ -228,6 +228,36 @@ TEST_F(Path, SetOperationsNotifyAlsoWhenNothingChanges) {
   EXPECT_EQ(property.getEdgeValue(edges[1]), property.getEdgeDefaultValue());
 }
 
+TEST_F(Path, BatchStoresMatchOneStorePerElement) {
+  // Nodes out of order and one twice, edges in order; one value is the default.
+  const std::vector<node> batchNodes{nodes[3], nodes[0], nodes[4], nodes[3]};
+  const std::vector<Color> nodeColours{red, blue, green, grey};
+  const std::vector<edge> batchEdges{edges[0], edges[1], edges[2]};
+  const std::vector<Color> edgeColours{green, Color(), red};
+  for (const bool observed : {true, false}) {
+    SCOPED_TRACE(observed ? "observed" : "unobserved");
+    grv::ColorProperty one(&graph, "one"), batch(&graph, "batch");
+    Recorder oneRecorder, batchRecorder;
+    if (observed) {
+      one.addObserver(&oneRecorder);
+      batch.addObserver(&batchRecorder);
+    }
+    for (std::size_t k = 0; k < batchNodes.size(); ++k)
+      one.setNodeValue(batchNodes[k], nodeColours[k]);
+    for (std::size_t k = 0; k < batchEdges.size(); ++k)
+      one.setEdgeValue(batchEdges[k], edgeColours[k]);
+    batch.setNodeValues(batchNodes, [&](std::size_t k) { return nodeColours[k]; });
+    batch.setEdgeValues(batchEdges, [&](std::size_t k) { return edgeColours[k]; });
+
+    EXPECT_EQ(batchRecorder.events, oneRecorder.events);
+    EXPECT_EQ(batchRecorder.events.size(), observed ? 14u : 0u);
+    for (const node n : nodes) EXPECT_EQ(batch.getNodeValue(n), one.getNodeValue(n)) << n.id;
+    for (const edge e : edges) EXPECT_EQ(batch.getEdgeValue(e), one.getEdgeValue(e)) << e.id;
+    EXPECT_EQ(batch.numberOfNonDefaultValuatedNodes(), 3u);
+    EXPECT_EQ(batch.numberOfNonDefaultValuatedEdges(), 2u);
+  }
+}
+
 // Refused copies and assignments write one line and change nothing.
 class Refused : public Path {
  protected:

@@ -8,11 +8,14 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <QColor>
+#include <QMap>
+#include <QVector>
 
 #include <grivane/ColorProperty.h>
 #include <grivane/DataSet.h>
@@ -187,6 +190,116 @@ TEST_F(Run, GroupsEqualValuesAndOrdersGroupsAscending) {
       EXPECT_EQ(result->getNodeValue(grv::node(i)), expected) << "node " << i;
     }
   }
+}
+
+// Records the nodes whose value is set, in order.
+class SetRecorder : public grv::PropertyObserver {
+ public:
+  void afterSetNodeValue(grv::PropertyInterface*, const grv::node n) override {
+    nodes.push_back(n.id);
+  }
+  std::vector<unsigned int> nodes;
+};
+
+// Records the nodes whose value it is given, in order, and stores them as its base does.
+class RecordingResult : public grv::ColorProperty {
+ public:
+  using ColorProperty::ColorProperty;
+  void setNodeValue(const grv::node n, const grv::Color& v) override {
+    calls.push_back(n.id);
+    ColorProperty::setNodeValue(n, v);
+  }
+  std::vector<unsigned int> calls;
+};
+
+TEST_F(Run, GroupsInTheOrderOfAnOrderedMapOfTheValues) {
+  using limits = std::numeric_limits<double>;
+  const std::vector<double> specials = {0.0,
+                                        -0.0,
+                                        limits::denorm_min(),
+                                        -limits::denorm_min(),
+                                        3 * limits::denorm_min(),
+                                        limits::min() - limits::denorm_min(),
+                                        limits::min(),
+                                        -limits::min(),
+                                        1e-300,
+                                        1.0,
+                                        std::nextafter(1.0, 2.0),
+                                        -1.0,
+                                        limits::max(),
+                                        limits::lowest(),
+                                        inf,
+                                        -inf,
+                                        nan,
+                                        -nan,
+                                        limits::signaling_NaN()};
+  std::mt19937 random(1);
+  std::vector<double> few;
+  for (int copy = 0; copy < 30; ++copy) few.insert(few.end(), specials.begin(), specials.end());
+  std::shuffle(few.begin(), few.end(), random);
+  // More than a thousand distinct values, the specials among them.
+  std::vector<double> many = specials;
+  for (int i = 0; i < 3000; ++i) many.push_back((i - 1500) * 0.37 + (i % 7) * 1e-9);
+  many.insert(many.end(), specials.begin(), specials.end());
+  std::shuffle(many.begin(), many.end(), random);
+
+  enum Result { PLAIN, OBSERVED, DERIVED };
+  const unsigned int seed = 31;
+  const int draw = drawsAfterSeed(seed, 1)[0];
+  for (const auto* measures : {&few, &many})
+    for (const Result kind : {PLAIN, OBSERVED, DERIVED}) {
+      SCOPED_TRACE(std::to_string(measures->size()) + " values, result kind " +
+                   std::to_string(kind));
+      grv::Graph graph;
+      auto* metric = graph.getProperty<grv::DoubleProperty>("viewMetric");
+      // A default that no node has, so that both zeros are stored as they are.
+      metric->setAllNodeValue(0.125);
+      for (const double value : *measures) metric->setNodeValue(graph.addNode(), value);
+      const auto negativeZero = std::find_if(measures->begin(), measures->end(),
+                                             [](double v) { return v == 0.0 && std::signbit(v); });
+      ASSERT_TRUE(std::signbit(metric->getNodeValue(grv::node(negativeZero - measures->begin()))));
+      // The grouping as an ordered map of the values makes it; NaN apart, last.
+      QMap<double, QVector<unsigned int>> classes;
+      std::vector<unsigned int> nanNodes;
+      for (unsigned int i = 0; i < measures->size(); ++i) {
+        const double value = (*measures)[i];
+        if (std::isnan(value))
+          nanNodes.push_back(i);
+        else
+          classes[value].append(i);
+      }
+      std::vector<grv::Color> expected(measures->size(), nanGrey);
+      std::vector<unsigned int> expectedOrder;
+      int rank = 0;
+      for (const QVector<unsigned int>& group : classes) {
+        for (const unsigned int i : group) {
+          expected[i] = expectedColour(draw, rank);
+          expectedOrder.push_back(i);
+        }
+        ++rank;
+      }
+      expectedOrder.insert(expectedOrder.end(), nanNodes.begin(), nanNodes.end());
+
+      RecordingResult derived(&graph, "derived");
+      grv::ColorProperty plain(&graph, "plain");
+      SetRecorder recorder;
+      if (kind == OBSERVED) plain.addObserver(&recorder);
+      grv::ColorProperty* const target = kind == DERIVED ? &derived : &plain;
+      grv::DataSet dataSet;
+      grv::RandomGenerator::pinSeed(seed);
+      ASSERT_TRUE(runOn(graph, &dataSet, target));
+      for (unsigned int i = 0; i < measures->size(); ++i)
+        ASSERT_EQ(target->getNodeValue(grv::node(i)), expected[i]) << "node " << i;
+      if (kind == OBSERVED) {
+        EXPECT_EQ(recorder.nodes, expectedOrder);
+      }
+      // A derived kind has its own store called once per node, in the graph's order.
+      if (kind == DERIVED) {
+        std::vector<unsigned int> graphOrder(measures->size());
+        for (unsigned int i = 0; i < graphOrder.size(); ++i) graphOrder[i] = i;
+        EXPECT_EQ(derived.calls, graphOrder);
+      }
+    }
 }
 
 TEST_F(Run, NaNGreyIsNoGoldenRatioColour) {
@@ -377,15 +490,6 @@ TEST_F(Run, DefaultSourcesAreMadeWhenMissingAndRefusedWhenOfAnotherKind) {
     EXPECT_TRUE(runOn(world.graph, world.dataSet.get(), world.result));
   }
 }
-
-// Records the nodes whose value is set, in order.
-class SetRecorder : public grv::PropertyObserver {
- public:
-  void afterSetNodeValue(grv::PropertyInterface*, const grv::node n) override {
-    nodes.push_back(n.id);
-  }
-  std::vector<unsigned int> nodes;
-};
 
 TEST_F(Run, ObservedResultIsWrittenGroupByGroup) {
   // Values 3 1 2 1 NaN 2: group 1.0 (nodes 1, 3), then 2.0 (2, 5), then 3.0 (0), then NaN (4).

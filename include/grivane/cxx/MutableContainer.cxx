@@ -356,6 +356,8 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
     hashtovect();
 
   if (state == HASH) {
+    // Room for every entry first, so that running out of memory leaves the map as it was.
+    hData->reserve(std::size_t(elementInserted) + count);
     for (std::size_t k = 0; k < count; ++k) {
       const unsigned int i = indexOf(k);
       const Value value = StoredType<TYPE>::clone(valueOf(k));
