@@ -660,6 +660,7 @@ TEST(ContainerMemory, FailedBatchLosesNothing) {
     unsigned int first, step, count;
   } failures[] = {
       {"into an empty queue", {}, 0, 1, 300},
+      {"sparse, into an empty container", {}, 7, 5000, 40},
       {"growing the queue at both ends", setRange(100, 200, 1), 50, 1, 300},
       {"into the map", {set(0, 1), set(100000, 1)}, 10, 997, 40},
       {"map into queue", {set(0, 1), set(1000, 1)}, 0, 1, 1000},

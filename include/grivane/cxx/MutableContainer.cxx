@@ -252,7 +252,8 @@ void MutableContainer<TYPE>::vecttohash() {
   unsigned int carried = 0;
   unsigned int newMinIndex = UINT_MAX;
   unsigned int newMaxIndex = 0;
-  for (unsigned int i = minIndex; i <= maxIndex; ++i) {
+  // An empty queue (bounds UINT_MAX) carries nothing over.
+  for (unsigned int i = minIndex; minIndex != UINT_MAX && i <= maxIndex; ++i) {
     const Value& stored = (*vData)[i - minIndex];
     if (!StoredType<TYPE>::equal(stored, defaultValue)) {
       map->emplace(i, stored);
@@ -351,8 +352,12 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
   const unsigned int rangeMin = std::min(low, minIndex);
   const unsigned int rangeMax = maxIndex == UINT_MAX ? high : std::max(high, maxIndex);
   const double rangeLength = double(rangeMax - rangeMin) + 1.0;
-  // A batch that would fill the map past its own density test goes into the queue instead.
-  if (state == HASH && double(elementInserted) + double(count) > ratio * rangeLength * 1.5)
+  // The representation that the batch will need, chosen before any value goes in: a sparse
+  // batch never spreads a queue over its whole range, and a dense one leaves the map.
+  const double atMost = double(elementInserted) + double(count);
+  if (state == VECT && rangeLength >= 11 && atMost < ratio * rangeLength)
+    vecttohash();
+  else if (state == HASH && atMost > ratio * rangeLength * 1.5)
     hashtovect();
 
   if (state == HASH) {
