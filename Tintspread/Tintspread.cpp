@@ -119,13 +119,21 @@ bool groupByHash(const std::vector<ELT>& elements, READ readMeasure, std::size_t
 // distinct values sorted; with many, the elements themselves are sorted by value. Either way
 // the order is that of `<` alone, as an ordered map of the values would give it.
 //
-// `writeAll(valueOf)` stores valueOf(k) for every element k in the graph's order; `writeOne`
-// stores one element's colour. When someone observes the result (`byGroup`), the colours go
-// group after group, each in the graph's order, so that the notifications arrive in that order.
-template <typename ELT, typename READ, typename WRITE_ALL, typename WRITE_ONE>
-void colourPass(const std::vector<ELT>& elements, bool byGroup, READ readMeasure,
-                WRITE_ALL writeAll, WRITE_ONE writeOne) {
+// `write(list, valueOf)` gives list[k] the colour valueOf(k) for every k, in that order. The
+// list is the graph's own when nobody observes the result; when someone does (`byGroup`), the
+// elements go group after group, each group in the graph's order, so that the notifications
+// arrive in that order.
+template <typename ELT, typename READ, typename WRITE>
+void colourPass(const std::vector<ELT>& elements, bool byGroup, READ readMeasure, WRITE write) {
   const std::size_t count = elements.size();
+  // Writes the colour of each position, `colourAt(position)`, in the order asked for.
+  const auto writeColours = [&](std::vector<unsigned int> order, auto colourAt) {
+    if (!byGroup) return write(elements, colourAt);
+    std::vector<ELT> list(count);
+    for (std::size_t k = 0; k < count; ++k) list[k] = elements[order[k]];
+    const unsigned int* const positions = order.data();
+    write(list, [positions, colourAt](std::size_t k) { return colourAt(positions[k]); });
+  };
   {
     std::vector<unsigned int> groupOf;
     std::vector<double> groupValue;
@@ -142,26 +150,27 @@ void colourPass(const std::vector<ELT>& elements, bool byGroup, READ readMeasure
       std::vector<grv::Color> colourOf(groupCount, nanColor);
       GoldenColours colours;
       for (const auto& group : byValue) colourOf[group.second] = colours.next();
-      if (!byGroup) {
-        const unsigned int* const groups = groupOf.data();
-        const grv::Color* const groupColours = colourOf.data();
-        writeAll([groups, groupColours](std::size_t k) { return groupColours[groups[k]]; });
-        return;
+      const unsigned int* const groups = groupOf.data();
+      const grv::Color* const groupColours = colourOf.data();
+      const auto colourAt = [groups, groupColours](std::size_t k) {
+        return groupColours[groups[k]];
+      };
+      std::vector<unsigned int> order;
+      if (byGroup) {
+        // A stable counting sort of the positions by rank (ascending value, NaN last) gives
+        // the group-by-group order.
+        std::vector<unsigned int> rankOf(groupCount, byValue.size());
+        for (unsigned int rank = 0; rank < byValue.size(); ++rank)
+          rankOf[byValue[rank].second] = rank;
+        std::vector<std::size_t> firstOfRank(byValue.size() + 2, 0);
+        for (std::size_t position = 0; position < count; ++position)
+          ++firstOfRank[rankOf[groupOf[position]] + 1];
+        for (std::size_t i = 1; i < firstOfRank.size(); ++i) firstOfRank[i] += firstOfRank[i - 1];
+        order.resize(count);
+        for (std::size_t position = 0; position < count; ++position)
+          order[firstOfRank[rankOf[groupOf[position]]]++] = position;
       }
-      // A stable counting sort of the positions by rank (ascending value, NaN last) gives the
-      // group-by-group order.
-      std::vector<unsigned int> rankOf(groupCount, byValue.size());
-      for (unsigned int rank = 0; rank < byValue.size(); ++rank)
-        rankOf[byValue[rank].second] = rank;
-      std::vector<std::size_t> firstOfRank(byValue.size() + 2, 0);
-      for (std::size_t position = 0; position < count; ++position)
-        ++firstOfRank[rankOf[groupOf[position]] + 1];
-      for (std::size_t i = 1; i < firstOfRank.size(); ++i) firstOfRank[i] += firstOfRank[i - 1];
-      std::vector<unsigned int> order(count);
-      for (std::size_t position = 0; position < count; ++position)
-        order[firstOfRank[rankOf[groupOf[position]]]++] = position;
-      for (const unsigned int position : order)
-        writeOne(elements[position], colourOf[groupOf[position]]);
+      writeColours(std::move(order), colourAt);
       return;
     }
   }
@@ -179,23 +188,22 @@ void colourPass(const std::vector<ELT>& elements, bool byGroup, READ readMeasure
       sorted.emplace_back(value, position);
   }
   std::sort(sorted.begin(), sorted.end());
+  std::vector<grv::Color> colourOfPosition(count, nanColor);
   GoldenColours colours;
   grv::Color colour;
-  if (!byGroup) {
-    std::vector<grv::Color> colourAt(count, nanColor);
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
-      if (k == 0 || sorted[k - 1].first < sorted[k].first) colour = colours.next();
-      colourAt[sorted[k].second] = colour;
-    }
-    const grv::Color* const colourOfPosition = colourAt.data();
-    writeAll([colourOfPosition](std::size_t k) { return colourOfPosition[k]; });
-    return;
-  }
   for (std::size_t k = 0; k < sorted.size(); ++k) {
     if (k == 0 || sorted[k - 1].first < sorted[k].first) colour = colours.next();
-    writeOne(elements[sorted[k].second], colour);
+    colourOfPosition[sorted[k].second] = colour;
   }
-  for (const unsigned int position : nanPositions) writeOne(elements[position], nanColor);
+  std::vector<unsigned int> order;
+  if (byGroup) {
+    order.reserve(count);
+    for (const auto& entry : sorted) order.push_back(entry.second);
+    order.insert(order.end(), nanPositions.begin(), nanPositions.end());
+  }
+  sorted = {};
+  const grv::Color* const colourTable = colourOfPosition.data();
+  writeColours(std::move(order), [colourTable](std::size_t k) { return colourTable[k]; });
 }
 
 // The value of a data set entry, or `value` unchanged when there is none or it is of another
@@ -251,27 +259,21 @@ bool Tintspread::run() {
   const bool observed = target->hasObservers();
   // The framework's own colour property takes a whole pass at once; a derived kind may store
   // differently, so it gets one setNodeValue or setEdgeValue per element.
-  const bool bulk = !observed && typeid(*target) == typeid(grv::ColorProperty);
-  if (onNodes) {
-    const std::vector<grv::node>& nodes = graph->getNodeVector();
+  const bool ownKind = typeid(*target) == typeid(grv::ColorProperty);
+  if (onNodes)
     colourPass(
-        nodes, observed, [metric](grv::node n) { return metric->getNodeValue(n); },
-        [target, bulk, &nodes](auto valueOf) {
-          if (bulk) return target->setNodeValues(nodes, valueOf);
+        graph->getNodeVector(), observed, [metric](grv::node n) { return metric->getNodeValue(n); },
+        [target, ownKind](const std::vector<grv::node>& nodes, auto valueOf) {
+          if (ownKind) return target->setNodeValues(nodes, valueOf);
           for (std::size_t k = 0; k < nodes.size(); ++k) target->setNodeValue(nodes[k], valueOf(k));
-        },
-        [target](grv::node n, const grv::Color& c) { target->setNodeValue(n, c); });
-  }
-  if (onEdges) {
-    const std::vector<grv::edge>& edges = graph->getEdgeVector();
+        });
+  if (onEdges)
     colourPass(
-        edges, observed, [metric](grv::edge e) { return metric->getEdgeValue(e); },
-        [target, bulk, &edges](auto valueOf) {
-          if (bulk) return target->setEdgeValues(edges, valueOf);
+        graph->getEdgeVector(), observed, [metric](grv::edge e) { return metric->getEdgeValue(e); },
+        [target, ownKind](const std::vector<grv::edge>& edges, auto valueOf) {
+          if (ownKind) return target->setEdgeValues(edges, valueOf);
           for (std::size_t k = 0; k < edges.size(); ++k) target->setEdgeValue(edges[k], valueOf(k));
-        },
-        [target](grv::edge e, const grv::Color& c) { target->setEdgeValue(e, c); });
-  }
+        });
   return true;
 }
 

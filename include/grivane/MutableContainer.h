@@ -141,6 +141,10 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   // whole result, instead of once per value, and a dense batch fills the queue in one pass.
   template <typename INDEX_OF, typename VALUE_OF>
   void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf);
+  // The same with each store bracketed: around(k, store) calls store() once to store entry k,
+  // and may do anything else before and after, setting other values included.
+  template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
+  void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf, AROUND around);
 
   ReturnedConstValue getDefault() const { return StoredType<TYPE>::get(defaultValue); }
   unsigned int numberOfNonDefaultValues() const { return elementInserted; }
@@ -157,6 +161,12 @@ class GRIVANE_CORE_EXPORT MutableContainer {
 
  private:
   inline void compress(unsigned int min, unsigned int max, unsigned int nbElements);
+  // Chooses the representation for a batch and, in the queue, covers its range; false in a
+  // state that cannot arise.
+  template <typename INDEX_OF>
+  bool prepareBatch(std::size_t count, INDEX_OF indexOf);
+  // One store of a batch: `set` without the density test.
+  inline void setInBatch(const unsigned int i, ReturnedConstValue value);
   inline void vectset(const unsigned int i, Value value);
   // The rarer cases of set and vectset, out of line so that set inlines; storing into the map
   // is inline, since sparse data sets values there all the time.

@@ -85,34 +85,40 @@ template <class Tnode, class Tedge, class Tprop>
 template <typename VALUE_OF>
 void AbstractProperty<Tnode, Tedge, Tprop>::setNodeValues(const std::vector<node>& nodes,
                                                           VALUE_OF valueOf) {
-  if (this->hasObservers()) {
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
-      this->notifyBeforeSetNodeValue(nodes[k]);
-      nodeValues.set(nodes[k].id, valueOf(k));
-      this->notifyAfterSetNodeValue(nodes[k]);
-    }
-    return;
+  if (!this->hasObservers()) {
+    const node* const handles = nodes.data();
+    return nodeValues.setBatch(
+        nodes.size(), [handles](std::size_t k) { return handles[k].id; }, valueOf);
   }
-  const node* const handles = nodes.data();
+  // Observers may change the graph, and so the vector, between two stores.
   nodeValues.setBatch(
-      nodes.size(), [handles](std::size_t k) { return handles[k].id; }, valueOf);
+      nodes.size(), [&nodes](std::size_t k) { return nodes[k].id; }, valueOf,
+      [this, &nodes](std::size_t k, auto store) {
+        const node element = nodes[k];
+        this->notifyBeforeSetNodeValue(element);
+        store();
+        this->notifyAfterSetNodeValue(element);
+      });
 }
 
 template <class Tnode, class Tedge, class Tprop>
 template <typename VALUE_OF>
 void AbstractProperty<Tnode, Tedge, Tprop>::setEdgeValues(const std::vector<edge>& edges,
                                                           VALUE_OF valueOf) {
-  if (this->hasObservers()) {
-    for (std::size_t k = 0; k < edges.size(); ++k) {
-      this->notifyBeforeSetEdgeValue(edges[k]);
-      edgeValues.set(edges[k].id, valueOf(k));
-      this->notifyAfterSetEdgeValue(edges[k]);
-    }
-    return;
+  if (!this->hasObservers()) {
+    const edge* const handles = edges.data();
+    return edgeValues.setBatch(
+        edges.size(), [handles](std::size_t k) { return handles[k].id; }, valueOf);
   }
-  const edge* const handles = edges.data();
+  // Observers may change the graph, and so the vector, between two stores.
   edgeValues.setBatch(
-      edges.size(), [handles](std::size_t k) { return handles[k].id; }, valueOf);
+      edges.size(), [&edges](std::size_t k) { return edges[k].id; }, valueOf,
+      [this, &edges](std::size_t k, auto store) {
+        const edge element = edges[k];
+        this->notifyBeforeSetEdgeValue(element);
+        store();
+        this->notifyAfterSetEdgeValue(element);
+      });
 }
 
 template <class Tnode, class Tedge, class Tprop>

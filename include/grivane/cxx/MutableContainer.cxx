@@ -334,13 +334,9 @@ void MutableContainer<TYPE>::setAll(ReturnedConstValue value) {
 }
 
 template <typename TYPE>
-template <typename INDEX_OF, typename VALUE_OF>
-void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf) {
-  if (count == 0) return;
-  if (state != VECT && state != HASH) {
-    for (std::size_t k = 0; k < count; ++k) set(indexOf(k), valueOf(k));
-    return;
-  }
+template <typename INDEX_OF>
+bool MutableContainer<TYPE>::prepareBatch(std::size_t count, INDEX_OF indexOf) {
+  if (state != VECT && state != HASH) return false;
   unsigned int low = UINT_MAX;
   unsigned int high = 0;
   for (std::size_t k = 0; k < count; ++k) {
@@ -363,31 +359,58 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
   if (state == HASH) {
     // Room for every entry first, so that running out of memory leaves the map as it was.
     hData->reserve(std::size_t(elementInserted) + count);
-    for (std::size_t k = 0; k < count; ++k) {
-      const unsigned int i = indexOf(k);
-      const Value value = StoredType<TYPE>::clone(valueOf(k));
-      if (StoredType<TYPE>::equal(defaultValue, value))
-        resetInHashState(i);
-      else
-        storeInHashState(i, value);
-    }
+    return true;
+  }
+  // The queue covers the whole batch before any value goes in; each growth allocates once and
+  // leaves the container as it was if that fails.
+  if (minIndex == UINT_MAX) {
+    vData->assign(std::size_t(high - low) + 1, defaultValue);
+    minIndex = low;
+    maxIndex = high;
+    return true;
+  }
+  if (high > maxIndex) {
+    vData->growBack(high - maxIndex, defaultValue);
+    maxIndex = high;
+  }
+  if (low < minIndex) {
+    vData->growFront(minIndex - low, defaultValue);
+    minIndex = low;
+  }
+  return true;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::setInBatch(const unsigned int i, ReturnedConstValue value) {
+  // The state is asked again at every store: whoever brackets the stores may have set values
+  // of its own in between.
+  if (state == VECT && i >= minIndex && i <= maxIndex) {
+    Value& stored = (*vData)[i - minIndex];
+    const bool wasDefault = StoredType<TYPE>::equal(defaultValue, stored);
+    const bool isDefault = StoredType<TYPE>::equal(defaultValue, value);
+    stored = StoredType<TYPE>::clone(value);
+    elementInserted += int(wasDefault) - int(isDefault);
+  } else if (state == HASH) {
+    if (StoredType<TYPE>::equal(defaultValue, value))
+      resetInHashState(i);
+    else
+      storeInHashState(i, StoredType<TYPE>::clone(value));
   } else {
-    // The queue covers the whole batch before any value goes in; each growth allocates once
-    // and leaves the container as it was if that fails.
-    if (minIndex == UINT_MAX) {
-      vData->assign(std::size_t(high - low) + 1, defaultValue);
-      minIndex = low;
-      maxIndex = high;
-    } else {
-      if (high > maxIndex) {
-        vData->growBack(high - maxIndex, defaultValue);
-        maxIndex = high;
-      }
-      if (low < minIndex) {
-        vData->growFront(minIndex - low, defaultValue);
-        minIndex = low;
-      }
-    }
+    set(i, value);
+  }
+}
+
+template <typename TYPE>
+template <typename INDEX_OF, typename VALUE_OF>
+void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf) {
+  if (count == 0) return;
+  if (!prepareBatch(count, indexOf)) {
+    for (std::size_t k = 0; k < count; ++k) set(indexOf(k), valueOf(k));
+    return;
+  }
+  if (state == HASH) {
+    for (std::size_t k = 0; k < count; ++k) setInBatch(indexOf(k), valueOf(k));
+  } else {
     // Locals, so that stores of byte-sized values cannot make the compiler reload them.
     Value* const first = &(*vData)[0];
     const unsigned int offset = minIndex;
@@ -403,6 +426,20 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
     elementInserted = static_cast<unsigned int>(inserted);
   }
   compress(minIndex, maxIndex, elementInserted);
+}
+
+template <typename TYPE>
+template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
+void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf,
+                                      AROUND around) {
+  if (count == 0) return;
+  const bool prepared = prepareBatch(count, indexOf);
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned int i = indexOf(k);
+    const Value value = StoredType<TYPE>::clone(valueOf(k));
+    around(k, [this, i, &value] { setInBatch(i, value); });
+  }
+  if (prepared) compress(minIndex, maxIndex, elementInserted);
 }
 
 template <typename TYPE>
