@@ -19,9 +19,9 @@
 #include <grivane/PluginLister.h>
 #include <grivane/QtColor.h>
 #include <grivane/RandomGenerator.h>
-#include <grivane/SGraphEdgeIterator.h>
-#include <grivane/SGraphNodeIterator.h>
-#include <grivane/memorypool.h>
+#include <grivane/layout/SGraphEdgeIterator.h>
+#include <grivane/layout/SGraphNodeIterator.h>
+#include <grivane/layout/memorypool.h>
 
 #include "TintspreadExport.h"
 

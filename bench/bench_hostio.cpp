@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "GraphDocument.h"
-#include "GraphMLReader.h"
-#include "GraphMLWriter.h"
+#include "document/GraphDocument.h"
+#include "graphml/GraphMLReader.h"
+#include "graphml/GraphMLWriter.h"
 
 namespace {
 

@@ -99,8 +99,7 @@ struct LoadedAlgorithm {
 
   explicit LoadedAlgorithm(Workload& w) : context(&w.graph, &dataSet) {
     dataSet.set("edges", w.edges);
-    algorithm.reset(dynamic_cast<grv::ColorAlgorithm*>(
-        grv::PluginLister::getPluginObject("Tintspread", &context)));
+    algorithm = grv::PluginLister::create<grv::ColorAlgorithm>("Tintspread", &context);
     if (!algorithm) {
       std::fprintf(stderr, "the Tintspread plug-in is not loaded\n");
       std::exit(1);

@@ -15,9 +15,9 @@
 #include <grivane/PluginContext.h>
 #include <grivane/PluginLister.h>
 
-#include "GraphDocument.h"
-#include "GraphMLReader.h"
-#include "GraphMLWriter.h"
+#include "document/GraphDocument.h"
+#include "graphml/GraphMLReader.h"
+#include "graphml/GraphMLWriter.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
   dataSet.set("metric", measure);
   dataSet.set("edges", true);
   grv::AlgorithmContext context(&graph, &dataSet);
-  std::unique_ptr<grv::ColorAlgorithm> algorithm(dynamic_cast<grv::ColorAlgorithm*>(
-      grv::PluginLister::getPluginObject("Tintspread", &context)));
+  std::unique_ptr<grv::ColorAlgorithm> algorithm =
+      grv::PluginLister::create<grv::ColorAlgorithm>("Tintspread", &context);
   algorithm->result = graph.getProperty<grv::ColorProperty>("viewColor");
   if (!algorithm->run()) return 1;
   document.markComputed(grvhost::Domain::Node, "viewColor", grvhost::AttributeKind::Colour);

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   auto* result = graph.getProperty<grv::ColorProperty>("result");
   grv::DataSet dataSet;
   grv::AlgorithmContext context(&graph, &dataSet);
-  std::unique_ptr<grv::ColorAlgorithm> algorithm(dynamic_cast<grv::ColorAlgorithm*>(
-      grv::PluginLister::getPluginObject("Tintspread", &context)));
+  std::unique_ptr<grv::ColorAlgorithm> algorithm =
+      grv::PluginLister::create<grv::ColorAlgorithm>("Tintspread", &context);
   algorithm->result = result;
 
   const long long beforeRun = statusBytes("VmRSS");

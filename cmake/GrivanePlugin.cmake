@@ -27,8 +27,8 @@ set_property(GLOBAL PROPERTY GRIVANE_PLUGIN_BUILD_DIR "${GRIVANE_PLUGIN_BUILD_DI
 # the target's build directory and on its include path) defines <NAME>_EXPORT for the factory
 # object. VERSION_SCRIPT hands a linker version script to the link, to hide even the symbols that
 # the framework's headers give default visibility. INSTALL installs the plug-in into the
-# framework's plug-in directory under the install prefix, where the installed grivane command
-# looks; from there it finds the core library two directories up.
+# framework's plug-in directory under the install prefix, in the runtime component, where the
+# installed grivane command looks; from there it finds the core library two directories up.
 function(grivane_add_plugin name)
   # Included here: the module's own variables must be visible where the function runs.
   include(GenerateExportHeader)
@@ -76,6 +76,6 @@ function(grivane_add_plugin name)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
   endif()
   if(PLUGIN_INSTALL)
-    install(TARGETS ${name} LIBRARY DESTINATION ${installDir})
+    install(TARGETS ${name} LIBRARY DESTINATION ${installDir} COMPONENT runtime)
   endif()
 endfunction()

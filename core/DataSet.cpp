@@ -4,7 +4,7 @@
 #include <memory>
 
 #include <grivane/Error.h>
-#include <grivane/MutableContainer.h>
+#include <grivane/TypeName.h>
 
 namespace grv {
 
@@ -15,7 +15,9 @@ bool DataType::isTypeOf(const std::type_info& type) const {
   return getTypeName() == type.name();
 }
 
-DataSet::DataSet(const DataSet& other) {
+// Delegating makes the object complete before the first entry is copied, so that an allocation
+// failing part-way runs the destructor, which frees the entries copied until then.
+DataSet::DataSet(const DataSet& other) : DataSet() {
   for (const auto& entry : other.data) appendData(entry.first, entry.second->clone());
 }
 

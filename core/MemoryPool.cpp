@@ -1,4 +1,4 @@
-#include <grivane/memorypool.h>
+#include <grivane/layout/memorypool.h>
 
 #include <atomic>
 

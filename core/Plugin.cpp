@@ -1,12 +1,5 @@
 #include <grivane/Plugin.h>
 
-#include <grivane/Algorithm.h>
-#include <grivane/ColorAlgorithm.h>
-#include <grivane/PluginContext.h>
-#include <grivane/PluginProgress.h>
-#include <grivane/PropertyAlgorithm.h>
-#include <grivane/TemplateAlgorithm.h>
-
 namespace grv {
 
 namespace {
@@ -24,15 +17,6 @@ std::string releasePart(const std::string& release, unsigned int index) {
 
 }  // namespace
 
-PluginContext::~PluginContext() = default;
-PluginProgress::~PluginProgress() = default;
-
-ProgressState SimplePluginProgress::progress(int step, int maxStep) {
-  lastStep = step;
-  lastMaxStep = maxStep;
-  return currentState;
-}
-
 Plugin::~Plugin() = default;
 
 std::string Plugin::icon() const { return ":/grivane/gui/icons/32/plugin.png"; }
@@ -48,25 +32,5 @@ unsigned int Plugin::id() const {
   for (const unsigned char c : name()) hash = (hash ^ c) * 16777619u;
   return hash;
 }
-
-Algorithm::Algorithm(const PluginContext* context)
-    : graph(nullptr), pluginProgress(nullptr), dataSet(nullptr) {
-  if (const auto* algorithmContext = dynamic_cast<const AlgorithmContext*>(context)) {
-    graph = algorithmContext->graph;
-    dataSet = algorithmContext->dataSet;
-    pluginProgress = algorithmContext->pluginProgress;
-  }
-}
-
-Algorithm::~Algorithm() = default;
-
-PropertyAlgorithm::PropertyAlgorithm(const PluginContext* context) : Algorithm(context) {}
-PropertyAlgorithm::~PropertyAlgorithm() = default;
-
-template class TemplateAlgorithm<ColorProperty>;
-
-ColorAlgorithm::ColorAlgorithm(const PluginContext* context)
-    : TemplateAlgorithm<ColorProperty>(context) {}
-ColorAlgorithm::~ColorAlgorithm() = default;
 
 }  // namespace grv

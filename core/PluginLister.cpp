@@ -65,9 +65,8 @@ std::vector<std::string> resolvePending(Registry& reg) {
     const std::string name = information->name();
     const auto existing = reg.plugins.find(name);
     if (existing != reg.plugins.end()) {
-      const std::string other =
-          existing->second.library.empty() ? std::string("a built-in plug-in")
-                                           : existing->second.library;
+      const std::string other = existing->second.library.empty() ? std::string("a built-in plug-in")
+                                                                 : existing->second.library;
       problems.push_back(where + ": a plug-in named \"" + name + "\" is already registered by " +
                          other);
       continue;
@@ -105,14 +104,19 @@ void PluginLister::registerPlugin(FactoryInterface* factory) {
   reg.pending.emplace_back(factory, reg.loadingLibrary);
 }
 
-bool PluginLister::loadPluginLibrary(const std::string& path, std::string& errorMessage) {
-  Registry& reg = registry();
-  std::lock_guard<std::recursive_mutex> lock(reg.mutex);
+namespace {
+
+enum class LoadOutcome { Loaded, AlreadyLoaded, Refused };
+
+// Opens one library and registers its factories, all or none: a library that the loader refuses,
+// that registers nothing, or one of whose factories is refused is closed again and leaves the
+// registry as it was.
+LoadOutcome loadLibrary(Registry& reg, const std::string& path, std::string& errorMessage) {
   resolveAndReport(reg);
   for (const LoadedLibrary& library : reg.libraries) {
     if (library.path == path) {
       errorMessage = path + ": already loaded";
-      return false;
+      return LoadOutcome::AlreadyLoaded;
     }
   }
 
@@ -124,29 +128,38 @@ bool PluginLister::loadPluginLibrary(const std::string& path, std::string& error
     const char* reason = dlerror();
     errorMessage = path + ": cannot load: " + (reason != nullptr ? reason : "unknown reason");
     reg.pending.clear();
-    return false;
+    return LoadOutcome::Refused;
   }
   // A file opened twice under another name shares its handle and registers nothing new.
   for (const LoadedLibrary& library : reg.libraries) {
     if (library.handle == handle) {
       dlclose(handle);
       errorMessage = path + ": already loaded as " + library.path;
-      return false;
+      return LoadOutcome::AlreadyLoaded;
     }
   }
 
   const std::size_t pendingCount = reg.pending.size();
-  const std::size_t before = reg.plugins.size();
   std::vector<std::string> problems = resolvePending(reg);
-  if (reg.plugins.size() == before) {
-    if (pendingCount == 0) problems.push_back(path + ": not a plug-in: it registered no factory");
+  if (pendingCount == 0) problems.push_back(path + ": not a plug-in: it registered no factory");
+  if (!problems.empty()) {
+    // The description objects of the factories taken in must die before their code is closed.
+    forgetLibrary(reg, path);
     dlclose(handle);
     errorMessage = joined(problems);
-    return false;
+    return LoadOutcome::Refused;
   }
   reg.libraries.push_back(LoadedLibrary{path, handle});
-  errorMessage = joined(problems);
-  return problems.empty();
+  errorMessage.clear();
+  return LoadOutcome::Loaded;
+}
+
+}  // namespace
+
+bool PluginLister::loadPluginLibrary(const std::string& path, std::string& errorMessage) {
+  Registry& reg = registry();
+  std::lock_guard<std::recursive_mutex> lock(reg.mutex);
+  return loadLibrary(reg, path, errorMessage) == LoadOutcome::Loaded;
 }
 
 std::vector<std::string> PluginLister::loadPluginDirectory(const std::string& directory) {
@@ -163,11 +176,14 @@ std::vector<std::string> PluginLister::loadPluginDirectory(const std::string& di
   }
   closedir(dir);
   std::sort(files.begin(), files.end());
-  const std::string prefix = directory.empty() || directory.back() == '/' ? directory
-                                                                          : directory + "/";
+  const std::string prefix =
+      directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  Registry& reg = registry();
+  std::lock_guard<std::recursive_mutex> lock(reg.mutex);
+  // A library already loaded, from this directory or under another path, is there as wanted.
   for (const std::string& file : files) {
     std::string message;
-    if (!loadPluginLibrary(prefix + file, message) || !message.empty())
+    if (loadLibrary(reg, prefix + file, message) == LoadOutcome::Refused)
       problems.push_back(message);
   }
   return problems;

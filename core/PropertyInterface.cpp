@@ -23,9 +23,9 @@ void PropertyInterface::removeObserver(PropertyObserver* observer) {
 }
 
 // Observers may add or remove observers from a callback, so each notification walks a copy.
-#define GRIVANE_SEND(call)                                              \
-  const std::vector<PropertyObserver*> listening(observers);            \
-  for (PropertyObserver* observer : listening) observer->call
+#define GRIVANE_SEND(call)                                   \
+  const std::vector<PropertyObserver*> listening(observers); \
+  for (PropertyObserver * observer : listening) observer->call
 
 void PropertyInterface::sendBeforeSetNodeValue(const node n) {
   GRIVANE_SEND(beforeSetNodeValue(this, n));

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "GraphDocument.h"
+#include "document/GraphDocument.h"
 
 namespace readerchecks {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "DotReader.h"
-#include "DotWriter.h"
 #include "ReaderChecks.h"
+#include "graphviz/DotReader.h"
+#include "graphviz/DotWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   readerchecks::checkReader(

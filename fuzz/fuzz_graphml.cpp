@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "GraphMLReader.h"
-#include "GraphMLWriter.h"
 #include "ReaderChecks.h"
+#include "graphml/GraphMLReader.h"
+#include "graphml/GraphMLWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   readerchecks::checkReader(

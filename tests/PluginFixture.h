@@ -22,10 +22,7 @@ class LoadedPlugin : public ::testing::Test {
   static void TearDownTestSuite() { grv::PluginLister::unloadAllLibraries(); }
 
   static std::unique_ptr<grv::ColorAlgorithm> createAlgorithm(grv::PluginContext* context) {
-    grv::Plugin* plugin = grv::PluginLister::getPluginObject("Tintspread", context);
-    auto* algorithm = dynamic_cast<grv::ColorAlgorithm*>(plugin);
-    if (algorithm == nullptr) delete plugin;
-    return std::unique_ptr<grv::ColorAlgorithm>(algorithm);
+    return grv::PluginLister::create<grv::ColorAlgorithm>("Tintspread", context);
   }
 };
 

@@ -67,8 +67,8 @@ void cycle() {
     dataSet.set("metric", graph->getProperty<grv::DoubleProperty>("measure"));
     dataSet.set("edges", true);
     grv::AlgorithmContext context(graph.get(), &dataSet);
-    std::unique_ptr<grv::Plugin> plugin(grv::PluginLister::getPluginObject("Tintspread", &context));
-    auto* algorithm = dynamic_cast<grv::ColorAlgorithm*>(plugin.get());
+    const std::unique_ptr<grv::ColorAlgorithm> algorithm =
+        grv::PluginLister::create<grv::ColorAlgorithm>("Tintspread", &context);
     ASSERT_NE(algorithm, nullptr);
     algorithm->result = graph->getProperty<grv::ColorProperty>("result");
     ASSERT_TRUE(algorithm->run());

@@ -17,15 +17,14 @@
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 
-#include "AtomicOutputFile.h"
-#include "DotReader.h"
-#include "DotWriter.h"
-#include "GraphDocument.h"
-#include "GraphMLReader.h"
-#include "GraphMLWriter.h"
-#include "Legend.h"
-#include "Measures.h"
 #include "TestFiles.h"
+#include "document/GraphDocument.h"
+#include "document/Legend.h"
+#include "files/AtomicOutputFile.h"
+#include "graphml/GraphMLReader.h"
+#include "graphml/GraphMLWriter.h"
+#include "graphviz/DotReader.h"
+#include "graphviz/DotWriter.h"
 
 using grvhost::AttributeKind;
 using grvhost::Domain;
@@ -246,6 +245,30 @@ TEST(GraphMLReading, ReadsWhatNetworkXWrites) {
   EXPECT_EQ(writtenGraphML(again), written);
 }
 
+// A document made by a program rather than read from a file may name its nodes and not its
+// edges: both writers then write the edges without ids.
+TEST(Writing, EdgesWithoutIdsInADocumentThatNamesNone) {
+  GraphDocument document;
+  const grv::node a = document.graph().addNode();
+  const grv::node b = document.graph().addNode();
+  document.graph().addEdge(a, b);
+  document.graph().addEdge(b, a);
+  document.nodeIds = {"a", "b"};
+  ASSERT_TRUE(document.edgeIds.empty());
+
+  const std::string graphml = writtenGraphML(document);
+  EXPECT_THAT(graphml, HasSubstr("<edge source=\"a\" target=\"b\""));
+  EXPECT_THAT(graphml, HasSubstr("<edge source=\"b\" target=\"a\""));
+  const GraphDocument again = readGraphML(graphml);
+  EXPECT_EQ(again.graph().numberOfEdges(), 2u);
+  EXPECT_EQ(again.edgeId(0), "");
+
+  const std::string dot = writtenDot(document, nullptr);
+  EXPECT_THAT(dot, HasSubstr("a -> b"));
+  EXPECT_THAT(dot, HasSubstr("b -> a"));
+  EXPECT_THAT(dot, Not(HasSubstr("key")));
+}
+
 TEST(DotReading, AttributesBecomePropertiesOrStayText) {
   const std::string text =
       "digraph \"g\" {\n  node [shape=box];\n  a [w=1.50, c=\"#102030\", label=<<b>A</b>>];\n"
@@ -336,34 +359,9 @@ TEST(Legend, GroupsInAscendingOrderWithNaNLast) {
             "node,-1.5,#050000ff,1\n"
             "node,0,#020000ff,2\n"
             "node,3,#000000ff,2\n"
-            "node,nan,#010000ff,1\n"
+            "node,missing,#010000ff,1\n"
             "edge,0.5,#000000ff,1\n");
   std::free(buffer);
-}
-
-TEST(Measures, DegreesAndTheMeanOfTheEndsOnEdges) {
-  grv::Graph graph;
-  graph.addNodes(3);
-  graph.addEdge(grv::node(0), grv::node(1));
-  graph.addEdge(grv::node(0), grv::node(2));
-  graph.addEdge(grv::node(2), grv::node(2));
-  const struct {
-    grvhost::DegreeKind kind;
-    std::vector<double> nodes;
-    std::vector<double> edges;
-  } cases[] = {
-      {grvhost::DegreeKind::All, {2, 1, 3}, {1.5, 2.5, 3}},
-      {grvhost::DegreeKind::In, {0, 1, 2}, {0.5, 1, 2}},
-      {grvhost::DegreeKind::Out, {2, 0, 1}, {1, 1.5, 1}},
-  };
-  for (const auto& expected : cases) {
-    grv::DoubleProperty degree(&graph, "d");
-    grvhost::computeDegree(graph, expected.kind, degree);
-    for (unsigned int i = 0; i < 3; ++i) {
-      EXPECT_EQ(degree.getNodeValue(grv::node(i)), expected.nodes[i]);
-      EXPECT_EQ(degree.getEdgeValue(grv::edge(i)), expected.edges[i]);
-    }
-  }
 }
 
 TEST(AtomicOutputFile, ReplacesOnlyWhenCommitted) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,12 @@
 namespace {
 
 const std::string modulePath = TINTSPREAD_MODULE_PATH;
+
+// An algorithm type no library provides, for create<T> to refuse.
+class UnrelatedAlgorithm : public grv::Algorithm {
+ public:
+  using grv::Algorithm::Algorithm;
+};
 
 class Registry : public ::testing::Test {
  protected:
@@ -30,16 +37,17 @@ TEST_F(Registry, LoadsCreatesDescribesUnloadsAndLoadsAgain) {
   EXPECT_EQ(grv::PluginLister::pluginLibrary("Tintspread"), modulePath);
 
   grv::AlgorithmContext context;
-  std::unique_ptr<grv::Plugin> first(grv::PluginLister::getPluginObject("Tintspread", &context));
-  std::unique_ptr<grv::Plugin> second(grv::PluginLister::getPluginObject("Tintspread", &context));
+  std::unique_ptr<grv::Plugin> first = grv::PluginLister::create("Tintspread", &context);
+  std::unique_ptr<grv::Plugin> second = grv::PluginLister::create("Tintspread", &context);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first.get(), second.get());
   EXPECT_EQ(first->getParameters().size(), 4u);
   EXPECT_EQ(second->getParameters().size(), 4u);
   EXPECT_NE(&first->getParameters(), &second->getParameters());
-  // The object is a framework colour algorithm: the cast crosses from the plug-in to the core.
-  EXPECT_NE(dynamic_cast<grv::ColorAlgorithm*>(first.get()), nullptr);
+  // The object is a framework colour algorithm, and create<T> refuses a type it is not.
+  EXPECT_NE(grv::PluginLister::create<grv::ColorAlgorithm>("Tintspread", &context), nullptr);
+  EXPECT_EQ(grv::PluginLister::create<UnrelatedAlgorithm>("Tintspread", &context), nullptr);
 
   const struct {
     const char* what;
@@ -76,13 +84,13 @@ TEST_F(Registry, LoadsCreatesDescribesUnloadsAndLoadsAgain) {
   second.reset();
   ASSERT_TRUE(grv::PluginLister::unloadPluginLibrary(modulePath));
   EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 0u);
-  EXPECT_EQ(grv::PluginLister::getPluginObject("Tintspread", &context), nullptr);
+  EXPECT_EQ(grv::PluginLister::create("Tintspread", &context), nullptr);
   EXPECT_TRUE(grv::PluginLister::loadedLibraries().empty());
 
   std::string message;
   ASSERT_TRUE(grv::PluginLister::loadPluginLibrary(modulePath, message)) << message;
   EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
-  std::unique_ptr<grv::Plugin> again(grv::PluginLister::getPluginObject("Tintspread", &context));
+  std::unique_ptr<grv::Plugin> again = grv::PluginLister::create("Tintspread", &context);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->name(), "Tintspread");
 }
@@ -94,11 +102,33 @@ TEST_F(Registry, LoadingTheSameLibraryTwiceIsRefused) {
   EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
 }
 
+TEST_F(Registry, ALibraryRefusedForATakenNameLeavesEverythingAsItWas) {
+  const std::vector<std::string> plugins = grv::PluginLister::availablePlugins();
+  const std::vector<std::string> libraries = grv::PluginLister::loadedLibraries();
+  std::string message;
+  EXPECT_FALSE(grv::PluginLister::loadPluginLibrary(TAKEN_NAME_MODULE_PATH, message));
+  EXPECT_NE(message.find("a plug-in named \"Tintspread\" is already registered by " + modulePath),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(grv::PluginLister::availablePlugins(), plugins);
+  EXPECT_EQ(grv::PluginLister::loadedLibraries(), libraries);
+  EXPECT_EQ(grv::PluginLister::create("Fresh"), nullptr);
+  EXPECT_EQ(grv::PluginLister::pluginLibrary("Tintspread"), modulePath);
+
+  // Alone, the same library loads whole: it was refused for the name only.
+  grv::PluginLister::unloadAllLibraries();
+  ASSERT_TRUE(grv::PluginLister::loadPluginLibrary(TAKEN_NAME_MODULE_PATH, message)) << message;
+  EXPECT_EQ(grv::PluginLister::availablePlugins(),
+            (std::vector<std::string>{"Fresh", "Tintspread"}));
+  EXPECT_NE(grv::PluginLister::create<grv::ColorAlgorithm>("Fresh"), nullptr);
+}
+
 TEST_F(Registry, CheckAcceptsEveryMessageAndLeavesItAlone) {
-  std::unique_ptr<grv::Plugin> plugin(grv::PluginLister::getPluginObject("Tintspread", nullptr));
-  auto* algorithm = dynamic_cast<grv::Algorithm*>(plugin.get());
+  const std::unique_ptr<grv::Algorithm> algorithm =
+      grv::PluginLister::create<grv::Algorithm>("Tintspread");
   ASSERT_NE(algorithm, nullptr);
-  for (const std::string& original : {std::string(), std::string("previous message"), std::string(1000, 'x')}) {
+  for (const std::string& original :
+       {std::string(), std::string("previous message"), std::string(1000, 'x')}) {
     std::string message = original;
     EXPECT_TRUE(algorithm->check(message));
     EXPECT_EQ(message, original);
@@ -129,7 +159,15 @@ TEST(Loader, ErrorsNameTheFileAndRegisterNothing) {
 TEST(Loader, DirectoryLoadReportsEachBadFileAndKeepsTheGoodOnes) {
   const std::string pluginDir = modulePath.substr(0, modulePath.rfind('/'));
   EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(pluginDir).empty());
-  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
+  // The build's plug-in directory holds Tintspread and Palette.
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 2u);
+  // Naming the directory again, under the same or another spelling, loads nothing twice.
+  EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(pluginDir).empty());
+  EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(pluginDir + "/").empty());
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 2u);
+  const std::vector<std::string> loaded = grv::PluginLister::loadedLibraries();
+  EXPECT_EQ(loaded.size(), 2u);
+  EXPECT_NE(std::find(loaded.begin(), loaded.end(), modulePath), loaded.end());
   grv::PluginLister::unloadAllLibraries();
 
   const std::vector<std::string> problems =
@@ -144,10 +182,14 @@ TEST(Categories, HoldTheFrameworkNames) {
     const std::string& constant;
     const char* value;
   } categories[] = {
-      {grv::ALGORITHM_CATEGORY, "Algorithm"},     {grv::PROPERTY_ALGORITHM_CATEGORY, "Property"},
-      {grv::BOOLEAN_ALGORITHM_CATEGORY, "Selection"}, {grv::COLOR_ALGORITHM_CATEGORY, "Coloring"},
-      {grv::DOUBLE_ALGORITHM_CATEGORY, "Measure"}, {grv::INTEGER_ALGORITHM_CATEGORY, "Measure"},
-      {grv::LAYOUT_ALGORITHM_CATEGORY, "Layout"}, {grv::SIZE_ALGORITHM_CATEGORY, "Resizing"},
+      {grv::ALGORITHM_CATEGORY, "Algorithm"},
+      {grv::PROPERTY_ALGORITHM_CATEGORY, "Property"},
+      {grv::BOOLEAN_ALGORITHM_CATEGORY, "Selection"},
+      {grv::COLOR_ALGORITHM_CATEGORY, "Coloring"},
+      {grv::DOUBLE_ALGORITHM_CATEGORY, "Measure"},
+      {grv::INTEGER_ALGORITHM_CATEGORY, "Measure"},
+      {grv::LAYOUT_ALGORITHM_CATEGORY, "Layout"},
+      {grv::SIZE_ALGORITHM_CATEGORY, "Resizing"},
       {grv::STRING_ALGORITHM_CATEGORY, "Labeling"},
   };
   for (const auto& row : categories) EXPECT_EQ(row.constant, row.value);

@@ -23,8 +23,7 @@ class GRIVANE_CORE_EXPORT MinMaxProperty : public AbstractProperty<nodeType, edg
 
  private:
   template <typename VALUE, typename ELT, typename READ>
-  static VALUE extreme(const std::vector<ELT>& elements, VALUE fallback, bool largest,
-                       READ read) {
+  static VALUE extreme(const std::vector<ELT>& elements, VALUE fallback, bool largest, READ read) {
     bool found = false;
     VALUE best = fallback;
     for (const ELT element : elements) {

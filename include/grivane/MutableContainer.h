@@ -16,6 +16,7 @@
 #include <grivane/CoreExport.h>
 #include <grivane/Iterator.h>
 #include <grivane/StoredType.h>
+#include <grivane/TypeName.h>
 
 namespace grv {
 
@@ -24,8 +25,6 @@ class MutableContainerTestAccess;
 // Writes the container's line for a state that cannot arise: `signature` followed by the
 // diagnosis, then a flushed line end, on error().
 GRIVANE_CORE_EXPORT void reportUnexpectedContainerState(const std::string& signature);
-// Readable name of a type from its mangled run-time name.
-GRIVANE_CORE_EXPORT std::string demangleTypeName(const char* mangledName);
 
 namespace detail {
 

@@ -20,8 +20,7 @@ class GRIVANE_CORE_EXPORT WithParameter {
   void addInParameter(const std::string& name, const std::string& help,
                       const std::string& defaultValue, bool isMandatory = true,
                       const std::string& valuesDescription = "") {
-    parameters.template add<T>(name, help, defaultValue, isMandatory, IN_PARAM,
-                               valuesDescription);
+    parameters.template add<T>(name, help, defaultValue, isMandatory, IN_PARAM, valuesDescription);
   }
 
   ParameterDescriptionList parameters;

@@ -59,8 +59,11 @@ case $mode in
   subdirectory)
     # The whole framework is built again here; unoptimised, that takes half the time.
     quietly "$cmake" -S "$consumer_dir" -B "$work/build" -DGRIVANE_SOURCE_DIR="$tree" \
-      -DGRIVANE_BUILD_TESTS=OFF -DGRIVANE_BUILD_BENCHMARKS=OFF -DGRIVANE_WERROR=ON \
-      -DCMAKE_BUILD_TYPE=Debug "$warnings_are_errors"
+      -DGRIVANE_WERROR=ON -DCMAKE_BUILD_TYPE=Debug "$warnings_are_errors"
+    # Included by another project, the framework adds none of its own tests or benchmarks.
+    for own in tests bench; do
+      [ ! -e "$work/build/grivane/$own" ] || fail "the including project got the framework's $own"
+    done
     grivane=$work/build/grivane/host/grivane
     plugin=$work/build/plugins/libonecolour-5.1.0.so
     plugin_dirs=()

@@ -7,12 +7,9 @@
 
 #include <grivane/ColorAlgorithm.h>
 #include <grivane/DataSet.h>
-#include <grivane/FactoryInterface.h>
 #include <grivane/Graph.h>
-#include <grivane/PluginLister.h>
+#include <grivane/PluginFactory.h>
 #include <grivane/QtColor.h>
-
-#include "onecolour_export.h"
 
 namespace {
 
@@ -57,17 +54,7 @@ class OneColour : public grv::ColorAlgorithm {
   QColor chosenColor() const { return QColor(QString::fromStdString(colorText())); }
 };
 
-class OneColourFactory : public grv::FactoryInterface {
- public:
-  OneColourFactory() { grv::PluginLister::registerPlugin(this); }
-  grv::Plugin* createPluginObject(grv::PluginContext* context) override {
-    return new OneColour(context);
-  }
-};
-
 }  // namespace
 
-// Built when the framework loads the library; its constructor registers the plug-in.
-extern "C" {
-ONECOLOUR_EXPORT OneColourFactory OneColourFactoryInitializer;
-}
+// Registers OneColour when the framework loads the library.
+GRIVANE_PLUGIN(OneColour);

@@ -1,0 +1,7 @@
+#include <grivane/PluginContext.h>
+
+namespace grv {
+
+PluginContext::~PluginContext() = default;
+
+}  // namespace grv

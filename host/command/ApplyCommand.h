@@ -1,0 +1,37 @@
+#ifndef GRIVANE_HOST_APPLYCOMMAND_H
+#define GRIVANE_HOST_APPLYCOMMAND_H
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace grvhost {
+
+struct ApplyOptions {
+  std::string pluginName;
+  std::string input;                    // empty: the bundled example
+  std::string output;                   // empty: GraphML on standard output
+  std::vector<std::string> parameters;  // NAME=VALUE
+  std::string measure;                  // empty, or a measure of GraphMeasures.h
+  std::optional<long> bins;             // classes to make of the measure
+  std::string binning = "quantile";     // quantile, equal or log
+  std::string resultName = "viewColor";
+  std::optional<unsigned int> seed;
+  std::string legend;  // empty: none; "-": standard output
+};
+
+// Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit
+// status; every failure is one message on standard error and leaves existing outputs untouched.
+int runApply(const ApplyOptions& request);
+
+// Adds the `apply` subcommand with its options; once it is parsed, `run` runs it.
+void addApplyCommand(CLI::App& parent, std::function<int()>& run);
+
+}  // namespace grvhost
+
+#endif

@@ -1,0 +1,37 @@
+#ifndef GRIVANE_HOST_COLUMNVALUES_H
+#define GRIVANE_HOST_COLUMNVALUES_H
+
+#include <string>
+
+#include <grivane/ColorProperty.h>
+#include <grivane/DoubleProperty.h>
+
+#include "document/GraphDocument.h"
+
+namespace grvhost {
+
+// Reads the values of one column as text for a writer: numbers and colours from the graph's
+// property of the column's name, text as it was read. A number the run left unchanged keeps the
+// text it was read from; colours are written as #rrggbbaa.
+class ColumnValues {
+ public:
+  ColumnValues(const GraphDocument& document, Domain domain, const AttributeColumn& column);
+
+  bool has(unsigned int id) const { return column.present[id]; }
+  std::string text(unsigned int id) const;
+  // The default as text, when the column has one.
+  std::optional<std::string> defaultText() const;
+  // Whether the values come from a double property or a colour property of the column's name.
+  bool fromNumbers() const { return numbers != nullptr; }
+  bool fromColours() const { return colours != nullptr; }
+
+ private:
+  Domain domain;
+  const AttributeColumn& column;
+  const grv::DoubleProperty* numbers = nullptr;
+  const grv::ColorProperty* colours = nullptr;
+};
+
+}  // namespace grvhost
+
+#endif

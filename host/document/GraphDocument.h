@@ -1,0 +1,103 @@
+#ifndef GRIVANE_HOST_GRAPHDOCUMENT_H
+#define GRIVANE_HOST_GRAPHDOCUMENT_H
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <grivane/Graph.h>
+
+#include "document/DotFields.h"
+#include "document/GraphMLFields.h"
+
+namespace grvhost {
+
+enum class Domain { Node, Edge };
+
+// What an attribute's values are: numbers and colours live in a graph property of the attribute's
+// name; text is only carried through to the output.
+enum class AttributeKind { Text, Number, Colour };
+
+// One attribute of the nodes or of the edges as the file gave it. The original text is kept so
+// that a value the run did not change is written back exactly as it was read.
+struct AttributeColumn {
+  std::string name;
+  AttributeKind kind = AttributeKind::Text;
+  // The values are markup (elements), not plain text: a format without markup leaves them out.
+  bool markup = false;
+  std::optional<std::string> defaultText;
+  std::vector<std::string> text;  // by element id
+  std::vector<bool> present;      // by element id
+  // What only one format says of the column.
+  GraphMLColumnFields graphml;
+  DotColumnFields dot;
+};
+
+struct GraphAttribute {
+  std::string name;
+  std::string value;
+  bool markup = false;
+  GraphMLValueFields graphml;
+};
+
+// A graph read from a file: the framework's graph with its number and colour properties, plus
+// what the file held that the framework has no place for (element names, text attributes, keys).
+class GraphDocument {
+ public:
+  GraphDocument();
+
+  grv::Graph& graph() { return *graphPointer; }
+  const grv::Graph& graph() const { return *graphPointer; }
+
+  std::vector<AttributeColumn>& columns(Domain domain) {
+    return domain == Domain::Node ? nodeColumns : edgeColumns;
+  }
+  const std::vector<AttributeColumn>& columns(Domain domain) const {
+    return domain == Domain::Node ? nodeColumns : edgeColumns;
+  }
+  AttributeColumn* findColumn(Domain domain, const std::string& name);
+  const AttributeColumn* findColumn(Domain domain, const std::string& name) const;
+  // The column of that name, made empty (no element has a value) when missing.
+  AttributeColumn& column(Domain domain, const std::string& name, AttributeKind kind);
+
+  // The property `name` now holds a computed value of `kind` on every element of `domain`: the
+  // column is made or taken over, and leaves a GraphML key whose type no longer fits.
+  void markComputed(Domain domain, const std::string& name, AttributeKind kind);
+  // The elements of `domain` that have a value of `target` become those that have one of
+  // `source` (none when `source` has no column).
+  void copyPresence(Domain domain, const std::string& source, const std::string& target);
+
+  // The name of edge `id`, empty when it has none.
+  const std::string& edgeId(unsigned int id) const;
+
+  // Names of the attributes of one kind on nodes or edges, in name order, each once.
+  std::vector<std::string> attributeNames(AttributeKind kind) const;
+  // The kind of the attribute `name` on nodes or edges, when there is one.
+  std::optional<AttributeKind> attributeKind(const std::string& name) const;
+
+  std::string graphId;
+  bool directed = true;
+  std::vector<std::string> nodeIds;  // by node id
+  // By edge id, the names the file gave its edges: an empty name, or no entry at all past the
+  // end (a document a program made may name none), stands for an edge without a name.
+  std::vector<std::string> edgeIds;
+  std::vector<GraphAttribute> graphAttributes;
+  // What only one format says of the whole document.
+  GraphMLDocumentFields graphml;
+  DotDocumentFields dot;
+  // Things read but not kept, for the user to hear about.
+  std::vector<std::string> warnings;
+
+ private:
+  bool keyInUse(const std::string& keyId) const;
+  void dropUnusedKeys(const std::vector<std::string>& keyIds);
+
+  std::unique_ptr<grv::Graph> graphPointer;
+  std::vector<AttributeColumn> nodeColumns;
+  std::vector<AttributeColumn> edgeColumns;
+};
+
+}  // namespace grvhost
+
+#endif

@@ -1,0 +1,18 @@
+#ifndef GRIVANE_HOST_GRAPHMLWRITER_H
+#define GRIVANE_HOST_GRAPHMLWRITER_H
+
+#include <cstdio>
+#include <string>
+
+#include "document/GraphDocument.h"
+
+namespace grvhost {
+
+// Writes the document as GraphML: keys read from a file as they were declared, numbers under
+// their keys, each colour property as a string key of its name with #rrggbbaa values. False with
+// a message when the stream cannot take it.
+bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error);
+
+}  // namespace grvhost
+
+#endif

@@ -1,0 +1,34 @@
+#include "XmlText.h"
+
+namespace grvhost {
+
+bool readXmlContent(const pugi::xml_node& element, std::string& content) {
+  content.clear();
+  bool markup = false;
+  for (const pugi::xml_node& child : element.children())
+    if (child.type() == pugi::node_element) markup = true;
+  if (!markup) {
+    for (const pugi::xml_node& child : element.children())
+      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+        content += child.value();
+    return false;
+  }
+  StringWriter writer(content);
+  for (const pugi::xml_node& child : element.children()) child.print(writer, "", pugi::format_raw);
+  return true;
+}
+
+std::string printedElement(const pugi::xml_node& element) {
+  std::string markup;
+  StringWriter writer(markup);
+  element.print(writer, "", pugi::format_raw);
+  return markup;
+}
+
+bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup) {
+  if (content.empty()) return true;
+  if (!markup) return element.append_child(pugi::node_pcdata).set_value(content.c_str());
+  return static_cast<bool>(element.append_buffer(content.data(), content.size()));
+}
+
+}  // namespace grvhost

@@ -1,0 +1,32 @@
+#ifndef GRIVANE_HOST_XMLTEXT_H
+#define GRIVANE_HOST_XMLTEXT_H
+
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace grvhost {
+
+// Collects what pugixml writes into a string.
+class StringWriter final : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& target) : target(target) {}
+  void write(const void* data, size_t size) override {
+    target.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& target;
+};
+
+// The content of an element as one string: its text, or, when it holds elements, its markup as
+// written (returns true then), so that content we do not understand can be written back as read.
+bool readXmlContent(const pugi::xml_node& element, std::string& content);
+// The markup of one element as written, to be appended again with writeXmlContent.
+std::string printedElement(const pugi::xml_node& element);
+// Gives `element` the content read by readXmlContent. False when `markup` does not parse.
+bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup);
+
+}  // namespace grvhost
+
+#endif
