@@ -115,7 +115,11 @@ def main():
                          ("Peak memory", lambda: memory_table(directory)),
                          ("The command at scale", lambda: host_table(directory))):
         print(f"\n### {title}\n")
-        table()
+        try:
+            table()
+        except FileNotFoundError as missing:
+            # scripts/bench makes every file; a run of bench_run alone still gets its tables.
+            print(f"(not measured: {pathlib.Path(missing.filename).name} is missing)")
 
 
 if __name__ == "__main__":
