@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -681,6 +682,30 @@ TEST(ContainerMemory, FailedBatchLosesNothing) {
     EXPECT_GT(failed, 0);
     EXPECT_EQ(container.numberOfNonDefaultValues(), reference.numberOfNonDefaultValues());
     for (unsigned int i = 0; i <= probedUpTo; ++i) ASSERT_EQ(container.get(i), reference.get(i));
+  }
+}
+
+// A batch value equal to the default is a reset, as in `set`: the container keeps the default
+// itself, so a -0 default stays -0 and a NaN default keeps its own bits.
+TEST(ContainerValues, BatchResetKeepsTheDefaultItself) {
+  const double defaultNaN = -std::numeric_limits<double>::quiet_NaN();
+  for (const double byDefault : {-0.0, defaultNaN}) {
+    const double equalToIt = byDefault == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+    grv::MutableContainer<double> container(byDefault);
+    container.set(3, 1.5);
+    const std::vector<unsigned int> indexes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    container.setBatch(
+        indexes.size(), [&](std::size_t k) { return indexes[k]; },
+        [&](std::size_t k) { return k % 2 == 0 ? equalToIt : 2.5; });
+    for (const unsigned int i : indexes) {
+      const double read = container.get(i);
+      if (i % 2 != 0) {
+        EXPECT_EQ(read, 2.5) << i;
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(&read, &byDefault, sizeof read), 0) << i;
+    }
+    EXPECT_EQ(container.numberOfNonDefaultValues(), 6u);
   }
 }
 

@@ -388,7 +388,8 @@ void MutableContainer<TYPE>::setInBatch(const unsigned int i, ReturnedConstValue
     Value& stored = (*vData)[i - minIndex];
     const bool wasDefault = StoredType<TYPE>::equal(defaultValue, stored);
     const bool isDefault = StoredType<TYPE>::equal(defaultValue, value);
-    stored = StoredType<TYPE>::clone(value);
+    // A value equal to the default is a reset: the default itself is kept, as `set` keeps it.
+    stored = isDefault ? defaultValue : StoredType<TYPE>::clone(value);
     elementInserted += int(wasDefault) - int(isDefault);
   } else if (state == HASH) {
     if (StoredType<TYPE>::equal(defaultValue, value))
@@ -419,9 +420,9 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
     for (std::size_t k = 0; k < count; ++k) {
       Value& stored = first[indexOf(k) - offset];
       const Value value = StoredType<TYPE>::clone(valueOf(k));
-      inserted += int(!StoredType<TYPE>::equal(byDefault, value)) -
-                  int(!StoredType<TYPE>::equal(byDefault, stored));
-      stored = value;
+      const bool isDefault = StoredType<TYPE>::equal(byDefault, value);
+      inserted += int(!isDefault) - int(!StoredType<TYPE>::equal(byDefault, stored));
+      stored = isDefault ? byDefault : value;
     }
     elementInserted = static_cast<unsigned int>(inserted);
   }
