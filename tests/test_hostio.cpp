@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -321,6 +322,43 @@ TEST(GraphMLReading, ValuesKeepTheFormTheyWereWrittenIn) {
 // Files of more than a few megabytes are read a piece at a time, cut before a node or an edge;
 // what a piece holds must read as it would in the whole document, and a cut that does not hold
 // (inside a CDATA section here) must leave the whole document to be read as one.
+// Names up to eight bytes are kept in the index itself, longer ones beside it: ends must find
+// their node by the whole name either way, and a second node of a name is refused.
+TEST(GraphMLReading, EdgeEndsFindTheirNodeByTheWholeName) {
+  std::vector<std::string> names = {
+      "",          "a",       "abcdefg",           "abcdefgh", "abcdefgh ",        "abcdefghi",
+      "abcdefghj", "bcdefgh", "\xc3\xa9t\xc3\xa9", "x&amp;y",  "abcdefghijklmnopq"};
+  // Enough more, of every length, that the index grows several times.
+  for (unsigned int i = 0; i < 5000; ++i)
+    names.push_back(std::string(1 + i % 19, static_cast<char>('a' + i % 26)) + std::to_string(i));
+  std::string text = "<graphml><graph>\n";
+  for (const std::string& name : names) text += "<node id=\"" + name + "\"/>\n";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += "<edge source=\"" + names[i] + "\" target=\"" + names[names.size() - 1 - i] + "\"/>\n";
+  text += "</graph></graphml>\n";
+  const GraphDocument document = readGraphML(text);
+  const grv::Graph& graph = document.graph();
+  ASSERT_EQ(graph.numberOfNodes(), names.size());
+  ASSERT_EQ(graph.numberOfEdges(), names.size());
+  for (unsigned int i = 0; i < names.size(); ++i) {
+    const auto& ends = graph.ends(grv::edge(i));
+    EXPECT_EQ(ends.first.id, i);
+    EXPECT_EQ(ends.second.id, names.size() - 1 - i);
+  }
+  EXPECT_EQ(document.nodeIds[9], "x&y");
+
+  for (const char* repeated : {"abcdefgh", "abcdefghi", ""}) {
+    const std::string twice = "<graphml><graph>\n<node id=\"abcdefgh \"/>\n<node id=\"" +
+                              std::string(repeated) + "\"/>\n<node id=\"" + repeated +
+                              "\"/>\n</graph></graphml>\n";
+    GraphDocument refused;
+    std::string error;
+    EXPECT_FALSE(
+        grvhost::readGraphMLBuffer(twice.data(), twice.size(), "test.graphml", refused, error));
+    EXPECT_EQ(error, "test.graphml:4: a second node with the id \"" + std::string(repeated) + "\"");
+  }
+}
+
 TEST(GraphMLReading, LargeFilesReadInPiecesAsTheyWouldWhole) {
   const std::string head =
       "<?xml version=\"1.0\"?>\n<graphml>\n"

@@ -69,9 +69,9 @@ bool parseNumber(const std::string& type, std::string_view text, double& value) 
   return readNumberText(text, value);
 }
 
-// Node ids to node indexes: open addressing over one flat array holding each slot's hash and
-// index, with the names themselves in `names`. A million lookups of random names cost one or two
-// cache misses each instead of the three or four of a node-based map.
+// Node ids to node indexes: open addressing over one flat array of slots. A slot holds a name of
+// up to eight bytes itself, so that looking one up touches one slot and no string; longer names
+// are compared with `names`. A million lookups of random names then cost one cache miss each.
 class NodeIndex {
  public:
   explicit NodeIndex(const std::vector<std::string>& names) : names(names) {}
@@ -79,11 +79,11 @@ class NodeIndex {
     std::size_t capacity = 16;
     while (capacity < 2 * count) capacity *= 2;
     if (capacity <= slots.size()) return;
-    std::vector<std::uint64_t> old = std::move(slots);
-    slots.assign(capacity, 0);
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(capacity, Slot{});
     mask = capacity - 1;
-    for (const std::uint64_t entry : old)
-      if (entry != 0) place(entry, hashOf(names[(entry & indexBits) - 1]));
+    for (const Slot& entry : old)
+      if (entry.node != 0) place(entry);
   }
   // False when the name is already there.
   bool insert(std::string_view name, unsigned int index) {
@@ -91,57 +91,78 @@ class NodeIndex {
   }
   bool insert(std::string_view name, unsigned int index, std::uint64_t hash) {
     if (2 * (++entries) > slots.size()) reserve(entries);
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      if (slots[slot] == 0) {
-        slots[slot] = (hash & hashBits) | (std::uint64_t(index) + 1);
+    const Slot wanted = slotFor(name, hash);
+    for (std::size_t at = position(wanted.tag);; at = (at + 1) & mask) {
+      if (slots[at].node == 0) {
+        slots[at] = wanted;
+        slots[at].node = index + 1;
         return true;
       }
-      if (matches(slots[slot], hash, name)) return false;
+      if (matches(slots[at], wanted, name)) return false;
     }
   }
   // The index of the name, or UINT_MAX.
   unsigned int find(std::string_view name) const { return find(name, hashOf(name)); }
   unsigned int find(std::string_view name, std::uint64_t hash) const {
     if (slots.empty()) return UINT_MAX;
-    for (std::size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask)
-      if (matches(slots[slot], hash, name))
-        return static_cast<unsigned int>((slots[slot] & indexBits) - 1);
+    const Slot wanted = slotFor(name, hash);
+    for (std::size_t at = position(wanted.tag); slots[at].node != 0; at = (at + 1) & mask)
+      if (matches(slots[at], wanted, name)) return slots[at].node - 1;
     return UINT_MAX;
   }
 
-  // Lookups of many names go in three steps, each for a batch of names before the next, so that
-  // the memory of one lookup is fetched while the others are computed: the hash (fetching the
-  // slot), the slot (fetching the name it holds), then find.
+  // Lookups of many names go in steps, each for a batch of names before the next, so that the
+  // memory of one lookup is fetched while the others are computed: the hash (fetching the slot),
+  // for a long name the slot (fetching the name it holds), then find.
   std::uint64_t fetchSlot(std::string_view name) const {
     const std::uint64_t hash = hashOf(name);
-    if (!slots.empty()) __builtin_prefetch(&slots[hash & mask]);
+    if (!slots.empty()) __builtin_prefetch(&slots[position(tagOf(name, hash))]);
     return hash;
   }
-  void fetchName(std::uint64_t hash) const {
-    if (slots.empty()) return;
-    const std::uint64_t entry = slots[hash & mask];
-    if (entry != 0) __builtin_prefetch(&names[(entry & indexBits) - 1]);
+  void fetchName(std::string_view name, std::uint64_t hash) const {
+    if (slots.empty() || name.size() <= sizeof(std::uint64_t)) return;
+    const Slot& entry = slots[position(tagOf(name, hash))];
+    if (entry.node != 0) __builtin_prefetch(&names[entry.node - 1]);
   }
 
  private:
-  static constexpr std::uint64_t indexBits = 0xffffffffu;
-  static constexpr std::uint64_t hashBits = ~indexBits;
-  static std::uint64_t hashOf(std::string_view name) {
-    const std::uint64_t hash = std::hash<std::string_view>()(name);
-    // The slot comes from the low bits, the check from the high ones: mix so both vary.
-    return hash ^ (hash << 32);
+  // `tag` holds the hash's top 28 bits, which also choose the slot, and the name's length, or
+  // longName for a name kept only in `names`.
+  struct Slot {
+    std::uint64_t shortName = 0;
+    std::uint32_t node = 0;  // index + 1, 0 for an empty slot
+    std::uint32_t tag = 0;
+  };
+  static constexpr std::uint32_t lengthBits = 0xf;
+  static constexpr std::uint32_t longName = lengthBits;
+
+  static std::uint64_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+  static std::uint32_t tagOf(std::string_view name, std::uint64_t hash) {
+    const std::uint32_t length =
+        name.size() <= sizeof(std::uint64_t) ? static_cast<std::uint32_t>(name.size()) : longName;
+    return (static_cast<std::uint32_t>(hash >> 32) & ~lengthBits) | length;
   }
-  void place(std::uint64_t entry, std::uint64_t hash) {
-    std::size_t slot = hash & mask;
-    while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = entry;
+  static Slot slotFor(std::string_view name, std::uint64_t hash) {
+    Slot slot;
+    slot.tag = tagOf(name, hash);
+    if (name.size() <= sizeof slot.shortName)
+      std::memcpy(&slot.shortName, name.data(), name.size());
+    return slot;
   }
-  bool matches(std::uint64_t entry, std::uint64_t hash, std::string_view name) const {
-    return (entry & hashBits) == (hash & hashBits) && names[(entry & indexBits) - 1] == name;
+  std::size_t position(std::uint32_t tag) const { return (tag >> 4) & mask; }
+  void place(const Slot& entry) {
+    std::size_t at = position(entry.tag);
+    while (slots[at].node != 0) at = (at + 1) & mask;
+    slots[at] = entry;
+  }
+  bool matches(const Slot& entry, const Slot& wanted, std::string_view name) const {
+    if (entry.tag != wanted.tag) return false;
+    if ((wanted.tag & lengthBits) != longName) return entry.shortName == wanted.shortName;
+    return names[entry.node - 1] == name;
   }
 
   const std::vector<std::string>& names;
-  std::vector<std::uint64_t> slots;
+  std::vector<Slot> slots;
   std::size_t mask = 0;
   std::size_t entries = 0;
 };
@@ -572,7 +593,8 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, 
   const auto readBatch = [&] {
     for (std::size_t index = 0; index < batched; ++index)
       if (batch[index].isEdge)
-        for (const std::uint64_t hash : batch[index].hashes) nodeById.fetchName(hash);
+        for (int end = 0; end < 2; ++end)
+          nodeById.fetchName(batch[index].names[end], batch[index].hashes[end]);
     for (std::size_t index = 0; index < batched; ++index) {
       if (batch[index].isEdge)
         readEdge(batch[index], document);
