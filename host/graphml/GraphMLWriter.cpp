@@ -1,5 +1,6 @@
 #include "GraphMLWriter.h"
 
+#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 
 #include "document/ColumnValues.h"
 #include "files/Progress.h"
+#include "graphml/RandomAccessTable.h"
 #include "graphml/ToolColours.h"
 #include "graphml/XmlOutput.h"
 
@@ -107,8 +109,40 @@ void markColourChannels(const GraphDocument& document, Domain domain,
   for (int channel = 0; channel < 3; ++channel) written[found[channel]].channel = channel;
 }
 
+// The nodes' names for the ends of edges, which point anywhere: packed sixteen bytes each (up to
+// fifteen bytes of name and its length), half the memory of the strings and one cache line per
+// name; longer names are read from the document.
+class EndNames {
+ public:
+  explicit EndNames(const std::vector<std::string>& names) : names(names), packed(names.size()) {
+    for (Packed& entry : packed) entry.length = longName;
+    for (std::size_t id = 0; id < names.size(); ++id) {
+      const std::string& name = names[id];
+      if (name.size() > sizeof packed[id].bytes) continue;
+      packed[id].length = static_cast<unsigned char>(name.size());
+      std::memcpy(packed[id].bytes, name.data(), name.size());
+    }
+  }
+  std::string_view operator[](unsigned int id) const {
+    const Packed& entry = packed[id];
+    if (entry.length == longName) return names[id];
+    return std::string_view(entry.bytes, entry.length);
+  }
+  void fetch(unsigned int id) const { __builtin_prefetch(&packed[id]); }
+
+ private:
+  static constexpr unsigned char longName = 0xff;
+  struct alignas(16) Packed {
+    char bytes[15];
+    unsigned char length;
+  };
+
+  const std::vector<std::string>& names;
+  RandomAccessTable<Packed> packed;
+};
+
 void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
-                   const std::vector<WrittenColumn>& columns) {
+                   const std::vector<WrittenColumn>& columns, const EndNames& endNames) {
   const bool nodes = domain == Domain::Node;
   const grv::Graph& graph = document.graph();
   const std::size_t count = nodes ? graph.numberOfNodes() : graph.numberOfEdges();
@@ -128,15 +162,15 @@ void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
       // The ends' names are scattered in memory: ask for them a few edges ahead.
       if (id + 32 < count) {
         const auto& ahead = graph.ends(grv::edge(id + 32));
-        __builtin_prefetch(&document.nodeIds[ahead.first.id]);
-        __builtin_prefetch(&document.nodeIds[ahead.second.id]);
+        endNames.fetch(ahead.first.id);
+        endNames.fetch(ahead.second.id);
       }
       out.raw("    <edge");
       const std::string& edgeId = document.edgeId(id);
       if (!edgeId.empty()) out.attribute("id", edgeId);
       const auto& ends = graph.ends(grv::edge(id));
-      out.attribute("source", document.nodeIds[ends.first.id]);
-      out.attribute("target", document.nodeIds[ends.second.id]);
+      out.attribute("source", endNames[ends.first.id]);
+      out.attribute("target", endNames[ends.second.id]);
     }
     bool open = false;
     for (const WrittenColumn& column : columns) {
@@ -233,8 +267,9 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
   for (std::size_t index = 0; index < document.graphAttributes.size(); ++index)
     writeData(out, "    ", graphKeys[index], document.graphAttributes[index].value,
               document.graphAttributes[index].markup);
-  writeElements(out, document, Domain::Node, nodeColumns);
-  writeElements(out, document, Domain::Edge, edgeColumns);
+  const EndNames endNames(document.nodeIds);
+  writeElements(out, document, Domain::Node, nodeColumns, endNames);
+  writeElements(out, document, Domain::Edge, edgeColumns, endNames);
   out.raw("  </graph>\n");
   for (const GraphMLDocumentFields::RootData& rootData : document.graphml.rootData)
     writeData(out, "  ", rootData.keyId, rootData.value, rootData.markup);

@@ -1,0 +1,67 @@
+#ifndef GRIVANE_HOST_RANDOMACCESSTABLE_H
+#define GRIVANE_HOST_RANDOMACCESSTABLE_H
+
+#include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include <sys/mman.h>
+
+namespace grvhost {
+
+// A zeroed array for a table that is read at random, such as an index of a million names: mapped
+// on its own and, when large, asked to live on huge pages, so that reads spread over many
+// megabytes do not each miss the address translation cache as well as the data cache.
+template <typename Entry>
+class RandomAccessTable {
+  static_assert(std::is_trivially_copyable_v<Entry> && std::is_trivially_destructible_v<Entry>,
+                "entries start as zero bytes and are never destroyed");
+
+ public:
+  RandomAccessTable() = default;
+  explicit RandomAccessTable(std::size_t count) : count(count) {
+    if (count == 0) return;
+    bytes = count * sizeof(Entry);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    if (bytes >= hugePage) madvise(mapped, bytes, MADV_HUGEPAGE);
+    entries = static_cast<Entry*>(mapped);
+  }
+  RandomAccessTable(const RandomAccessTable&) = delete;
+  RandomAccessTable& operator=(const RandomAccessTable&) = delete;
+  RandomAccessTable(RandomAccessTable&& other) noexcept { swap(other); }
+  RandomAccessTable& operator=(RandomAccessTable&& other) noexcept {
+    RandomAccessTable(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~RandomAccessTable() {
+    if (entries != nullptr) munmap(entries, bytes);
+  }
+
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  Entry& operator[](std::size_t index) { return entries[index]; }
+  const Entry& operator[](std::size_t index) const { return entries[index]; }
+  Entry* begin() { return entries; }
+  Entry* end() { return entries + count; }
+  const Entry* begin() const { return entries; }
+  const Entry* end() const { return entries + count; }
+
+ private:
+  static constexpr std::size_t hugePage = std::size_t(2) << 20;
+
+  void swap(RandomAccessTable& other) noexcept {
+    std::swap(entries, other.entries);
+    std::swap(count, other.count);
+    std::swap(bytes, other.bytes);
+  }
+
+  Entry* entries = nullptr;
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+};
+
+}  // namespace grvhost
+
+#endif
