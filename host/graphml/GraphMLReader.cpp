@@ -28,6 +28,7 @@
 #include "document/Utf8Text.h"
 #include "files/InputFile.h"
 #include "files/Progress.h"
+#include "graphml/RandomAccessTable.h"
 #include "graphml/XmlText.h"
 
 namespace grvhost {
@@ -79,8 +80,8 @@ class NodeIndex {
     std::size_t capacity = 16;
     while (capacity < 2 * count) capacity *= 2;
     if (capacity <= slots.size()) return;
-    std::vector<Slot> old = std::move(slots);
-    slots.assign(capacity, Slot{});
+    RandomAccessTable<Slot> old = std::move(slots);
+    slots = RandomAccessTable<Slot>(capacity);
     mask = capacity - 1;
     for (const Slot& entry : old)
       if (entry.node != 0) place(entry);
@@ -162,7 +163,7 @@ class NodeIndex {
   }
 
   const std::vector<std::string>& names;
-  std::vector<Slot> slots;
+  RandomAccessTable<Slot> slots;
   std::size_t mask = 0;
   std::size_t entries = 0;
 };
