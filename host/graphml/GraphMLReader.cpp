@@ -300,7 +300,7 @@ struct BadCut {};
 
 class GraphMLParser {
  public:
-  GraphMLParser(char* data, std::size_t size, const std::string& displayName,
+  GraphMLParser(const char* data, std::size_t size, const std::string& displayName,
                 const LineSource& lines, const ReadLimits& limits, GraphDocument& document)
       : data(data),
         size(size),
@@ -310,12 +310,13 @@ class GraphMLParser {
         nodeById(document.nodeIds) {}
 
   // Reads the file a piece at a time when it is large and the cuts hold; false when they do
-  // not. `touched` tells whether the text was changed on the way (pieces are parsed in place).
-  // Each piece's text is handed to `release` once read, so a mapped file need not stay in
-  // memory.
-  bool parseInPieces(GraphDocument& document, bool& touched,
+  // not. Each piece is copied into one buffer, used again for the next, and parsed there in
+  // place: the text itself is left as it was, and is handed to `release` a piece at a time once
+  // read, so that a mapped file need not stay in memory.
+  bool parseInPieces(GraphDocument& document,
                      const std::function<void(std::size_t, std::size_t)>& release);
-  void parseWhole(GraphDocument& document);
+  // `text` is the parser's text, parsed in place.
+  void parseWhole(char* text, GraphDocument& document);
 
  private:
   [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
@@ -379,7 +380,7 @@ class GraphMLParser {
   void finish(GraphDocument& document);
   void makeProperties(GraphDocument& document, Domain domain);
 
-  char* data;
+  const char* data;
   std::size_t size;
   const std::string& displayName;
   const LineSource& lines;
@@ -475,7 +476,7 @@ void GraphMLParser::checkParsed(const pugi::xml_parse_result& parsed) const {
 constexpr unsigned int parseOptions =
     pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_doctype;
 
-bool GraphMLParser::parseInPieces(GraphDocument& document, bool& touched,
+bool GraphMLParser::parseInPieces(GraphDocument& document,
                                   const std::function<void(std::size_t, std::size_t)>& release) {
   if (size < 2 * pieceBytes) return false;
   const std::size_t tail = graphEnd(data, size);
@@ -502,8 +503,8 @@ bool GraphMLParser::parseInPieces(GraphDocument& document, bool& touched,
   readChildren(graph, true, 2, document);
   splitAt = std::string_view::npos;
 
-  touched = true;
   Progress progress("reading " + displayName, size);
+  std::string pieceText;
   for (std::size_t start = head; start < tail;) {
     std::size_t end = start + pieceBytes < tail ? nextChildTag(data, size, start + pieceBytes, tail)
                                                 : std::string_view::npos;
@@ -511,8 +512,10 @@ bool GraphMLParser::parseInPieces(GraphDocument& document, bool& touched,
     checkText(start, end);
     pugi::xml_document piece;
     base = start;
-    const pugi::xml_parse_result result = piece.load_buffer_inplace(
-        data + start, end - start, parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+    pieceText.assign(data + start, end - start);
+    const pugi::xml_parse_result result =
+        piece.load_buffer_inplace(pieceText.data(), pieceText.size(),
+                                  parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result) throw BadCut{};
     readChildren(piece, true, 2, document);
     release(start, end);
@@ -524,14 +527,14 @@ bool GraphMLParser::parseInPieces(GraphDocument& document, bool& touched,
   return true;
 }
 
-void GraphMLParser::parseWhole(GraphDocument& document) {
+void GraphMLParser::parseWhole(char* text, GraphDocument& document) {
   pugi::xml_document xml;
   Progress::announceLarge("parsing " + displayName, size);
   // Checked before the parse changes the text in place; said only if pugixml took it as UTF-8.
   const std::size_t invalid = invalidTextOffset(std::string_view(data, size));
   const unsigned char invalidByte = invalid < size ? static_cast<unsigned char>(data[invalid]) : 0;
   // In place: the file's buffer holds the document's text, read once and never copied.
-  const pugi::xml_parse_result parsed = xml.load_buffer_inplace(data, size, parseOptions);
+  const pugi::xml_parse_result parsed = xml.load_buffer_inplace(text, size, parseOptions);
   checkEncoding(parsed, invalid, invalidByte);
   checkParsed(parsed);
   const pugi::xml_node graph = readRoot(xml, document);
@@ -985,8 +988,8 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
 
 namespace {
 
-// A regular file mapped copy-on-write: the parse changes its text in place, and gives back the
-// pages of each piece it has read, which then cost no memory.
+// A regular file mapped for reading: the parse copies a piece at a time out of it, and gives back
+// the pages of each piece it has read, which then cost no memory.
 class MappedFile {
  public:
   MappedFile(const MappedFile&) = delete;
@@ -999,27 +1002,27 @@ class MappedFile {
     if (descriptor < 0) return;
     struct stat status {};
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-      void* mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE, descriptor, 0);
+      void* mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
+                          descriptor, 0);
       if (mapped != MAP_FAILED) {
-        data = static_cast<char*>(mapped);
+        data = static_cast<const char*>(mapped);
         size = static_cast<std::size_t>(status.st_size);
       }
     }
     ::close(descriptor);
   }
   ~MappedFile() {
-    if (data != nullptr) munmap(data, size);
+    if (data != nullptr) munmap(const_cast<char*>(data), size);
   }
   // The whole pages within [from, to) are not needed again.
   void release(std::size_t from, std::size_t to) const {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     from = (from + page - 1) / page * page;
     to = to / page * page;
-    if (from < to) madvise(data + from, to - from, MADV_DONTNEED);
+    if (from < to) madvise(const_cast<char*>(data) + from, to - from, MADV_DONTNEED);
   }
 
-  char* data = nullptr;
+  const char* data = nullptr;
   std::size_t size = 0;
 };
 
@@ -1027,7 +1030,8 @@ bool readWhole(std::string& text, const std::string& displayName, const LineSour
                const ReadLimits& limits, GraphDocument& document, std::string& error) {
   GraphDocument read;
   try {
-    GraphMLParser(text.data(), text.size(), displayName, lines, limits, read).parseWhole(read);
+    GraphMLParser(text.data(), text.size(), displayName, lines, limits, read)
+        .parseWhole(text.data(), read);
   } catch (const ReadFailure& failure) {
     error = failure.message;
     return false;
@@ -1036,16 +1040,14 @@ bool readWhole(std::string& text, const std::string& displayName, const LineSour
   return true;
 }
 
-// Reads a large text in pieces; false when it is small or a cut does not hold, and then
-// `touched` tells whether the text was changed on the way. A failure in pieces is said as the
-// whole parse finds it, so that no cut shows.
-bool readInPieces(char* data, std::size_t size, const std::string& displayName,
+// Reads a large text in pieces; false when it is small or a cut does not hold. A failure in
+// pieces is said as the whole parse finds it, so that no cut shows.
+bool readInPieces(const char* data, std::size_t size, const std::string& displayName,
                   const LineSource& lines, const ReadLimits& limits, GraphDocument& document,
-                  bool& touched, const std::function<void(std::size_t, std::size_t)>& release) {
+                  const std::function<void(std::size_t, std::size_t)>& release) {
   GraphDocument read;
   try {
-    if (!GraphMLParser(data, size, displayName, lines, limits, read)
-             .parseInPieces(read, touched, release))
+    if (!GraphMLParser(data, size, displayName, lines, limits, read).parseInPieces(read, release))
       return false;
   } catch (const ReadFailure&) {
     return false;
@@ -1060,15 +1062,13 @@ bool readInPieces(char* data, std::size_t size, const std::string& displayName,
 
 bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& displayName,
                        GraphDocument& document, std::string& error, const ReadLimits& limits) {
-  std::string copy(data, size);
   LineSource lines;
   lines.original = data;
   lines.size = size;
-  bool touched = false;
-  if (readInPieces(copy.data(), copy.size(), displayName, lines, limits, document, touched,
+  if (readInPieces(data, size, displayName, lines, limits, document,
                    [](std::size_t, std::size_t) {}))
     return true;
-  if (touched) copy.assign(data, size);
+  std::string copy(data, size);
   return readWhole(copy, displayName, lines, limits, document, error);
 }
 
@@ -1078,9 +1078,8 @@ bool readGraphMLFile(const std::string& path, GraphDocument& document, std::stri
   lines.path = path;
   {
     const MappedFile mapped(path);
-    bool touched = false;
     if (mapped.data != nullptr &&
-        readInPieces(mapped.data, mapped.size, path, lines, limits, document, touched,
+        readInPieces(mapped.data, mapped.size, path, lines, limits, document,
                      [&](std::size_t from, std::size_t to) { mapped.release(from, to); }))
       return true;
   }
