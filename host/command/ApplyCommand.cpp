@@ -147,7 +147,7 @@ void recordResult(GraphDocument& document, const std::string& resultName,
 
 void writeOutput(const std::string& path, FileFormat format, const GraphDocument& document,
                  const ResultStyle& style, const std::vector<LegendRow>& legend,
-                 const std::string& measureName) {
+                 const std::string& measureName, const PictureOptions& picture) {
   AtomicOutputFile file;
   std::string error;
   if (!file.open(path, error)) fail(error);
@@ -160,10 +160,12 @@ void writeOutput(const std::string& path, FileFormat format, const GraphDocument
       written = writeDot(document, &style, file.stream(), error);
       break;
     case FileFormat::Svg:
-      written = renderPicture(document, style, legend, measureName, "svg", file.stream(), error);
+      written =
+          renderPicture(document, style, legend, measureName, "svg", picture, file.stream(), error);
       break;
     case FileFormat::Png:
-      written = renderPicture(document, style, legend, measureName, "png", file.stream(), error);
+      written =
+          renderPicture(document, style, legend, measureName, "png", picture, file.stream(), error);
       break;
     case FileFormat::Unknown:
       break;
@@ -252,7 +254,8 @@ int apply(const ApplyOptions& request) {
   const ResultStyle style{request.resultName, onNodes, onEdges};
 
   if (!request.output.empty()) {
-    writeOutput(request.output, outputFormat, document, style, legend, measureName);
+    const PictureOptions picture{input, request.layout, request.allowLocalFiles};
+    writeOutput(request.output, outputFormat, document, style, legend, measureName, picture);
   } else if (request.legend != "-") {
     // Standard output carries one thing: the legend when it goes there, else the graph.
     if (!writeGraphML(document, stdout, error)) fail("standard output: " + error);
@@ -297,6 +300,13 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       apply->add_option("--seed", *seed, "pin the random generator, for repeatable colours");
   apply->add_option("--legend", options->legend,
                     "write the legend as CSV to this file, or to standard output with -");
+  apply
+      ->add_option("--layout", options->layout,
+                   "Graphviz layout engine for pictures; chosen by the graph's size if omitted")
+      ->check(CLI::IsMember(layoutEngines()));
+  apply->add_flag("--allow-local-files", options->allowLocalFiles,
+                  "let pictures draw the files that image=, shapefile= and <IMG> name, from the "
+                  "input file's directory only");
   apply->callback([options, seed, seedOption, &run] {
     if (seedOption->count() > 0) options->seed = *seed;
     run = [options] { return runApply(*options); };

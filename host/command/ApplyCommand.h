@@ -20,7 +20,9 @@ struct ApplyOptions {
   std::string measure;                  // empty, degree, indegree or outdegree
   std::string resultName = "viewColor";
   std::optional<unsigned int> seed;
-  std::string legend;  // empty: none; "-": standard output
+  std::string legend;            // empty: none; "-": standard output
+  std::string layout;            // a Graphviz layout engine for pictures; empty: chosen by size
+  bool allowLocalFiles = false;  // pictures may draw files from the input's directory
 };
 
 // Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit

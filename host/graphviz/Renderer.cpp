@@ -1,7 +1,11 @@
 #include "Renderer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <graphviz/gvc.h>
@@ -9,6 +13,7 @@
 #include <grivane/PropertyTypes.h>
 
 #include "files/Progress.h"
+#include "graphviz/ContainedRun.h"
 #include "graphviz/GraphvizMessages.h"
 
 namespace grvhost {
@@ -19,6 +24,10 @@ namespace {
 constexpr unsigned int largeGraph = 1000;
 // Beyond this many nodes labels would only cover one another.
 constexpr unsigned int labelledNodes = 300;
+// Beyond this many nodes edges are drawn fainter and markers larger, so that the colours of the
+// nodes still show through the mass of edges; and overlap removal and curved edges cost more
+// time than they give.
+constexpr unsigned int crowdedGraph = 10000;
 // Rows of the legend drawn before the rest is summed up in one line.
 constexpr std::size_t legendRows = 30;
 
@@ -85,18 +94,22 @@ void setDefault(Agraph_t* graph, int kind, const char* name, const char* value) 
     agattr(graph, kind, const_cast<char*>(name), const_cast<char*>(value));
 }
 
+// Our choices of shapes, sizes and routing, for a picture that reads well at the graph's size.
+// Only attributes the file leaves unset are given.
 void styleForPicture(Agraph_t* graph, const GraphDocument& document, const ResultStyle& style) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
+  const bool crowded = nodeCount > crowdedGraph;
   setDefault(graph, AGRAPH, "outputorder", "edgesfirst");
-  setDefault(graph, AGRAPH, "overlap", "false");
+  setDefault(graph, AGRAPH, "overlap", crowded ? "true" : "false");
+  if (crowded) setDefault(graph, AGRAPH, "splines", "false");
   setDefault(graph, AGRAPH, "pad", "0.3");
   setDefault(graph, AGRAPH, "bgcolor", "white");
   setDefault(graph, AGNODE, "fontname", "Helvetica");
   setDefault(graph, AGNODE, "fontsize", "10");
-  setDefault(graph, AGNODE, "penwidth", "0.6");
+  setDefault(graph, AGNODE, "penwidth", crowded ? "0" : "0.6");
   if (nodeCount > labelledNodes) {
     setDefault(graph, AGNODE, "shape", "point");
-    setDefault(graph, AGNODE, "width", "0.06");
+    setDefault(graph, AGNODE, "width", crowded ? "0.15" : "0.06");
   } else {
     const bool shortNames = std::all_of(document.nodeIds.begin(), document.nodeIds.end(),
                                         [](const std::string& id) { return id.size() <= 3; });
@@ -105,9 +118,20 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
     setDefault(graph, AGNODE, "width", "0.3");
     setDefault(graph, AGNODE, "height", "0.3");
   }
-  setDefault(graph, AGEDGE, "color", style.edges ? "black" : "#55555580");
-  setDefault(graph, AGEDGE, "penwidth", style.edges ? "1.5" : "0.7");
-  setDefault(graph, AGEDGE, "arrowsize", "0.5");
+  if (crowded) {
+    setDefault(graph, AGEDGE, "color", style.edges ? "#00000060" : "#55555530");
+    setDefault(graph, AGEDGE, "penwidth", style.edges ? "0.8" : "0.4");
+  } else {
+    setDefault(graph, AGEDGE, "color", style.edges ? "black" : "#55555580");
+    setDefault(graph, AGEDGE, "penwidth", style.edges ? "1.5" : "0.7");
+  }
+  setDefault(graph, AGEDGE, "arrowsize", crowded ? "0.3" : "0.5");
+}
+
+// Picture defaults even when Graphviz's own shapes and routing stand in for ours.
+void plainStyle(Agraph_t* graph) {
+  setDefault(graph, AGRAPH, "pad", "0.3");
+  setDefault(graph, AGRAPH, "bgcolor", "white");
 }
 
 void addLegend(Agraph_t* graph, const std::vector<LegendRow>& legend,
@@ -127,35 +151,185 @@ void addLegend(Agraph_t* graph, const std::vector<LegendRow>& legend,
   agstrfree(graph, html);
 }
 
+// Attributes whose value names a local file that Graphviz would read and draw.
+struct FileAttribute {
+  int kind;
+  const char* name;
+  const char* where;
+};
+constexpr FileAttribute fileAttributes[] = {
+    {AGNODE, "image", "node"},
+    {AGNODE, "shapefile", "node"},
+    {AGRAPH, "imagepath", "graph"},
+    {AGRAPH, "fontpath", "graph"},
+};
+
+void clearAttribute(Agraph_t* graph, Agsym_t* symbol, int kind) {
+  if (kind == AGRAPH) {
+    for (Agraph_t* sub = agfstsubg(graph); sub != nullptr; sub = agnxtsubg(sub))
+      clearAttribute(sub, symbol, kind);
+    agxset(graph, symbol, const_cast<char*>(""));
+    return;
+  }
+  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node))
+    agxset(node, symbol, const_cast<char*>(""));
+}
+
+bool anyValue(Agraph_t* graph, Agsym_t* symbol, int kind) {
+  if (kind == AGRAPH) {
+    if (*agxget(graph, symbol)) return true;
+    for (Agraph_t* sub = agfstsubg(graph); sub != nullptr; sub = agnxtsubg(sub))
+      if (anyValue(sub, symbol, kind)) return true;
+    return false;
+  }
+  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node))
+    if (*agxget(node, symbol)) return true;
+  return false;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Graphviz reads the files that image, shapefile and HTML labels' <IMG> name. Run as a web
+// service (SERVER_NAME set) it reads them only from the directories of GV_FILE_PATH, by their
+// base name: none by default, the input's own directory when local files are allowed. The
+// attributes that name files are dropped with one warning each unless allowed.
+void restrictLocalFiles(Agraph_t* graph, const PictureOptions& options, ContainedRun& run) {
+  setenv("SERVER_NAME", "grivane", 1);
+  if (options.allowLocalFiles) {
+    setenv("GV_FILE_PATH", directoryOf(options.inputPath).c_str(), 1);
+    return;
+  }
+  unsetenv("GV_FILE_PATH");
+  for (const FileAttribute& attribute : fileAttributes) {
+    Agsym_t* symbol = agattr(graph, attribute.kind, const_cast<char*>(attribute.name), nullptr);
+    if (symbol == nullptr || !anyValue(graph, symbol, attribute.kind)) continue;
+    clearAttribute(graph, symbol, attribute.kind);
+    run.warning(options.inputPath + ": " + attribute.where + " attribute " + attribute.name +
+                " names a local file, which pictures do not read; give --allow-local-files to "
+                "draw files from the input's directory");
+  }
+}
+
+// Graphviz's own warning when SERVER_NAME stops it reading a file, in the command's words.
+std::string reworded(const std::string& warning, const std::string& inputPath) {
+  if (warning.find("file loading is disabled") != std::string::npos)
+    return inputPath +
+           ": an HTML label's <IMG> names a local file, which pictures do not read; give "
+           "--allow-local-files to draw files from the input's directory";
+  return inputPath + ": Graphviz: " + warning;
+}
+
+// How a test makes the drawing process kill itself: "always", or "ours" for the first attempt
+// only (the one with our shapes and routing).
+bool crashRequested(bool ourChoices) {
+  const char* request = std::getenv("GRIVANE_TEST_CRASH_RENDERING");
+  if (request == nullptr) return false;
+  return std::strcmp(request, "always") == 0 || (ourChoices && std::strcmp(request, "ours") == 0);
+}
+
+struct Drawing {
+  const GraphDocument& document;
+  const ResultStyle& style;
+  const std::vector<LegendRow>& legend;
+  const std::string& measureName;
+  const std::string& format;
+  const PictureOptions& options;
+  std::FILE* stream;
+  const char* engine;
+};
+
+// In the child process: lays the graph out, renders it into memory and writes it whole, so that
+// a crash part-way leaves the output as it was.
+bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::string& error) {
+  Progress::silence();
+  GraphvizMessages messages;
+  std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
+  std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
+                                                      &agclose);
+  restrictLocalFiles(graph.get(), drawing.options, run);
+  if (ourChoices)
+    styleForPicture(graph.get(), drawing.document, drawing.style);
+  else
+    plainStyle(graph.get());
+  addLegend(graph.get(), drawing.legend, drawing.measureName);
+  if (crashRequested(ourChoices)) raise(SIGKILL);
+  if (gvLayout(context.get(), graph.get(), drawing.engine) != 0) {
+    error =
+        "cannot lay the graph out with " + std::string(drawing.engine) + ": " + messages.errors();
+    return false;
+  }
+  run.stage("rendering " + drawing.format);
+  char* data = nullptr;
+  unsigned int length = 0;
+  const int rendered =
+      gvRenderData(context.get(), graph.get(), drawing.format.c_str(), &data, &length);
+  gvFreeLayout(context.get(), graph.get());
+  std::unique_ptr<char, void (*)(char*)> bytes(data, &gvFreeRenderData);
+  for (const std::string& warning : {messages.warnings()})
+    if (!warning.empty()) run.warning(reworded(warning, drawing.options.inputPath));
+  if (rendered != 0 || data == nullptr) {
+    const std::string reported = messages.errors();
+    error =
+        "cannot render " + drawing.format + (reported.empty() ? std::string() : ": " + reported);
+    return false;
+  }
+  errno = 0;
+  if (std::fwrite(data, 1, length, drawing.stream) != length || std::fflush(drawing.stream) != 0) {
+    error = std::string("cannot write: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+void printWarnings(const ContainedRun::Outcome& outcome) {
+  for (const std::string& warning : outcome.warnings)
+    std::fprintf(stderr, "grivane: warning: %s\n", warning.c_str());
+}
+
 }  // namespace
 
 const char* layoutEngineFor(unsigned int nodeCount) {
   return nodeCount > largeGraph ? "sfdp" : "neato";
 }
 
+const std::vector<std::string>& layoutEngines() {
+  static const std::vector<std::string> engines{"dot",   "neato", "fdp",   "sfdp",
+                                                "circo", "twopi", "osage", "patchwork"};
+  return engines;
+}
+
 bool renderPicture(const GraphDocument& document, const ResultStyle& style,
                    const std::vector<LegendRow>& legend, const std::string& measureName,
-                   const std::string& format, std::FILE* stream, std::string& error) {
-  GraphvizMessages messages;
-  std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
-  std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, &style), &agclose);
-  styleForPicture(graph.get(), document, style);
-  addLegend(graph.get(), legend, measureName);
-  const char* engine = layoutEngineFor(document.graph().numberOfNodes());
-  Progress::announce("laying out " + std::to_string(document.graph().numberOfNodes()) +
-                     " nodes with " + engine);
-  if (gvLayout(context.get(), graph.get(), engine) != 0) {
-    error = "cannot lay the graph out: " + messages.errors();
+                   const std::string& format, const PictureOptions& options, std::FILE* stream,
+                   std::string& error) {
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  const char* engine = options.engine.empty() ? layoutEngineFor(nodeCount) : options.engine.c_str();
+  const Drawing drawing{document, style, legend, measureName, format, options, stream, engine};
+  const std::string stage = "laying out " + std::to_string(nodeCount) + " nodes with " + engine;
+  ContainedRun::Outcome outcome = ContainedRun::run(
+      stage,
+      [&](ContainedRun& run, std::string& failure) { return draw(drawing, true, run, failure); });
+  if (outcome.crashed) {
+    std::fprintf(stderr,
+                 "grivane: warning: %s: Graphviz's %s crashed (%s); drawing again with "
+                 "Graphviz's own node shapes and edge routing\n",
+                 options.inputPath.c_str(), engine, outcome.crash.c_str());
+    outcome = ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
+      return draw(drawing, false, run, failure);
+    });
+  }
+  printWarnings(outcome);
+  if (outcome.crashed) {
+    error = "cannot draw " + options.inputPath + ": Graphviz's " + engine + " crashed (" +
+            outcome.crash + ")";
     return false;
   }
-  Progress::announce("rendering " + format);
-  const int rendered = gvRender(context.get(), graph.get(), format.c_str(), stream);
-  gvFreeLayout(context.get(), graph.get());
-  const std::string warnings = messages.warnings();
-  if (!warnings.empty()) std::fprintf(stderr, "grivane: warning: Graphviz: %s\n", warnings.c_str());
-  if (rendered != 0 || std::fflush(stream) != 0 || std::ferror(stream)) {
-    const std::string reported = messages.errors();
-    error = "cannot render " + format + (reported.empty() ? std::string() : ": " + reported);
+  if (!outcome.succeeded) {
+    error = outcome.error;
     return false;
   }
   return true;
