@@ -61,8 +61,7 @@ bool readDotStream(FILE* stream, const std::string& displayName, GraphDocument& 
   }
   GraphDocument read;
   readCgraph(graph.get(), read);
-  const std::string warnings = messages.warnings();
-  if (!warnings.empty()) read.warnings.push_back(warnings);
+  for (const std::string& warning : messages.warnings()) read.warnings.push_back(warning);
   document = std::move(read);
   return true;
 }

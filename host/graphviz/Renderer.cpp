@@ -16,6 +16,13 @@
 #include "graphviz/ContainedRun.h"
 #include "graphviz/GraphvizMessages.h"
 
+// Graphviz's confinement of the files it reads (see confineGraphvizFiles); libgvc exports the
+// two settings, which its headers do not declare.
+extern "C" {
+extern char* HTTPServerEnVar;
+extern char* Gvfilepath;
+}
+
 namespace grvhost {
 
 namespace {
@@ -194,16 +201,19 @@ std::string directoryOf(const std::string& path) {
 }
 
 // Graphviz reads the files that image, shapefile and HTML labels' <IMG> name. Run as a web
-// service (SERVER_NAME set) it reads them only from the directories of GV_FILE_PATH, by their
-// base name: none by default, the input's own directory when local files are allowed. The
-// attributes that name files are dropped with one warning each unless allowed.
-void restrictLocalFiles(Agraph_t* graph, const PictureOptions& options, ContainedRun& run) {
-  setenv("SERVER_NAME", "grivane", 1);
-  if (options.allowLocalFiles) {
-    setenv("GV_FILE_PATH", directoryOf(options.inputPath).c_str(), 1);
-    return;
-  }
-  unsetenv("GV_FILE_PATH");
+// service it reads them only from the directories of its file path, by their base name: none by
+// default, the input's own directory when local files are allowed. Its command sets these two
+// from SERVER_NAME and GV_FILE_PATH; the library only reads them.
+void confineGraphvizFiles(const PictureOptions& options) {
+  static std::string directory;
+  directory = directoryOf(options.inputPath);
+  HTTPServerEnVar = const_cast<char*>("grivane");
+  Gvfilepath = options.allowLocalFiles ? const_cast<char*>(directory.c_str()) : nullptr;
+}
+
+// Unless allowed, the attributes that name files are dropped, with one warning each.
+void dropFileAttributes(Agraph_t* graph, const PictureOptions& options, ContainedRun& run) {
+  if (options.allowLocalFiles) return;
   for (const FileAttribute& attribute : fileAttributes) {
     Agsym_t* symbol = agattr(graph, attribute.kind, const_cast<char*>(attribute.name), nullptr);
     if (symbol == nullptr || !anyValue(graph, symbol, attribute.kind)) continue;
@@ -215,8 +225,20 @@ void restrictLocalFiles(Agraph_t* graph, const PictureOptions& options, Containe
 }
 
 // Graphviz's own warning when SERVER_NAME stops it reading a file, in the command's words.
+// Graphviz's further words on a file it was not let read, or on an attribute we emptied: the
+// refusal has been told once already.
+bool isConsequenceOfRefusal(const std::string& warning) {
+  return warning.find("\" is unsafe") != std::string::npos ||
+         warning.find("improper shapefile=\"\"") != std::string::npos ||
+         warning.find("improper image=\"\"") != std::string::npos;
+}
+
+bool isRefusedImage(const std::string& warning) {
+  return warning.find("file loading is disabled") != std::string::npos;
+}
+
 std::string reworded(const std::string& warning, const std::string& inputPath) {
-  if (warning.find("file loading is disabled") != std::string::npos)
+  if (isRefusedImage(warning))
     return inputPath +
            ": an HTML label's <IMG> names a local file, which pictures do not read; give "
            "--allow-local-files to draw files from the input's directory";
@@ -246,11 +268,12 @@ struct Drawing {
 // a crash part-way leaves the output as it was.
 bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::string& error) {
   Progress::silence();
+  confineGraphvizFiles(drawing.options);
   GraphvizMessages messages;
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
                                                       &agclose);
-  restrictLocalFiles(graph.get(), drawing.options, run);
+  dropFileAttributes(graph.get(), drawing.options, run);
   if (ourChoices)
     styleForPicture(graph.get(), drawing.document, drawing.style);
   else
@@ -269,8 +292,13 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
       gvRenderData(context.get(), graph.get(), drawing.format.c_str(), &data, &length);
   gvFreeLayout(context.get(), graph.get());
   std::unique_ptr<char, void (*)(char*)> bytes(data, &gvFreeRenderData);
-  for (const std::string& warning : {messages.warnings()})
-    if (!warning.empty()) run.warning(reworded(warning, drawing.options.inputPath));
+  bool toldOfImages = false;
+  for (const std::string& warning : messages.warnings()) {
+    if (!drawing.options.allowLocalFiles && isConsequenceOfRefusal(warning)) continue;
+    const bool image = isRefusedImage(warning);
+    if (!image || !toldOfImages) run.warning(reworded(warning, drawing.options.inputPath));
+    toldOfImages = toldOfImages || image;
+  }
   if (rendered != 0 || data == nullptr) {
     const std::string reported = messages.errors();
     error =
