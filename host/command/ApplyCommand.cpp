@@ -186,6 +186,28 @@ void writeLegend(const std::string& destination, const std::vector<LegendRow>& l
   if (!file.commit(error)) fail(error);
 }
 
+void countSubgraphs(const std::vector<DotSubgraph>& subgraphs, std::size_t& all,
+                    std::size_t& clusters) {
+  for (const DotSubgraph& subgraph : subgraphs) {
+    ++all;
+    if (subgraph.name.compare(0, 7, "cluster") == 0) ++clusters;
+    countSubgraphs(subgraph.subgraphs, all, clusters);
+  }
+}
+
+// GraphML has no place for DOT's subgraphs: say so once, in one line, when they are dropped.
+void warnOfDroppedSubgraphs(const std::string& input, const GraphDocument& document) {
+  std::size_t all = 0;
+  std::size_t clusters = 0;
+  countSubgraphs(document.dot.subgraphs, all, clusters);
+  if (all == 0) return;
+  std::fprintf(stderr,
+               "grivane: warning: %s: GraphML has no place for subgraphs: %zu subgraph%s (%zu "
+               "of them cluster%s) and their attributes are left out; their nodes and edges "
+               "are written\n",
+               input.c_str(), all, all == 1 ? "" : "s", clusters, clusters == 1 ? "" : "s");
+}
+
 int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
       request.output.empty() ? FileFormat::GraphML : formatOfPath(request.output);
@@ -204,6 +226,8 @@ int apply(const ApplyOptions& request) {
     std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
   grv::Graph& graph = document.graph();
 
+  if (outputFormat == FileFormat::GraphML && request.legend != "-")
+    warnOfDroppedSubgraphs(input, document);
   if (request.seed) grv::RandomGenerator::pinSeed(*request.seed);
   if (!request.measure.empty()) computeMeasure(document, request.measure);
 

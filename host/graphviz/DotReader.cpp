@@ -40,6 +40,7 @@ bool readDotStream(FILE* stream, const std::string& displayName, GraphDocument& 
   name.push_back('\0');
   agsetfile(name.data());
   agreadline(1);
+  declareGraphvizDefaults();
   GraphHandle graph(agread(stream, nullptr), &agclose);
   if (!graph) {
     const std::string reported = messages.errors();
