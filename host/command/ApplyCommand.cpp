@@ -221,7 +221,7 @@ int apply(const ApplyOptions& request) {
   const std::string input = request.input.empty() ? bundledExample() : request.input;
   GraphDocument document;
   std::string error;
-  if (!readGraphFile(input, document, error)) fail(error);
+  if (!readGraphFile(input, document, error, request.limits)) fail(error);
   for (const std::string& warning : document.warnings)
     std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
   grv::Graph& graph = document.graph();
@@ -331,6 +331,16 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_flag("--allow-local-files", options->allowLocalFiles,
                   "let pictures draw the files that image=, shapefile= and <IMG> name, from the "
                   "input file's directory only");
+  apply
+      ->add_option("--max-value-bytes", options->limits.maxValueBytes,
+                   "refuse inputs with a value or name longer than this; 0: no limit")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  apply
+      ->add_option("--max-depth", options->limits.maxDepth,
+                   "refuse inputs nested deeper than this; 0: no limit")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   apply->callback([options, seed, seedOption, &run] {
     if (seedOption->count() > 0) options->seed = *seed;
     run = [options] { return runApply(*options); };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/GraphDocument.h"
+#include "document/InputLimits.h"
 
 namespace grvhost {
 
@@ -13,7 +14,8 @@ enum class FileFormat { GraphML, Dot, Svg, Png, Unknown };
 FileFormat formatOfPath(const std::string& path);
 
 // Reads a GraphML (.graphml) or DOT (.dot, .gv) file; false with a message naming the file.
-bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error);
+bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
+                   const InputLimits& limits = InputLimits());
 
 }  // namespace grvhost
 
