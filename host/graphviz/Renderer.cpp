@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -114,9 +115,11 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
   setDefault(graph, AGNODE, "fontname", "Helvetica");
   setDefault(graph, AGNODE, "fontsize", "10");
   setDefault(graph, AGNODE, "penwidth", crowded ? "0" : "0.6");
-  if (nodeCount > labelledNodes) {
+  if (crowded) {
     setDefault(graph, AGNODE, "shape", "point");
-    setDefault(graph, AGNODE, "width", crowded ? "0.15" : "0.06");
+  } else if (nodeCount > labelledNodes) {
+    setDefault(graph, AGNODE, "shape", "point");
+    setDefault(graph, AGNODE, "width", "0.06");
   } else {
     const bool shortNames = std::all_of(document.nodeIds.begin(), document.nodeIds.end(),
                                         [](const std::string& id) { return id.size() <= 3; });
@@ -126,13 +129,31 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
     setDefault(graph, AGNODE, "height", "0.3");
   }
   if (crowded) {
-    setDefault(graph, AGEDGE, "color", style.edges ? "#00000060" : "#55555530");
-    setDefault(graph, AGEDGE, "penwidth", style.edges ? "0.8" : "0.4");
+    setDefault(graph, AGEDGE, "color", style.edges ? "#00000070" : "#60606040");
   } else {
     setDefault(graph, AGEDGE, "color", style.edges ? "black" : "#55555580");
     setDefault(graph, AGEDGE, "penwidth", style.edges ? "1.5" : "0.7");
+    setDefault(graph, AGEDGE, "arrowsize", "0.5");
   }
-  setDefault(graph, AGEDGE, "arrowsize", crowded ? "0.3" : "0.5");
+}
+
+// The width or height a crowded graph's layout is scaled to, in points: 40 inches, about 4000
+// pixels across in PNG.
+constexpr double crowdedExtent = 2880;
+
+struct Box {
+  double left = 0, bottom = 0, right = 0, top = 0;
+  double extent() const { return std::max(right - left, top - bottom); }
+};
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+void setDefaultNumber(Agraph_t* graph, int kind, const char* name, double value) {
+  setDefault(graph, kind, name, number(value).c_str());
 }
 
 // Picture defaults even when Graphviz's own shapes and routing stand in for ours.
@@ -141,21 +162,79 @@ void plainStyle(Agraph_t* graph) {
   setDefault(graph, AGRAPH, "bgcolor", "white");
 }
 
-void addLegend(Agraph_t* graph, const std::vector<LegendRow>& legend,
-               const std::string& measureName) {
-  if (legend.empty()) return;
+Agnode_t* addLegend(Agraph_t* graph, const std::vector<LegendRow>& legend,
+                    const std::string& measureName, double fontSize = 11) {
+  if (legend.empty()) return nullptr;
   std::string name = freeNodeName(graph);
   Agnode_t* node = agnode(graph, const_cast<char*>(name.c_str()), 1);
   std::string table = legendTable(legend, measureName);
   char* html = agstrdup_html(graph, const_cast<char*>(table.c_str()));
   setCgraphAttribute(node, AGNODE, "shape", "plain");
   setCgraphAttribute(node, AGNODE, "style", "solid");
-  setCgraphAttribute(node, AGNODE, "fontsize", "11");
+  setCgraphAttribute(node, AGNODE, "fontsize", number(fontSize));
   Agsym_t* label = agattr(graph, AGNODE, const_cast<char*>("label"), nullptr);
   if (label == nullptr)
     label = agattr(graph, AGNODE, const_cast<char*>("label"), const_cast<char*>("\\N"));
   agxset(node, label, html);
   agstrfree(graph, html);
+  return node;
+}
+
+struct Drawing {
+  const GraphDocument& document;
+  const ResultStyle& style;
+  const std::vector<LegendRow>& legend;
+  const std::string& measureName;
+  const std::string& format;
+  const PictureOptions& options;
+  std::FILE* stream;
+  const char* engine;
+};
+
+// A crowded graph is laid out first; then markers, edges and the legend are sized to the extent
+// the layout reached (markers about half the mean distance between nodes, so colours show), the
+// legend is placed to the right at a size that reads beside the graph, and Graphviz's nop engine
+// draws the edges between the positions found.
+bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std::string& error) {
+  if (gvLayout(context, graph, drawing.engine) != 0) return false;
+  attach_attrs(graph);
+  Box box;
+  const char* bounds = agget(graph, const_cast<char*>("bb"));
+  if (bounds == nullptr ||
+      std::sscanf(bounds, "%lf,%lf,%lf,%lf", &box.left, &box.bottom, &box.right, &box.top) != 4) {
+    error = "Graphviz gave no bounding box";
+    return false;
+  }
+  gvFreeLayout(context, graph);
+  // Scaled to a fixed extent, so that marker and text sizes have a picture size to go by.
+  const double scale = crowdedExtent / std::max(box.extent(), 1.0);
+  Agsym_t* position = agattr(graph, AGNODE, const_cast<char*>("pos"), nullptr);
+  if (position == nullptr) {
+    error = "Graphviz gave no positions";
+    return false;
+  }
+  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node)) {
+    double x = 0;
+    double y = 0;
+    if (std::sscanf(agxget(node, position), "%lf,%lf", &x, &y) != 2) continue;
+    const std::string scaled =
+        number((x - box.left) * scale) + "," + number((y - box.bottom) * scale);
+    agxset(node, position, const_cast<char*>(scaled.c_str()));
+  }
+  box = Box{0, 0, (box.right - box.left) * scale, (box.top - box.bottom) * scale};
+  const unsigned int nodeCount = std::max(1u, drawing.document.graph().numberOfNodes());
+  const double spacing = crowdedExtent / std::sqrt(static_cast<double>(nodeCount));
+  setDefaultNumber(graph, AGNODE, "width", 0.5 * spacing / 72);
+  setDefaultNumber(graph, AGEDGE, "penwidth", (drawing.style.edges ? 0.08 : 0.04) * spacing);
+  setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
+  const double fontSize = crowdedExtent / 80;
+  if (Agnode_t* legend = addLegend(graph, drawing.legend, drawing.measureName, fontSize)) {
+    const double rows = static_cast<double>(std::min(drawing.legend.size(), legendRows) + 3);
+    const double x = box.right + 2 * fontSize + 8 * fontSize;
+    const double y = box.top - rows * 0.8 * fontSize;
+    setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
+  }
+  return gvLayout(context, graph, "nop") == 0;
 }
 
 // Attributes whose value names a local file that Graphviz would read and draw.
@@ -253,17 +332,6 @@ bool crashRequested(bool ourChoices) {
   return std::strcmp(request, "always") == 0 || (ourChoices && std::strcmp(request, "ours") == 0);
 }
 
-struct Drawing {
-  const GraphDocument& document;
-  const ResultStyle& style;
-  const std::vector<LegendRow>& legend;
-  const std::string& measureName;
-  const std::string& format;
-  const PictureOptions& options;
-  std::FILE* stream;
-  const char* engine;
-};
-
 // In the child process: lays the graph out, renders it into memory and writes it whole, so that
 // a crash part-way leaves the output as it was.
 bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::string& error) {
@@ -278,11 +346,15 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
     styleForPicture(graph.get(), drawing.document, drawing.style);
   else
     plainStyle(graph.get());
-  addLegend(graph.get(), drawing.legend, drawing.measureName);
+  const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
+  if (!crowded) addLegend(graph.get(), drawing.legend, drawing.measureName);
   if (crashRequested(ourChoices)) raise(SIGKILL);
-  if (gvLayout(context.get(), graph.get(), drawing.engine) != 0) {
-    error =
-        "cannot lay the graph out with " + std::string(drawing.engine) + ": " + messages.errors();
+  std::string failure;
+  const bool laidOut = crowded ? layOutCrowded(drawing, context.get(), graph.get(), failure)
+                               : gvLayout(context.get(), graph.get(), drawing.engine) == 0;
+  if (!laidOut) {
+    error = "cannot lay the graph out with " + std::string(drawing.engine) + ": " +
+            (failure.empty() ? messages.errors() : failure);
     return false;
   }
   run.stage("rendering " + drawing.format);
