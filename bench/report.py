@@ -69,13 +69,28 @@ def host_table(directory):
           f"{row['write']:.2f} |")
 
 
+def picture_table(directory):
+    medians = {}
+    for entry in json.loads((directory / "picture.json").read_text())["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            medians[entry["run_name"]] = entry["real_time"]
+    sfdp = medians["sfdp_svg"]
+    print("| picture of 100,000 nodes | seconds (median) | / sfdp -Tsvg |")
+    print("|:---|---:|---:|")
+    for name, label in (("sfdp_svg", "Graphviz `sfdp -Tsvg`, its defaults"),
+                        ("grivane_svg", "`grivane apply ... -o x.svg`"),
+                        ("grivane_png", "`grivane apply ... -o x.png`")):
+        print(f"| {label} | {medians[name]:.1f} | {medians[name] / sfdp:.2f} |")
+
+
 def main():
     directory = pathlib.Path(sys.argv[1])
     results = run_results(directory)
     for title, table in (("Run against the limit", lambda: run_table(results)),
                          ("Against the peers", lambda: peers_table(directory, results)),
                          ("Peak memory", lambda: memory_table(directory)),
-                         ("The command at scale", lambda: host_table(directory))):
+                         ("The command at scale", lambda: host_table(directory)),
+                         ("Pictures of large graphs", lambda: picture_table(directory))):
         print(f"\n### {title}\n")
         table()
 
