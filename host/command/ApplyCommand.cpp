@@ -1,8 +1,11 @@
 #include "ApplyCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <tuple>
 #include <typeinfo>
 
 #include <CLI/CLI.hpp>
@@ -21,9 +24,13 @@
 
 #include "command/FileFormat.h"
 #include "command/Locations.h"
+#include "document/Binning.h"
+#include "document/Categories.h"
+#include "document/GraphMeasures.h"
 #include "document/Legend.h"
-#include "document/Measures.h"
+#include "document/ValueLabels.h"
 #include "files/AtomicOutputFile.h"
+#include "files/Progress.h"
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotWriter.h"
 #include "graphviz/Renderer.h"
@@ -65,9 +72,26 @@ const char* kindName(AttributeKind kind) {
   return "text";
 }
 
-// Puts one --param NAME=VALUE into the data set, in the type the plug-in declared.
-void applyParameter(const std::string& assignment, const grv::Plugin& plugin, grv::Graph& graph,
-                    grv::DataSet& dataSet) {
+// What the command made of the measure before the run: the name the legend is titled by, and
+// the labels of the values it made (categories, classes).
+struct MeasureMeaning {
+  std::string title;
+  std::string categories;  // the text or boolean attribute coloured, if one is
+  ValueLabels labels;
+};
+
+// A new numeric property of the graph, for values the command makes and writes nowhere.
+grv::DoubleProperty& workingProperty(grv::Graph& graph, const std::string& purpose) {
+  std::string name = "grivane " + purpose;
+  while (graph.hasProperty(name)) name += "'";
+  return *graph.getLocalProperty<grv::DoubleProperty>(name);
+}
+
+// Puts one --param NAME=VALUE into the data set, in the type the plug-in declared. A measure
+// parameter given a text or boolean attribute gets that attribute's categories as ordinals.
+void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
+                    GraphDocument& document, grv::DataSet& dataSet, MeasureMeaning& meaning) {
+  grv::Graph& graph = document.graph();
   const std::size_t equals = assignment.find('=');
   if (equals == std::string::npos || equals == 0)
     fail("--param " + assignment + ": expected NAME=VALUE");
@@ -82,6 +106,19 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin, gr
   if (declared == nullptr)
     fail("--param " + assignment + ": " + plugin.name() + " has no parameter \"" + name +
          "\"; its parameters: " + joined(allowed));
+  if (declared->getTypeName() == typeid(grv::DoubleProperty).name() &&
+      dynamic_cast<grv::DoubleProperty*>(graph.findProperty(value)) == nullptr) {
+    if (!hasCategories(document, value))
+      fail("--param " + assignment + ": the graph has no numeric, text or boolean attribute \"" +
+           value + "\"; numeric properties: " + joined(propertyNames<grv::DoubleProperty>(graph)) +
+           "; text attributes: " + joined(document.attributeNames(AttributeKind::Text)));
+    grv::DoubleProperty& ordinals = workingProperty(graph, "categories");
+    meaning.labels = ValueLabels();
+    makeCategories(document, value, ordinals, meaning.labels);
+    meaning.categories = value;
+    dataSet.set(name, &ordinals);
+    return;
+  }
   const grv::ParameterTextResult result =
       grv::setParameterFromText(dataSet, name, declared->getTypeName(), value, &graph);
   if (!result.stored()) fail("--param " + assignment + ": " + result.message);
@@ -95,8 +132,8 @@ void requireMeasures(const grv::Plugin& plugin, const grv::Graph& graph,
     if (parameter.getTypeName() != typeid(grv::DoubleProperty).name()) continue;
     if (dataSet.exist(parameter.getName())) continue;
     fail("parameter \"" + parameter.getName() + "\": the graph has no numeric property \"" +
-         parameter.getDefaultValue() + "\"; give --measure degree|indegree|outdegree or --param " +
-         parameter.getName() + "=PROPERTY (numeric properties: " +
+         parameter.getDefaultValue() + "\"; give --measure NAME (" + measureNames() +
+         ") or --param " + parameter.getName() + "=PROPERTY (numeric properties: " +
          joined(propertyNames<grv::DoubleProperty>(graph)) + ")");
   }
 }
@@ -107,15 +144,27 @@ T dataSetValue(const grv::DataSet& dataSet, const char* name, T fallback) {
   return fallback;
 }
 
-void computeMeasure(GraphDocument& document, const std::string& measure) {
-  DegreeKind kind = DegreeKind::All;
-  if (measure == "indegree")
-    kind = DegreeKind::In;
-  else if (measure == "outdegree")
-    kind = DegreeKind::Out;
-  else if (measure != "degree")
-    fail("--measure " + measure + ": expected degree, indegree or outdegree");
-  if (kind != DegreeKind::All && !document.directed)
+// The first input parameter of the plug-in whose declared type is T: the measure it colours by
+// (a numeric property), or the colours it starts from (a colour property).
+template <typename T>
+const grv::ParameterDescription* inputOfType(const grv::Plugin& plugin) {
+  for (const grv::ParameterDescription& parameter : plugin.getParameters().getParameters())
+    if (parameter.getTypeName() == typeid(T).name() && parameter.isEditable()) return &parameter;
+  return nullptr;
+}
+
+template <typename T>
+T* propertyInput(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
+  const grv::ParameterDescription* parameter = inputOfType<T>(plugin);
+  return parameter != nullptr ? dataSetValue<T*>(dataSet, parameter->getName().c_str(), nullptr)
+                              : nullptr;
+}
+
+void computeNamedMeasure(GraphDocument& document, const std::string& measure,
+                         std::optional<unsigned int> seed) {
+  const MeasureDescription* description = findMeasure(measure);
+  if (description == nullptr) fail("--measure " + measure + ": expected one of " + measureNames());
+  if ((measure == "indegree" || measure == "outdegree") && !document.directed)
     fail("--measure " + measure + ": the graph is undirected; use --measure degree");
   const std::string name = "viewMetric";
   const std::optional<AttributeKind> existing = document.attributeKind(name);
@@ -125,9 +174,113 @@ void computeMeasure(GraphDocument& document, const std::string& measure) {
   auto* target = document.graph().getLocalProperty<grv::DoubleProperty>(name);
   if (target == nullptr)
     fail("--measure " + measure + ": the graph's property \"" + name + "\" is not numeric");
-  computeDegree(document.graph(), kind, *target);
+  // Shortest-path measures take long on large graphs; igraph says how far they are.
+  const std::size_t size = document.graph().numberOfNodes() + document.graph().numberOfEdges();
+  Progress progress("computing " + measure + " with igraph", size);
+  std::string error;
+  if (!computeMeasure(
+          document.graph(), document.directed, measure, seed, *target, error,
+          [&](double percent) { progress.advance(std::size_t(percent / 100.0 * size)); }))
+    fail("--measure " + measure + ": " + error);
   document.markComputed(Domain::Node, name, AttributeKind::Number);
-  document.markComputed(Domain::Edge, name, AttributeKind::Number);
+  if (!description->edges.empty()) document.markComputed(Domain::Edge, name, AttributeKind::Number);
+}
+
+// Whether the measure has a value, its own or a default, on some element of `domain`.
+bool hasValues(const GraphDocument& document, Domain domain, const std::string& name) {
+  const AttributeColumn* column = document.findColumn(domain, name);
+  if (column == nullptr) return false;
+  return column->defaultText.has_value() ||
+         std::find(column->present.begin(), column->present.end(), true) != column->present.end();
+}
+
+// The measure as the plug-in gets it: the values the file or the command gave, NaN (missing)
+// where an element has none, and with --bins the class of each value. Warns when a coloured
+// kind has no value at all while the other kind has.
+void prepareMeasure(GraphDocument& document, const grv::DoubleProperty& measure,
+                    const std::string& attribute, const ApplyOptions& request, bool onNodes,
+                    bool onEdges, grv::DoubleProperty& prepared, MeasureMeaning& meaning) {
+  grv::Graph& graph = document.graph();
+  constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+  // A computed measure (no attribute) has a value everywhere it means one.
+  const auto present = [&](Domain domain, unsigned int id) {
+    if (attribute.empty()) return true;
+    const AttributeColumn* column = document.findColumn(domain, attribute);
+    return column != nullptr && (column->defaultText.has_value() ||
+                                 (id < column->present.size() && column->present[id]));
+  };
+  for (const grv::node n : graph.getNodeVector())
+    prepared.setNodeValue(n, present(Domain::Node, n.id) ? measure.getNodeValue(n) : missing);
+  for (const grv::edge e : graph.getEdgeVector())
+    prepared.setEdgeValue(e, present(Domain::Edge, e.id) ? measure.getEdgeValue(e) : missing);
+
+  for (const auto& [domain, coloured, kind, other] :
+       {std::tuple{Domain::Node, onNodes, "nodes", "edges"},
+        std::tuple{Domain::Edge, onEdges, "edges", "nodes"}}) {
+    const Domain otherDomain = domain == Domain::Node ? Domain::Edge : Domain::Node;
+    if (coloured && !attribute.empty() && !hasValues(document, domain, attribute) &&
+        hasValues(document, otherDomain, attribute))
+      std::fprintf(stderr,
+                   "grivane: warning: the measure \"%s\" has values on %s only: the %s are all "
+                   "coloured as missing\n",
+                   meaning.title.c_str(), other, kind);
+  }
+
+  if (!request.bins) return;
+  if (!meaning.categories.empty())
+    fail("--bins " + std::to_string(*request.bins) + ": \"" + meaning.categories +
+         "\" holds text, whose values are classes already");
+  const BinningMethod method = request.binning == "equal" ? BinningMethod::Equal
+                               : request.binning == "log" ? BinningMethod::Log
+                                                          : BinningMethod::Quantile;
+  const auto binKind = [&](Domain domain, auto elements, auto read, auto write) {
+    std::vector<double> values;
+    for (const auto element : elements) values.push_back(read(element));
+    Bins bins;
+    std::string error;
+    if (!makeBins(values, *request.bins, method, bins, error))
+      fail(error + " (" + meaning.title + " on the " +
+           (domain == Domain::Node ? "nodes" : "edges") + ")");
+    for (const auto element : elements) write(element, bins.classOf(read(element)));
+    for (std::size_t k = 0; k < bins.labels.size(); ++k)
+      meaning.labels.set(domain, double(k), bins.labels[k]);
+  };
+  if (onNodes)
+    binKind(
+        Domain::Node, graph.getNodeVector(), [&](grv::node n) { return prepared.getNodeValue(n); },
+        [&](grv::node n, double v) { prepared.setNodeValue(n, v); });
+  if (onEdges)
+    binKind(
+        Domain::Edge, graph.getEdgeVector(), [&](grv::edge e) { return prepared.getEdgeValue(e); },
+        [&](grv::edge e, double v) { prepared.setEdgeValue(e, v); });
+}
+
+// Gives the plug-in's measure parameter the measure prepared for the run (prepareMeasure) and
+// returns it; null when the plug-in takes no measure.
+grv::DoubleProperty* measureForRun(GraphDocument& document, const grv::Plugin& plugin,
+                                   const ApplyOptions& request, bool onNodes, bool onEdges,
+                                   grv::DataSet& dataSet, MeasureMeaning& meaning) {
+  const grv::ParameterDescription* parameter = inputOfType<grv::DoubleProperty>(plugin);
+  grv::DoubleProperty* measure = propertyInput<grv::DoubleProperty>(plugin, dataSet);
+  if (measure == nullptr) {
+    if (request.bins)
+      fail("--bins: " + request.pluginName + " takes no measure to make classes of");
+    return nullptr;
+  }
+  const bool computed =
+      !request.measure.empty() && meaning.categories.empty() && measure->getName() == "viewMetric";
+  const std::string attribute =
+      !meaning.categories.empty() ? meaning.categories : measure->getName();
+  meaning.title = computed ? request.measure : attribute;
+  if (computed && onEdges && findMeasure(request.measure)->edges.empty())
+    fail("--measure " + request.measure +
+         " gives the edges no value; colour the nodes alone, or choose degree, component or "
+         "betweenness");
+  grv::DoubleProperty& prepared = workingProperty(document.graph(), "measure");
+  prepareMeasure(document, *measure, computed ? std::string() : attribute, request, onNodes,
+                 onEdges, prepared, meaning);
+  dataSet.set(parameter->getName(), &prepared);
+  return &prepared;
 }
 
 // Marks what the run wrote into the result: every element of a coloured kind, and for the
@@ -146,8 +299,7 @@ void recordResult(GraphDocument& document, const std::string& resultName,
 }
 
 void writeOutput(const std::string& path, FileFormat format, const GraphDocument& document,
-                 const ResultStyle& style, const std::vector<LegendRow>& legend,
-                 const std::string& measureName, const PictureOptions& picture) {
+                 const ResultStyle& style, const Legend& legend, const PictureOptions& picture) {
   AtomicOutputFile file;
   std::string error;
   if (!file.open(path, error)) fail(error);
@@ -160,18 +312,25 @@ void writeOutput(const std::string& path, FileFormat format, const GraphDocument
       written = writeDot(document, &style, file.stream(), error);
       break;
     case FileFormat::Svg:
-      written =
-          renderPicture(document, style, legend, measureName, "svg", picture, file.stream(), error);
+      written = renderPicture(document, style, legend, "svg", picture, file.stream(), error);
       break;
     case FileFormat::Png:
-      written =
-          renderPicture(document, style, legend, measureName, "png", picture, file.stream(), error);
+      written = renderPicture(document, style, legend, "png", picture, file.stream(), error);
       break;
     case FileFormat::Unknown:
       break;
   }
   if (!written) fail(path + ": " + error);
   if (!file.commit(error)) fail(error);
+}
+
+// Whether the run says, through its output flag "gradient", that its colours follow a colour map.
+bool madeGradient(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
+  for (const grv::ParameterDescription& parameter : plugin.getParameters().getParameters())
+    if (parameter.getName() == "gradient" && parameter.getDirection() != grv::IN_PARAM &&
+        parameter.getTypeName() == typeid(bool).name())
+      return dataSetValue(dataSet, "gradient", false);
+  return false;
 }
 
 void writeLegend(const std::string& destination, const std::vector<LegendRow>& legend) {
@@ -229,7 +388,7 @@ int apply(const ApplyOptions& request) {
   if (outputFormat == FileFormat::GraphML && request.legend != "-")
     warnOfDroppedSubgraphs(input, document);
   if (request.seed) grv::RandomGenerator::pinSeed(*request.seed);
-  if (!request.measure.empty()) computeMeasure(document, request.measure);
+  if (!request.measure.empty()) computeNamedMeasure(document, request.measure, request.seed);
 
   const std::optional<AttributeKind> resultKind = document.attributeKind(request.resultName);
   if (resultKind && *resultKind != AttributeKind::Colour)
@@ -250,9 +409,15 @@ int apply(const ApplyOptions& request) {
          information->category() + "\"; apply runs colouring plug-ins only");
 
   algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
+  MeasureMeaning meaning;
   for (const std::string& assignment : request.parameters)
-    applyParameter(assignment, *algorithm, graph, dataSet);
+    applyParameter(assignment, *algorithm, document, dataSet, meaning);
   requireMeasures(*algorithm, graph, dataSet);
+
+  const bool onNodes = dataSetValue(dataSet, "nodes", true);
+  const bool onEdges = dataSetValue(dataSet, "edges", false);
+  grv::DoubleProperty* metric =
+      measureForRun(document, *algorithm, request, onNodes, onEdges, dataSet, meaning);
 
   algorithm->graph = &graph;
   algorithm->dataSet = &dataSet;
@@ -264,27 +429,26 @@ int apply(const ApplyOptions& request) {
          (refusal.empty() ? std::string() : ": " + refusal));
   if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
 
-  const bool onNodes = dataSetValue(dataSet, "nodes", true);
-  const bool onEdges = dataSetValue(dataSet, "edges", false);
-  grv::ColorProperty* source = dataSetValue<grv::ColorProperty*>(dataSet, "colors", nullptr);
+  grv::ColorProperty* source = propertyInput<grv::ColorProperty>(*algorithm, dataSet);
   const std::string sourceName = source != nullptr ? source->getName() : std::string();
   recordResult(document, request.resultName, sourceName, Domain::Node, onNodes);
   recordResult(document, request.resultName, sourceName, Domain::Edge, onEdges);
 
-  grv::DoubleProperty* metric = dataSetValue<grv::DoubleProperty*>(dataSet, "metric", nullptr);
-  std::vector<LegendRow> legend;
-  if (metric != nullptr) legend = buildLegend(graph, *metric, *result, onNodes, onEdges);
-  const std::string measureName = metric != nullptr ? metric->getName() : std::string();
+  Legend legend;
+  legend.title = meaning.title;
+  if (metric != nullptr)
+    legend.rows = buildLegend(graph, *metric, *result, onNodes, onEdges, meaning.labels);
+  legend.gradient = madeGradient(*algorithm, dataSet);
   const ResultStyle style{request.resultName, onNodes, onEdges};
 
   if (!request.output.empty()) {
     const PictureOptions picture{input, request.layout, request.allowLocalFiles};
-    writeOutput(request.output, outputFormat, document, style, legend, measureName, picture);
+    writeOutput(request.output, outputFormat, document, style, legend, picture);
   } else if (request.legend != "-") {
     // Standard output carries one thing: the legend when it goes there, else the graph.
     if (!writeGraphML(document, stdout, error)) fail("standard output: " + error);
   }
-  if (!request.legend.empty()) writeLegend(request.legend, legend);
+  if (!request.legend.empty()) writeLegend(request.legend, legend.rows);
   return 0;
 }
 
@@ -314,14 +478,18 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
                     "if omitted");
   apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
-  apply
-      ->add_option("--measure", options->measure,
-                   "compute this measure into \"viewMetric\" before the run")
-      ->check(CLI::IsMember({"degree", "indegree", "outdegree"}));
+  apply->add_option("--measure", options->measure,
+                    "compute this measure into \"viewMetric\" before the run: " + measureNames());
+  auto bins = std::make_shared<long>(0);
+  CLI::Option* binsOption =
+      apply->add_option("--bins", *bins, "colour K ordered classes of the measure, not its values");
+  apply->add_option("--binning", options->binning, "how --bins cuts the values")
+      ->check(CLI::IsMember({"quantile", "equal", "log"}))
+      ->capture_default_str();
   apply->add_option("--result", options->resultName, "name of the result colour property")
       ->capture_default_str();
-  CLI::Option* seedOption =
-      apply->add_option("--seed", *seed, "pin the random generator, for repeatable colours");
+  CLI::Option* seedOption = apply->add_option(
+      "--seed", *seed, "pin the random generators, for repeatable colours and communities");
   apply->add_option("--legend", options->legend,
                     "write the legend as CSV to this file, or to standard output with -");
   apply
@@ -341,8 +509,9 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
                    "refuse inputs nested deeper than this; 0: no limit")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
-  apply->callback([options, seed, seedOption, &run] {
+  apply->callback([options, seed, seedOption, bins, binsOption, &run] {
     if (seedOption->count() > 0) options->seed = *seed;
+    if (binsOption->count() > 0) options->bins = *bins;
     run = [options] { return runApply(*options); };
   });
 }

@@ -27,12 +27,11 @@ struct PictureOptions {
 };
 
 // Lays the document out and renders it as `format` ("svg" or "png") with the result colours of
-// `style` and the legend drawn beside the graph, titled `measureName`. Graphviz runs in a child
+// `style` and the legend drawn beside the graph. Graphviz runs in a child
 // process: a crash there is an error naming the input and the engine, after one more attempt
 // with Graphviz's own node shapes and edge routing in place of ours. Warnings go to standard
 // error, each naming the input.
-bool renderPicture(const GraphDocument& document, const ResultStyle& style,
-                   const std::vector<LegendRow>& legend, const std::string& measureName,
+bool renderPicture(const GraphDocument& document, const ResultStyle& style, const Legend& legend,
                    const std::string& format, const PictureOptions& options, std::FILE* stream,
                    std::string& error);
 
