@@ -36,6 +36,8 @@ constexpr unsigned int labelledNodes = 300;
 // nodes still show through the mass of edges; and overlap removal and curved edges cost more
 // time than they give.
 constexpr unsigned int crowdedGraph = 10000;
+// The legend's font size where nothing scales it.
+constexpr double legendFontSize = 11;
 // Rows of the legend drawn before the rest is summed up in one line.
 constexpr std::size_t legendRows = 30;
 
@@ -63,7 +65,12 @@ std::string escapeHtml(const std::string& text) {
 }
 
 // Rows of groups: value (category, range), colour and count.
-std::string groupTable(const std::vector<LegendRow>& rows, const std::string& title) {
+// A length of the legend's drawing, in points, at the legend's scale.
+std::string points(double length, double scale) {
+  return std::to_string(std::max(1L, std::lround(length * scale)));
+}
+
+std::string groupTable(const std::vector<LegendRow>& rows, const std::string& title, double scale) {
   const bool bothKinds =
       std::any_of(rows.begin(), rows.end(),
                   [](const LegendRow& row) { return row.kind == Domain::Edge; }) &&
@@ -71,7 +78,8 @@ std::string groupTable(const std::vector<LegendRow>& rows, const std::string& ti
                   [](const LegendRow& row) { return row.kind == Domain::Node; });
   const std::string columns = bothKinds ? "4" : "3";
   std::string html =
-      "<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"3\" "
+      "<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"" + points(3, scale) +
+      "\" "
       "BGCOLOR=\"white\">" +
       (title.empty()
            ? std::string()
@@ -85,8 +93,8 @@ std::string groupTable(const std::vector<LegendRow>& rows, const std::string& ti
     if (bothKinds)
       html += std::string("<TD>") + (row.kind == Domain::Node ? "node" : "edge") + "</TD>";
     html += "<TD ALIGN=\"RIGHT\">" + escapeHtml(row.label) + "</TD><TD BGCOLOR=\"" +
-            row.colour.toHex() + "\" WIDTH=\"30\"> </TD>" + "<TD ALIGN=\"RIGHT\">" +
-            std::to_string(row.count) + "</TD></TR>";
+            row.colour.toHex() + "\" WIDTH=\"" + points(30, scale) + "\"> </TD>" +
+            "<TD ALIGN=\"RIGHT\">" + std::to_string(row.count) + "</TD></TR>";
   }
   if (rows.size() > shown)
     html += "<TR><TD COLSPAN=\"" + columns + "\">and " + std::to_string(rows.size() - shown) +
@@ -102,18 +110,21 @@ std::string tickLabel(const LegendRow& row) {
 // A bar through the groups' colours in ascending order, each group an equal share, with five
 // ticks (lowest, quartiles, highest) naming the groups found there. The bar is made of cells
 // shaded linearly from one sampled colour to the next.
-std::string gradientTable(const std::vector<LegendRow>& rows, const std::string& title) {
+std::string gradientTable(const std::vector<LegendRow>& rows, const std::string& title,
+                          double scale) {
   constexpr std::size_t cells = 16;
   const auto rowAt = [&rows](double position) -> const LegendRow& {
     return rows[std::size_t(position * double(rows.size() - 1) + 0.5)];
   };
-  std::string html =
-      "<TABLE BORDER=\"0\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\" "
-      "BGCOLOR=\"white\"><TR><TD COLSPAN=\"" +
-      std::to_string(cells) + "\"><B>" + escapeHtml(title) + "</B></TD></TR><TR>";
+  std::string html = "<TABLE BORDER=\"0\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"" +
+                     points(2, scale) +
+                     "\" "
+                     "BGCOLOR=\"white\"><TR><TD COLSPAN=\"" +
+                     std::to_string(cells) + "\"><B>" + escapeHtml(title) + "</B></TD></TR><TR>";
   for (std::size_t cell = 0; cell < cells; ++cell)
     html += "<TD BGCOLOR=\"" + rowAt(double(cell) / cells).colour.toHex() + ":" +
-            rowAt(double(cell + 1) / cells).colour.toHex() + "\" WIDTH=\"12\" HEIGHT=\"16\"> </TD>";
+            rowAt(double(cell + 1) / cells).colour.toHex() + "\" WIDTH=\"" + points(12, scale) +
+            "\" HEIGHT=\"" + points(16, scale) + "\"> </TD>";
   html += "</TR><TR>";
   // Tick k sits at k/4 of the bar: centred on a cell boundary, the outer two flush with the ends.
   const std::size_t quarter = cells / 4;
@@ -132,18 +143,34 @@ std::string gradientTable(const std::vector<LegendRow>& rows, const std::string&
   return html + "</TR></TABLE>";
 }
 
-std::string legendTable(const Legend& legend) {
-  std::vector<LegendRow> mapped;
-  std::vector<LegendRow> missing;
+// A colour map's legend is drawn as a bar when its groups are of one kind; the groups without
+// a value (missing) are listed below it.
+bool drawnAsBar(const Legend& legend, std::vector<LegendRow>& mapped,
+                std::vector<LegendRow>& missing) {
   for (const LegendRow& row : legend.rows)
     (std::isnan(row.value) ? missing : mapped).push_back(row);
-  if (!legend.gradient || mapped.size() < 2 ||
-      std::any_of(mapped.begin(), mapped.end(),
-                  [&](const LegendRow& row) { return row.kind != mapped.front().kind; }))
-    return groupTable(legend.rows, legend.title);
+  return legend.gradient && mapped.size() >= 2 &&
+         std::none_of(mapped.begin(), mapped.end(),
+                      [&](const LegendRow& row) { return row.kind != mapped.front().kind; });
+}
+
+// The legend's height in rows of text, for placing it before Graphviz has measured it.
+double legendLines(const Legend& legend) {
+  std::vector<LegendRow> mapped;
+  std::vector<LegendRow> missing;
+  if (drawnAsBar(legend, mapped, missing))
+    return 4.0 + double(std::min(missing.size(), legendRows));
+  return 3.0 + double(std::min(legend.rows.size(), legendRows));
+}
+
+// The legend as an HTML-like table; `scale` multiplies its cells' sizes, to go with its font size.
+std::string legendTable(const Legend& legend, double scale) {
+  std::vector<LegendRow> mapped;
+  std::vector<LegendRow> missing;
+  if (!drawnAsBar(legend, mapped, missing)) return groupTable(legend.rows, legend.title, scale);
   std::string html = "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\"><TR><TD>" +
-                     gradientTable(mapped, legend.title) + "</TD></TR>";
-  if (!missing.empty()) html += "<TR><TD>" + groupTable(missing, "") + "</TD></TR>";
+                     gradientTable(mapped, legend.title, scale) + "</TD></TR>";
+  if (!missing.empty()) html += "<TR><TD>" + groupTable(missing, "", scale) + "</TD></TR>";
   return html + "</TABLE>";
 }
 
@@ -246,11 +273,11 @@ void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
   }
 }
 
-Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, double fontSize = 11) {
+Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, double fontSize = legendFontSize) {
   if (legend.rows.empty()) return nullptr;
   std::string name = freeNodeName(graph);
   Agnode_t* node = agnode(graph, const_cast<char*>(name.c_str()), 1);
-  std::string table = legendTable(legend);
+  std::string table = legendTable(legend, fontSize / legendFontSize);
   char* html = agstrdup_html(graph, const_cast<char*>(table.c_str()));
   setCgraphAttribute(node, AGNODE, "shape", "plain");
   setCgraphAttribute(node, AGNODE, "style", "solid");
@@ -311,7 +338,7 @@ bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std:
   setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
   const double fontSize = crowdedExtent / 80;
   if (Agnode_t* legend = addLegend(graph, drawing.legend, fontSize)) {
-    const double rows = static_cast<double>(std::min(drawing.legend.rows.size(), legendRows) + 3);
+    const double rows = legendLines(drawing.legend);
     const double x = box.right + 2 * fontSize + 8 * fontSize;
     const double y = box.top - rows * 0.8 * fontSize;
     setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
