@@ -336,11 +336,14 @@ bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std:
   setDefaultNumber(graph, AGNODE, "width", 0.5 * spacing / 72);
   setDefaultNumber(graph, AGEDGE, "penwidth", (drawing.style.edges ? 0.08 : 0.04) * spacing);
   setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
+  // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
+  // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
   const double fontSize = crowdedExtent / 80;
   if (Agnode_t* legend = addLegend(graph, drawing.legend, fontSize)) {
-    const double rows = legendLines(drawing.legend);
-    const double x = box.right + 2 * fontSize + 8 * fontSize;
-    const double y = box.top - rows * 0.8 * fontSize;
+    const double halfWidth = 8 * fontSize;
+    const double halfHeight = 0.8 * fontSize * legendLines(drawing.legend);
+    const double x = box.right + 2 * fontSize + halfWidth;
+    const double y = box.top - halfHeight;
     setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
   }
   return gvLayout(context, graph, "nop") == 0;
