@@ -169,7 +169,15 @@ TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
                                            "\\(killed by signal 9 \\(Killed\\)\\)\n$"));
     EXPECT_EQ(readFile(file(output)), "an earlier result");
   }
-  EXPECT_EQ(listing(), "out.png\nout.svg\nretried.svg\nsmall.gv\n")
+  // The interactive view takes its positions from the same contained layout.
+  writeFile(file("out.html"), "an earlier result");
+  const CommandOutcome view =
+      grivane(applyTo("small.gv", "out.html"), {"GRIVANE_TEST_CRASH_RENDERING=always"});
+  EXPECT_EQ(view.status, 1);
+  EXPECT_THAT(view.err, ContainsRegex("\ngrivane: out.html: cannot lay the graph out: Graphviz's "
+                                      "neato crashed \\(killed by signal 9 \\(Killed\\)\\)\n$"));
+  EXPECT_EQ(readFile(file("out.html")), "an earlier result");
+  EXPECT_EQ(listing(), "out.html\nout.png\nout.svg\nretried.svg\nsmall.gv\n")
       << "no temporary file is left behind";
 }
 

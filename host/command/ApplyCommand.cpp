@@ -34,6 +34,7 @@
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotWriter.h"
 #include "graphviz/Renderer.h"
+#include "html/HtmlView.h"
 
 namespace grvhost {
 
@@ -298,8 +299,31 @@ void recordResult(GraphDocument& document, const std::string& resultName,
   document.copyPresence(domain, sourceName, resultName);
 }
 
+// Graphs up to this many nodes get their view's positions from Graphviz, as pictures do; larger
+// ones are laid out in the page, where ForceAtlas2 runs in the background while the graph shows.
+constexpr unsigned int viewLayoutLimit = 2000;
+
+bool writeView(const GraphDocument& document, const std::string& title, const ResultStyle& style,
+               const Legend& legend, const std::string& metricName, std::FILE* stream,
+               std::string& error) {
+  HtmlViewContent content{title, metricName, style.resultName, legend, {}};
+  if (document.graph().numberOfNodes() <= viewLayoutLimit) {
+    std::vector<LayoutPoint> points;
+    if (!layoutNodes(document, points, error)) return false;
+    content.positions.reserve(points.size());
+    for (const LayoutPoint& point : points) content.positions.push_back({point.x, point.y});
+  }
+  return writeHtmlView(document, content, stream, error);
+}
+
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void writeOutput(const std::string& path, FileFormat format, const GraphDocument& document,
-                 const ResultStyle& style, const Legend& legend, const PictureOptions& picture) {
+                 const std::string& input, const ResultStyle& style, const Legend& legend,
+                 const std::string& metricName, const PictureOptions& picture) {
   AtomicOutputFile file;
   std::string error;
   if (!file.open(path, error)) fail(error);
@@ -316,6 +340,10 @@ void writeOutput(const std::string& path, FileFormat format, const GraphDocument
       break;
     case FileFormat::Png:
       written = renderPicture(document, style, legend, "png", picture, file.stream(), error);
+      break;
+    case FileFormat::Html:
+      written =
+          writeView(document, fileName(input), style, legend, metricName, file.stream(), error);
       break;
     case FileFormat::Unknown:
       break;
@@ -371,7 +399,8 @@ int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
       request.output.empty() ? FileFormat::GraphML : formatOfPath(request.output);
   if (outputFormat == FileFormat::Unknown)
-    fail(request.output + ": unknown output format; expected .graphml, .dot, .gv, .svg or .png");
+    fail(request.output +
+         ": unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html");
   const grv::Plugin* information = grv::PluginLister::pluginInformation(request.pluginName);
   if (information == nullptr)
     fail("no plug-in named \"" + request.pluginName +
@@ -443,7 +472,8 @@ int apply(const ApplyOptions& request) {
 
   if (!request.output.empty()) {
     const PictureOptions picture{input, request.layout, request.allowLocalFiles};
-    writeOutput(request.output, outputFormat, document, style, legend, picture);
+    writeOutput(request.output, outputFormat, document, input, style, legend,
+                metric != nullptr ? metric->getName() : std::string(), picture);
   } else if (request.legend != "-") {
     // Standard output carries one thing: the legend when it goes there, else the graph.
     if (!writeGraphML(document, stdout, error)) fail("standard output: " + error);
@@ -473,9 +503,10 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_option("NAME", options->pluginName, "plug-in name")->required();
   apply->add_option("INPUT", options->input,
                     "GraphML (.graphml) or DOT (.dot, .gv) file; the bundled example if omitted");
-  apply->add_option("-o,--output", options->output,
-                    "output file: .graphml, .dot, .gv, .svg or .png; GraphML on standard output "
-                    "if omitted");
+  apply->add_option(
+      "-o,--output", options->output,
+      "output file: .graphml, .dot, .gv, .svg, .png or .html; GraphML on standard output "
+      "if omitted");
   apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
   apply->add_option("--measure", options->measure,

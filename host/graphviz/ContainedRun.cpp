@@ -20,6 +20,7 @@ namespace {
 constexpr char stageReport = 'S';
 constexpr char warningReport = 'W';
 constexpr char errorReport = 'E';
+constexpr char resultReport = 'R';
 constexpr char doneReport = 'D';
 
 // The elapsed time appears once a stage has lasted this long, and is updated this often.
@@ -109,6 +110,8 @@ void ContainedRun::stage(const std::string& name) { send(stageReport, name); }
 
 void ContainedRun::warning(const std::string& line) { send(warningReport, line); }
 
+void ContainedRun::result(const std::string& line) { send(resultReport, line); }
+
 ContainedRun::Outcome ContainedRun::run(const std::string& stage, const Work& work) {
   Outcome outcome;
   int channel[2];
@@ -158,6 +161,9 @@ ContainedRun::Outcome ContainedRun::run(const std::string& stage, const Work& wo
           break;
         case warningReport:
           outcome.warnings.push_back(text);
+          break;
+        case resultReport:
+          outcome.results.push_back(text);
           break;
         case errorReport:
           verdict = true;

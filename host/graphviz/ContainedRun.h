@@ -21,6 +21,7 @@ class ContainedRun {
     std::string crash;
     std::string error;
     std::vector<std::string> warnings;
+    std::vector<std::string> results;
   };
 
   // The work runs in the child with `run` to report through; it returns true, or false with
@@ -28,9 +29,11 @@ class ContainedRun {
   using Work = std::function<bool(ContainedRun& run, std::string& error)>;
   static Outcome run(const std::string& stage, const Work& work);
 
-  // For the work, in the child: names the stage it has reached, and passes on one warning line.
+  // For the work, in the child: names the stage it has reached, passes on one warning line, and
+  // hands the parent one line of its result.
   void stage(const std::string& name);
   void warning(const std::string& line);
+  void result(const std::string& line);
 
   ContainedRun(const ContainedRun&) = delete;
   ContainedRun& operator=(const ContainedRun&) = delete;

@@ -515,6 +515,77 @@ const std::vector<std::string>& layoutEngines() {
   return engines;
 }
 
+namespace {
+
+// In the child process: lays the graph out as a picture would be and reports each node's place
+// as "id x y".
+bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& run,
+                std::string& error) {
+  Progress::silence();
+  confineGraphvizFiles(PictureOptions());
+  GraphvizMessages messages;
+  std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
+  std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, nullptr), &agclose);
+  if (ourChoices)
+    styleForPicture(graph.get(), document, ResultStyle());
+  else
+    plainStyle(graph.get());
+  if (crashRequested(ourChoices)) raise(SIGKILL);
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  if (gvLayout(context.get(), graph.get(), layoutEngineFor(nodeCount)) != 0) {
+    error = "cannot lay the graph out: " + messages.errors();
+    return false;
+  }
+  char line[96];
+  for (unsigned int id = 0; id < nodeCount; ++id) {
+    Agnode_t* node = agnode(graph.get(), const_cast<char*>(document.nodeIds[id].c_str()), 0);
+    if (node == nullptr) continue;
+    std::snprintf(line, sizeof line, "%u %.9g %.9g", id, ND_coord(node).x, ND_coord(node).y);
+    run.result(line);
+  }
+  gvFreeLayout(context.get(), graph.get());
+  return true;
+}
+
+}  // namespace
+
+bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
+                 std::string& error) {
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  const char* engine = layoutEngineFor(nodeCount);
+  const std::string stage = "laying out " + std::to_string(nodeCount) + " nodes with " + engine;
+  ContainedRun::Outcome outcome =
+      ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
+        return placeNodes(document, true, run, failure);
+      });
+  if (outcome.crashed) {
+    std::fprintf(stderr,
+                 "grivane: warning: Graphviz's %s crashed (%s); laying out again with Graphviz's "
+                 "own node shapes and edge routing\n",
+                 engine, outcome.crash.c_str());
+    outcome = ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
+      return placeNodes(document, false, run, failure);
+    });
+  }
+  if (outcome.crashed) {
+    error = "cannot lay the graph out: Graphviz's " + std::string(engine) + " crashed (" +
+            outcome.crash + ")";
+    return false;
+  }
+  if (!outcome.succeeded) {
+    error = outcome.error;
+    return false;
+  }
+  positions.assign(nodeCount, LayoutPoint{});
+  for (const std::string& line : outcome.results) {
+    unsigned int id = 0;
+    LayoutPoint point;
+    if (std::sscanf(line.c_str(), "%u %lf %lf", &id, &point.x, &point.y) == 3 && id < nodeCount)
+      positions[id] = point;
+  }
+  return true;
+}
+
 bool renderPicture(const GraphDocument& document, const ResultStyle& style, const Legend& legend,
                    const std::string& format, const PictureOptions& options, std::FILE* stream,
                    std::string& error) {

@@ -26,6 +26,16 @@ struct PictureOptions {
   bool allowLocalFiles = false;
 };
 
+// A node's place in a layout, in points, y growing upwards.
+struct LayoutPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// Lays the document out as the pictures are laid out and gives each node's place, by node id.
+bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
+                 std::string& error);
+
 // Lays the document out and renders it as `format` ("svg" or "png") with the result colours of
 // `style` and the legend drawn beside the graph. Graphviz runs in a child
 // process: a crash there is an error naming the input and the engine, after one more attempt
