@@ -73,7 +73,7 @@ def picture_table(directory):
     medians = {}
     for entry in json.loads((directory / "picture.json").read_text())["benchmarks"]:
         if entry.get("aggregate_name") == "median":
-            medians[entry["run_name"]] = entry["real_time"]
+            medians[entry["run_name"].split("/")[0]] = entry["real_time"]
     sfdp = medians["sfdp_svg"]
     print("| picture of 100,000 nodes | seconds (median) | / sfdp -Tsvg |")
     print("|:---|---:|---:|")
