@@ -4,33 +4,71 @@ docs/PERFORMANCE.md. usage: report.py RESULTS_DIR"""
 
 import json
 import pathlib
+import statistics
 import sys
 
 DISTINCT = {"0": "1", "1": "1000", "2": "N"}
 
 
 def run_results(directory):
-    """(name, N, distinct, edges) -> seconds per element, from the run benchmark."""
+    """(name, N, distinct, edges) -> seconds per element, from the run benchmark: the median
+    when it was repeated."""
     results = {}
     for entry in json.loads((directory / "run.json").read_text())["benchmarks"]:
-        name, *args = entry["name"].split("/")
+        if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
+            continue
+        name, *args = entry.get("run_name", entry["name"]).split("/")
         fields = dict(arg.split(":") for arg in args)
         key = (name, int(fields["N"]), DISTINCT[fields["distinct"]], fields["edges"] == "1")
-        results[key] = entry["per_element"]
+        if entry.get("run_type") == "aggregate" or key not in results:
+            results[key] = entry["per_element"]
     return results
 
 
+# The flat-array bound each shape is held to, and how close the run must come: hashing for few
+# distinct values, sorting for one value per element.
+GOALS = {"1": ("limit_hash", 1.5), "1000": ("limit_hash", 1.5), "N": ("limit_sort", 3.0)}
+
+
+def shapes(results):
+    return sorted({key[1:] for key in results if key[0] == "run"},
+                  key=lambda shape: (shape[2], shape[0], ["1", "1000", "N"].index(shape[1])))
+
+
 def run_table(results):
-    print("| N | distinct | edges | run ns/element | limit (hash) | limit (sort) | run / limit |")
-    print("|---:|---:|:---:|---:|---:|---:|---:|")
-    for (name, n, distinct, edges), seconds in sorted(results.items(), key=lambda kv: (
-            kv[0][3], kv[0][1], ["1", "1000", "N"].index(kv[0][2]))):
-        if name != "run":
-            continue
+    print("| N | distinct | edges | run ns/element | observed | limit (hash) | limit (sort) | "
+          "run / bound | goal |")
+    print("|---:|---:|:---:|---:|---:|---:|---:|---:|:---|")
+    for n, distinct, edges in shapes(results):
+        run = results[("run", n, distinct, edges)]
+        observed = results.get(("run_observed", n, distinct, edges))
         by_hash = results[("limit_hash", n, distinct, edges)]
         by_sort = results[("limit_sort", n, distinct, edges)]
-        print(f"| {n:,} | {distinct} | {'yes' if edges else 'no'} | {seconds * 1e9:.1f} | "
-              f"{by_hash * 1e9:.1f} | {by_sort * 1e9:.1f} | {seconds / min(by_hash, by_sort):.2f} |")
+        bound_name, allowed = GOALS[distinct]
+        ratio = run / results[(bound_name, n, distinct, edges)]
+        # The goals hold from 1e5 elements; D = N is held to its bound at 1e7.
+        applies = n >= 100000 and (distinct != "N" or n >= 10000000)
+        verdict = ("met" if ratio <= allowed else "NOT met") if applies else ""
+        observed_text = f"{observed * 1e9:.1f}" if observed is not None else "-"
+        print(f"| {n:,} | {distinct} | {'yes' if edges else 'no'} | {run * 1e9:.1f} | "
+              f"{observed_text} | {by_hash * 1e9:.1f} | {by_sort * 1e9:.1f} | "
+              f"{ratio:.2f} ({bound_name[6:]}) | {verdict} {'<= ' + str(allowed) if applies else ''} |")
+
+
+def scaling_table(results):
+    print("| distinct | edges | run 1e5 | run 1e6 | run 1e7 | run 1e7 / 1e5 | "
+          "bound 1e7 / 1e5 |")
+    print("|---:|:---:|---:|---:|---:|---:|---:|")
+    for distinct in ("1", "1000", "N"):
+        for edges in (False, True):
+            runs = [results.get(("run", n, distinct, edges)) for n in (100000, 1000000, 10000000)]
+            if None in runs:
+                continue
+            bound_name = GOALS[distinct][0]
+            bound = [results[(bound_name, n, distinct, edges)] for n in (100000, 10000000)]
+            print(f"| {distinct} | {'yes' if edges else 'no'} | "
+                  + " | ".join(f"{r * 1e9:.1f}" for r in runs)
+                  + f" | {runs[2] / runs[0]:.2f} | {bound[1] / bound[0]:.2f} |")
 
 
 def peers_table(directory, results):
@@ -69,6 +107,57 @@ def host_table(directory):
           f"{row['write']:.2f} |")
 
 
+def hostio_table(directory):
+    """GraphML reading and writing beside their bounds, medians of the repetitions."""
+    medians = {}
+    for entry in json.loads((directory / "hostio.json").read_text())["benchmarks"]:
+        if entry.get("aggregate_name") != "median":
+            continue
+        name, size = entry["run_name"].split("/")[:2]
+        medians[(name, int(size.split(":")[1]))] = (entry["real_time"] / 1e3,
+                                                      entry["ns_per_element"])
+    print("| N nodes (2N edges) | read s | pugixml parse s | read / parse | write s | "
+          "plain write s | write / plain | read ns/element | write ns/element |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for n in sorted({n for _, n in medians}):
+        read, read_ns = medians[("BM_Read", n)]
+        parse, _ = medians[("BM_ParseBound", n)]
+        write, write_ns = medians[("BM_Write", n)]
+        plain, _ = medians[("BM_WriteBound", n)]
+        print(f"| {n:,} | {read:.3f} | {parse:.3f} | **{read / parse:.2f}** | {write:.3f} | "
+              f"{plain:.3f} | **{write / plain:.2f}** | {read_ns:.0f} | {write_ns:.0f} |")
+
+
+def apply_table(directory):
+    """The whole job, ours beside the peers', medians of the runs."""
+    runs = {}
+    for line in (directory / "apply.jsonl").read_text().splitlines():
+        if line.startswith("{"):
+            row = json.loads(line)
+            runs.setdefault(row["tool"], []).append(row)
+    median = {tool: (statistics.median(r["seconds"] for r in rows),
+                     statistics.median(r["max_rss_kb"] for r in rows) / 1024, len(rows))
+              for tool, rows in runs.items()}
+    input_mib = json.loads((directory / "input.json").read_text())["input_bytes"] / 2**20
+    host = json.loads((directory / "host.json").read_text())
+    # The graph's own arrays: node and edge vectors, edge ends, the measure and the colours.
+    arrays_mib = (host["nodes"] * (4 + 8 + 4) + host["edges"] * (4 + 8)) / 2**20
+    print("| tool | runs | wall s (median) | peak MiB (median) | ours faster by | "
+          "peak / ours |")
+    print("|---|---:|---:|---:|---:|---:|")
+    ours_s, ours_mib, _ = median["grivane"]
+    for tool in ("grivane", "igraph", "networkx"):
+        if tool not in median:
+            continue
+        seconds, mib, count = median[tool]
+        print(f"| {tool} | {count} | {seconds:.2f} | {mib:.0f} | **{seconds / ours_s:.1f}** | "
+              f"{mib / ours_mib:.2f} |")
+    bound = 1.5 * input_mib + arrays_mib
+    print(f"\nInput {input_mib:.0f} MiB, graph arrays {arrays_mib:.0f} MiB: the memory bound "
+          f"1.5 × input + arrays is {bound:.0f} MiB; ours peaks at {ours_mib:.0f} MiB "
+          f"(**{ours_mib / bound:.2f}** of it).")
+
+
 def picture_table(directory):
     medians = {}
     for entry in json.loads((directory / "picture.json").read_text())["benchmarks"]:
@@ -87,12 +176,20 @@ def main():
     directory = pathlib.Path(sys.argv[1])
     results = run_results(directory)
     for title, table in (("Run against the limit", lambda: run_table(results)),
+                         ("Scaling from 1e5 to 1e7", lambda: scaling_table(results)),
                          ("Against the peers", lambda: peers_table(directory, results)),
                          ("Peak memory", lambda: memory_table(directory)),
                          ("The command at scale", lambda: host_table(directory)),
+                         ("GraphML reading and writing against their bounds",
+                          lambda: hostio_table(directory)),
+                         ("The whole apply against the peers", lambda: apply_table(directory)),
                          ("Pictures of large graphs", lambda: picture_table(directory))):
         print(f"\n### {title}\n")
-        table()
+        try:
+            table()
+        except FileNotFoundError as missing:
+            # scripts/bench makes every file; a run of bench_run alone still gets its tables.
+            print(f"(not measured: {pathlib.Path(missing.filename).name} is missing)")
 
 
 if __name__ == "__main__":

@@ -465,7 +465,10 @@ int apply(const ApplyOptions& request) {
 
   Legend legend;
   legend.title = meaning.title;
-  if (metric != nullptr)
+  // The legend costs a pass over every element: built only when it is drawn or written.
+  const bool legendUsed = !request.legend.empty() || outputFormat == FileFormat::Svg ||
+                          outputFormat == FileFormat::Png || outputFormat == FileFormat::Html;
+  if (metric != nullptr && legendUsed)
     legend.rows = buildLegend(graph, *metric, *result, onNodes, onEdges, meaning.labels);
   legend.gradient = madeGradient(*algorithm, dataSet);
   const ResultStyle style{request.resultName, onNodes, onEdges};
@@ -532,13 +535,11 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
                   "input file's directory only");
   apply
       ->add_option("--max-value-bytes", options->limits.maxValueBytes,
-                   "refuse inputs with a value or name longer than this; 0: no limit")
-      ->check(CLI::NonNegativeNumber)
+                   "refuse an input holding a value of more bytes than this; 0: no limit")
       ->capture_default_str();
   apply
       ->add_option("--max-depth", options->limits.maxDepth,
-                   "refuse inputs nested deeper than this; 0: no limit")
-      ->check(CLI::NonNegativeNumber)
+                   "refuse an input nesting markup or graphs deeper than this; 0: no limit")
       ->capture_default_str();
   apply->callback([options, seed, seedOption, bins, binsOption, &run] {
     if (seedOption->count() > 0) options->seed = *seed;

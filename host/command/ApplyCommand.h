@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "document/InputLimits.h"
+#include "document/ReadLimits.h"
 
 namespace CLI {
 class App;
@@ -27,7 +27,7 @@ struct ApplyOptions {
   std::string legend;            // empty: none; "-": standard output
   std::string layout;            // a Graphviz layout engine for pictures; empty: chosen by size
   bool allowLocalFiles = false;  // pictures may draw files from the input's directory
-  InputLimits limits;
+  ReadLimits limits;
 };
 
 // Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit

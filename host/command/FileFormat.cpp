@@ -25,10 +25,10 @@ FileFormat formatOfPath(const std::string& path) {
 }
 
 bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
-                   const InputLimits& limits) {
+                   const ReadLimits& limits) {
   switch (formatOfPath(path)) {
     case FileFormat::GraphML:
-      return readGraphMLFile(path, document, error);
+      return readGraphMLFile(path, document, error, limits);
     case FileFormat::Dot:
       return readDotFile(path, document, error, limits);
     default:

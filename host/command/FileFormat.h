@@ -4,7 +4,7 @@
 #include <string>
 
 #include "document/GraphDocument.h"
-#include "document/InputLimits.h"
+#include "document/ReadLimits.h"
 
 namespace grvhost {
 
@@ -13,9 +13,10 @@ enum class FileFormat { GraphML, Dot, Svg, Png, Html, Unknown };
 // The format a file name stands for, by its extension (in any letter case).
 FileFormat formatOfPath(const std::string& path);
 
-// Reads a GraphML (.graphml) or DOT (.dot, .gv) file; false with a message naming the file.
+// Reads a GraphML (.graphml) or DOT (.dot, .gv) file within `limits`; false with a message
+// naming the file.
 bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
-                   const InputLimits& limits = InputLimits());
+                   const ReadLimits& limits);
 
 }  // namespace grvhost
 

@@ -139,7 +139,7 @@ Agraph_t* tooDeep(Agraph_t* graph, std::size_t depth, std::size_t limit) {
 }
 
 bool withinLimits(Agraph_t* graph, const char* data, std::size_t size,
-                  const std::string& displayName, const InputLimits& limits, std::string& error) {
+                  const std::string& displayName, const ReadLimits& limits, std::string& error) {
   Oversized oversized;
   if (limits.maxValueBytes != 0 && findOversizedIn(graph, limits.maxValueBytes, oversized)) {
     error = placeOf(data, size, displayName, oversized.value) + oversized.what + " is " +
@@ -164,7 +164,7 @@ bool withinLimits(Agraph_t* graph, const char* data, std::size_t size,
 }  // namespace
 
 bool readDotBuffer(const char* data, std::size_t size, const std::string& displayName,
-                   GraphDocument& document, std::string& error, const InputLimits& limits) {
+                   GraphDocument& document, std::string& error, const ReadLimits& limits) {
   if (size == 0) {
     error = displayName + ": no graph in the file";
     return false;
@@ -212,7 +212,7 @@ bool readDotBuffer(const char* data, std::size_t size, const std::string& displa
 }
 
 bool readDotFile(const std::string& path, GraphDocument& document, std::string& error,
-                 const InputLimits& limits) {
+                 const ReadLimits& limits) {
   std::string contents;
   if (!readWholeFile(path, contents, error)) return false;
   return readDotBuffer(contents.data(), contents.size(), path, document, error, limits);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/GraphDocument.h"
-#include "document/InputLimits.h"
+#include "document/ReadLimits.h"
 
 namespace grvhost {
 
@@ -15,11 +15,11 @@ namespace grvhost {
 // UTF-8; without one it must be UTF-8. On failure `error` names the file and, where known, the
 // line, and `document` is left as it was.
 bool readDotFile(const std::string& path, GraphDocument& document, std::string& error,
-                 const InputLimits& limits = InputLimits());
+                 const ReadLimits& limits = ReadLimits());
 // The same from memory; `displayName` stands for the file in messages.
 bool readDotBuffer(const char* data, std::size_t size, const std::string& displayName,
                    GraphDocument& document, std::string& error,
-                   const InputLimits& limits = InputLimits());
+                   const ReadLimits& limits = ReadLimits());
 
 }  // namespace grvhost
 
