@@ -158,6 +158,20 @@ def apply_table(directory):
           f"(**{ours_mib / bound:.2f}** of it).")
 
 
+def picture_table(directory):
+    medians = {}
+    for entry in json.loads((directory / "picture.json").read_text())["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            medians[entry["run_name"].split("/")[0]] = entry["real_time"]
+    sfdp = medians["sfdp_svg"]
+    print("| picture of 100,000 nodes | seconds (median) | / sfdp -Tsvg |")
+    print("|:---|---:|---:|")
+    for name, label in (("sfdp_svg", "Graphviz `sfdp -Tsvg`, its defaults"),
+                        ("grivane_svg", "`grivane apply ... -o x.svg`"),
+                        ("grivane_png", "`grivane apply ... -o x.png`")):
+        print(f"| {label} | {medians[name]:.1f} | {medians[name] / sfdp:.2f} |")
+
+
 def main():
     directory = pathlib.Path(sys.argv[1])
     results = run_results(directory)
@@ -168,7 +182,8 @@ def main():
                          ("The command at scale", lambda: host_table(directory)),
                          ("GraphML reading and writing against their bounds",
                           lambda: hostio_table(directory)),
-                         ("The whole apply against the peers", lambda: apply_table(directory))):
+                         ("The whole apply against the peers", lambda: apply_table(directory)),
+                         ("Pictures of large graphs", lambda: picture_table(directory))):
         print(f"\n### {title}\n")
         try:
             table()

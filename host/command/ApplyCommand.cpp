@@ -323,7 +323,7 @@ std::string fileName(const std::string& path) {
 
 void writeOutput(const std::string& path, FileFormat format, const GraphDocument& document,
                  const std::string& input, const ResultStyle& style, const Legend& legend,
-                 const std::string& metricName) {
+                 const std::string& metricName, const PictureOptions& picture) {
   AtomicOutputFile file;
   std::string error;
   if (!file.open(path, error)) fail(error);
@@ -336,10 +336,10 @@ void writeOutput(const std::string& path, FileFormat format, const GraphDocument
       written = writeDot(document, &style, file.stream(), error);
       break;
     case FileFormat::Svg:
-      written = renderPicture(document, style, legend, "svg", file.stream(), error);
+      written = renderPicture(document, style, legend, "svg", picture, file.stream(), error);
       break;
     case FileFormat::Png:
-      written = renderPicture(document, style, legend, "png", file.stream(), error);
+      written = renderPicture(document, style, legend, "png", picture, file.stream(), error);
       break;
     case FileFormat::Html:
       written =
@@ -373,6 +373,28 @@ void writeLegend(const std::string& destination, const std::vector<LegendRow>& l
   if (!file.commit(error)) fail(error);
 }
 
+void countSubgraphs(const std::vector<DotSubgraph>& subgraphs, std::size_t& all,
+                    std::size_t& clusters) {
+  for (const DotSubgraph& subgraph : subgraphs) {
+    ++all;
+    if (subgraph.name.compare(0, 7, "cluster") == 0) ++clusters;
+    countSubgraphs(subgraph.subgraphs, all, clusters);
+  }
+}
+
+// GraphML has no place for DOT's subgraphs: say so once, in one line, when they are dropped.
+void warnOfDroppedSubgraphs(const std::string& input, const GraphDocument& document) {
+  std::size_t all = 0;
+  std::size_t clusters = 0;
+  countSubgraphs(document.dot.subgraphs, all, clusters);
+  if (all == 0) return;
+  std::fprintf(stderr,
+               "grivane: warning: %s: GraphML has no place for subgraphs: %zu subgraph%s (%zu "
+               "of them cluster%s) and their attributes are left out; their nodes and edges "
+               "are written\n",
+               input.c_str(), all, all == 1 ? "" : "s", clusters, clusters == 1 ? "" : "s");
+}
+
 int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
       request.output.empty() ? FileFormat::GraphML : formatOfPath(request.output);
@@ -392,6 +414,8 @@ int apply(const ApplyOptions& request) {
     std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
   grv::Graph& graph = document.graph();
 
+  if (outputFormat == FileFormat::GraphML && request.legend != "-")
+    warnOfDroppedSubgraphs(input, document);
   if (request.seed) grv::RandomGenerator::pinSeed(*request.seed);
   if (!request.measure.empty()) computeNamedMeasure(document, request.measure, request.seed);
 
@@ -450,8 +474,9 @@ int apply(const ApplyOptions& request) {
   const ResultStyle style{request.resultName, onNodes, onEdges};
 
   if (!request.output.empty()) {
+    const PictureOptions picture{input, request.layout, request.allowLocalFiles};
     writeOutput(request.output, outputFormat, document, input, style, legend,
-                metric != nullptr ? metric->getName() : std::string());
+                metric != nullptr ? metric->getName() : std::string(), picture);
   } else if (request.legend != "-") {
     // Standard output carries one thing: the legend when it goes there, else the graph.
     if (!writeGraphML(document, stdout, error)) fail("standard output: " + error);
@@ -501,6 +526,13 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       "--seed", *seed, "pin the random generators, for repeatable colours and communities");
   apply->add_option("--legend", options->legend,
                     "write the legend as CSV to this file, or to standard output with -");
+  apply
+      ->add_option("--layout", options->layout,
+                   "Graphviz layout engine for pictures; chosen by the graph's size if omitted")
+      ->check(CLI::IsMember(layoutEngines()));
+  apply->add_flag("--allow-local-files", options->allowLocalFiles,
+                  "let pictures draw the files that image=, shapefile= and <IMG> name, from the "
+                  "input file's directory only");
   apply
       ->add_option("--max-value-bytes", options->limits.maxValueBytes,
                    "refuse an input holding a value of more bytes than this; 0: no limit")

@@ -24,7 +24,9 @@ struct ApplyOptions {
   std::string binning = "quantile";     // quantile, equal or log
   std::string resultName = "viewColor";
   std::optional<unsigned int> seed;
-  std::string legend;  // empty: none; "-": standard output
+  std::string legend;            // empty: none; "-": standard output
+  std::string layout;            // a Graphviz layout engine for pictures; empty: chosen by size
+  bool allowLocalFiles = false;  // pictures may draw files from the input's directory
   ReadLimits limits;
 };
 

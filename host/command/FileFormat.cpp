@@ -30,7 +30,7 @@ bool readGraphFile(const std::string& path, GraphDocument& document, std::string
     case FileFormat::GraphML:
       return readGraphMLFile(path, document, error, limits);
     case FileFormat::Dot:
-      return readDotFile(path, document, error);
+      return readDotFile(path, document, error, limits);
     default:
       error = path + ": unknown input format; expected .graphml, .dot or .gv";
       return false;
