@@ -5,6 +5,8 @@
 #include <memory>
 #include <typeinfo>
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 
 #include <grivane/ColorAlgorithm.h>
@@ -21,9 +23,11 @@
 
 #include "command/FileFormat.h"
 #include "command/Locations.h"
+#include "command/ResultRecorder.h"
+#include "command/UsageError.h"
 #include "document/Legend.h"
 #include "document/Measures.h"
-#include "files/AtomicOutputFile.h"
+#include "files/OutputTransaction.h"
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotWriter.h"
 #include "graphviz/Renderer.h"
@@ -37,6 +41,8 @@ struct CommandFailure {
 };
 
 [[noreturn]] void fail(const std::string& message) { throw CommandFailure{message}; }
+// A value on the command line that the plug-in cannot take: exit status 2, as for the parser's.
+[[noreturn]] void usage(const std::string& message) { throw UsageError(message); }
 
 std::string joined(const std::vector<std::string>& names) {
   if (names.empty()) return "none";
@@ -70,7 +76,7 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin, gr
                     grv::DataSet& dataSet) {
   const std::size_t equals = assignment.find('=');
   if (equals == std::string::npos || equals == 0)
-    fail("--param " + assignment + ": expected NAME=VALUE");
+    usage("--param " + assignment + ": expected NAME=VALUE");
   const std::string name = assignment.substr(0, equals);
   const std::string value = assignment.substr(equals + 1);
   const grv::ParameterDescription* declared = nullptr;
@@ -80,11 +86,15 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin, gr
     if (parameter.getName() == name && declared == nullptr) declared = &parameter;
   }
   if (declared == nullptr)
-    fail("--param " + assignment + ": " + plugin.name() + " has no parameter \"" + name +
-         "\"; its parameters: " + joined(allowed));
+    usage("--param " + assignment + ": " + plugin.name() + " has no parameter \"" + name +
+          "\"; its parameters: " + joined(allowed));
   const grv::ParameterTextResult result =
       grv::setParameterFromText(dataSet, name, declared->getTypeName(), value, &graph);
-  if (!result.stored()) fail("--param " + assignment + ": " + result.message);
+  if (!result.stored()) {
+    if (result.status != grv::ParameterTextStatus::NoSuchProperty)
+      usage("--param " + assignment + ": " + result.message);
+    fail("--param " + assignment + ": " + result.message);
+  }
 }
 
 // Every measure parameter must name an existing numeric property: without one the plug-in would
@@ -101,10 +111,18 @@ void requireMeasures(const grv::Plugin& plugin, const grv::Graph& graph,
   }
 }
 
-template <typename T>
-T dataSetValue(const grv::DataSet& dataSet, const char* name, T fallback) {
-  if (dataSet.exist(name)) dataSet.get(name, fallback);
-  return fallback;
+// The first input parameter the plug-in declared of type PROPERTY, and the property the data set
+// gives it: how the command finds a plug-in's measure, whatever the plug-in calls it.
+template <typename PROPERTY>
+PROPERTY* inputOfType(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
+  for (const grv::ParameterDescription& parameter : plugin.getParameters().getParameters()) {
+    if (parameter.getTypeName() != typeid(PROPERTY).name()) continue;
+    if (parameter.getDirection() == grv::OUT_PARAM) continue;
+    PROPERTY* property = nullptr;
+    if (dataSet.exist(parameter.getName())) dataSet.get(parameter.getName(), property);
+    return property;
+  }
+  return nullptr;
 }
 
 void computeMeasure(GraphDocument& document, const std::string& measure) {
@@ -113,8 +131,6 @@ void computeMeasure(GraphDocument& document, const std::string& measure) {
     kind = DegreeKind::In;
   else if (measure == "outdegree")
     kind = DegreeKind::Out;
-  else if (measure != "degree")
-    fail("--measure " + measure + ": expected degree, indegree or outdegree");
   if (kind != DegreeKind::All && !document.directed)
     fail("--measure " + measure + ": the graph is undirected; use --measure degree");
   const std::string name = "viewMetric";
@@ -130,73 +146,66 @@ void computeMeasure(GraphDocument& document, const std::string& measure) {
   document.markComputed(Domain::Edge, name, AttributeKind::Number);
 }
 
-// Marks what the run wrote into the result: every element of a coloured kind, and for the
-// other kind the elements that had a value in the colour source it was copied from.
-void recordResult(GraphDocument& document, const std::string& resultName,
-                  const std::string& sourceName, Domain domain, bool coloured) {
-  if (coloured) {
-    document.markComputed(domain, resultName, AttributeKind::Colour);
-    return;
-  }
-  if (document.findColumn(domain, resultName) == nullptr &&
-      document.findColumn(domain, sourceName) == nullptr)
-    return;
-  document.column(domain, resultName, AttributeKind::Colour).kind = AttributeKind::Colour;
-  document.copyPresence(domain, sourceName, resultName);
-}
-
-void writeOutput(const std::string& path, FileFormat format, const GraphDocument& document,
-                 const ResultStyle& style, const std::vector<LegendRow>& legend,
-                 const std::string& measureName) {
-  AtomicOutputFile file;
-  std::string error;
-  if (!file.open(path, error)) fail(error);
-  bool written = false;
+bool writeGraph(FileFormat format, const GraphDocument& document, const ResultStyle& style,
+                const std::vector<LegendRow>& legend, const std::string& measureName,
+                std::FILE* stream, std::string& error) {
   switch (format) {
     case FileFormat::GraphML:
-      written = writeGraphML(document, file.stream(), error);
-      break;
+      return writeGraphML(document, stream, error);
     case FileFormat::Dot:
-      written = writeDot(document, &style, file.stream(), error);
-      break;
+      return writeDot(document, &style, stream, error);
     case FileFormat::Svg:
-      written = renderPicture(document, style, legend, measureName, "svg", file.stream(), error);
-      break;
+      return renderPicture(document, style, legend, measureName, "svg", stream, error);
     case FileFormat::Png:
-      written = renderPicture(document, style, legend, measureName, "png", file.stream(), error);
-      break;
+      return renderPicture(document, style, legend, measureName, "png", stream, error);
     case FileFormat::Unknown:
       break;
   }
-  if (!written) fail(path + ": " + error);
-  if (!file.commit(error)) fail(error);
+  error = "unknown output format";
+  return false;
 }
 
-void writeLegend(const std::string& destination, const std::vector<LegendRow>& legend) {
-  std::string error;
-  if (destination == "-") {
-    if (!writeLegendCsv(legend, stdout, error)) fail("standard output: " + error);
-    return;
-  }
-  AtomicOutputFile file;
-  if (!file.open(destination, error)) fail(error);
-  if (!writeLegendCsv(legend, file.stream(), error)) fail(destination + ": " + error);
-  if (!file.commit(error)) fail(error);
+// The output's format by its extension; a device or FIFO named without one (/dev/stdout, a
+// named pipe) gets GraphML, as standard output does.
+FileFormat outputFormatOf(const std::string& path) {
+  const FileFormat format = formatOfPath(path);
+  struct stat status {};
+  const std::size_t slash = path.find_last_of('/');
+  const bool hasExtension =
+      path.find('.', slash == std::string::npos ? 0 : slash) != std::string::npos;
+  if (format == FileFormat::Unknown && !hasExtension && stat(path.c_str(), &status) == 0 &&
+      (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)))
+    return FileFormat::GraphML;
+  return format;
+}
+
+std::string shownName(const std::string& path) {
+  return path == "-" ? std::string("standard output") : path;
 }
 
 int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
-      request.output.empty() ? FileFormat::GraphML : formatOfPath(request.output);
-  if (outputFormat == FileFormat::Unknown)
-    fail(request.output + ": unknown output format; expected .graphml, .dot, .gv, .svg or .png");
+      request.output.empty() ? FileFormat::GraphML : outputFormatOf(request.output);
   const grv::Plugin* information = grv::PluginLister::pluginInformation(request.pluginName);
   if (information == nullptr)
-    fail("no plug-in named \"" + request.pluginName +
-         "\"; loaded plug-ins: " + joined(grv::PluginLister::availablePlugins()));
+    usage("no plug-in named \"" + request.pluginName +
+          "\"; loaded plug-ins: " + joined(grv::PluginLister::availablePlugins()));
+
+  // Every output is checked, and its temporary file made, before the input is read: a run that
+  // could not be written costs nothing, and no output is replaced unless all can be.
+  // Standard output carries one thing: the legend when it goes there, else the graph.
+  OutputTransaction outputs;
+  const bool graphToStandardOutput = request.output.empty();
+  const std::string graphPath = graphToStandardOutput ? "-" : request.output;
+  std::optional<std::size_t> graphOutput;
+  if (!graphToStandardOutput || request.legend != "-") graphOutput = outputs.add(graphPath, "-o");
+  std::optional<std::size_t> legendOutput;
+  if (!request.legend.empty()) legendOutput = outputs.add(request.legend, "--legend");
+  std::string error;
+  if (!outputs.open(error)) fail(error);
 
   const std::string input = request.input.empty() ? bundledExample() : request.input;
   GraphDocument document;
-  std::string error;
   if (!readGraphFile(input, document, error)) fail(error);
   for (const std::string& warning : document.warnings)
     std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
@@ -220,8 +229,8 @@ int apply(const ApplyOptions& request) {
   const std::unique_ptr<grv::ColorAlgorithm> algorithm =
       grv::PluginLister::create<grv::ColorAlgorithm>(request.pluginName, &context);
   if (algorithm == nullptr)
-    fail("\"" + request.pluginName + "\" is a plug-in of the category \"" +
-         information->category() + "\"; apply runs colouring plug-ins only");
+    usage("\"" + request.pluginName + "\" is a plug-in of the category \"" +
+          information->category() + "\"; apply runs colouring plug-ins only");
 
   algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
   for (const std::string& assignment : request.parameters)
@@ -236,28 +245,26 @@ int apply(const ApplyOptions& request) {
   if (!algorithm->check(refusal))
     fail(request.pluginName + " does not accept " + input +
          (refusal.empty() ? std::string() : ": " + refusal));
-  if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
+  {
+    const ResultRecorder recorder(*result);
+    if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
+    recorder.record(document, request.resultName);
+    const bool onNodes = recorder.wrote(Domain::Node);
+    const bool onEdges = recorder.wrote(Domain::Edge);
 
-  const bool onNodes = dataSetValue(dataSet, "nodes", true);
-  const bool onEdges = dataSetValue(dataSet, "edges", false);
-  grv::ColorProperty* source = dataSetValue<grv::ColorProperty*>(dataSet, "colors", nullptr);
-  const std::string sourceName = source != nullptr ? source->getName() : std::string();
-  recordResult(document, request.resultName, sourceName, Domain::Node, onNodes);
-  recordResult(document, request.resultName, sourceName, Domain::Edge, onEdges);
+    grv::DoubleProperty* metric = inputOfType<grv::DoubleProperty>(*algorithm, dataSet);
+    std::vector<LegendRow> legend;
+    if (metric != nullptr) legend = buildLegend(graph, *metric, *result, onNodes, onEdges);
+    const std::string measureName = metric != nullptr ? metric->getName() : std::string();
+    const ResultStyle style{request.resultName, onNodes, onEdges};
 
-  grv::DoubleProperty* metric = dataSetValue<grv::DoubleProperty*>(dataSet, "metric", nullptr);
-  std::vector<LegendRow> legend;
-  if (metric != nullptr) legend = buildLegend(graph, *metric, *result, onNodes, onEdges);
-  const std::string measureName = metric != nullptr ? metric->getName() : std::string();
-  const ResultStyle style{request.resultName, onNodes, onEdges};
-
-  if (!request.output.empty()) {
-    writeOutput(request.output, outputFormat, document, style, legend, measureName);
-  } else if (request.legend != "-") {
-    // Standard output carries one thing: the legend when it goes there, else the graph.
-    if (!writeGraphML(document, stdout, error)) fail("standard output: " + error);
+    if (graphOutput && !writeGraph(outputFormat, document, style, legend, measureName,
+                                   outputs.stream(*graphOutput), error))
+      fail(shownName(graphPath) + ": " + error);
+    if (legendOutput && !writeLegendCsv(legend, outputs.stream(*legendOutput), error))
+      fail(shownName(request.legend) + ": " + error);
   }
-  if (!request.legend.empty()) writeLegend(request.legend, legend);
+  if (!outputs.commit(error)) fail(error);
   return 0;
 }
 
@@ -269,6 +276,9 @@ int runApply(const ApplyOptions& request) {
   } catch (const CommandFailure& failure) {
     std::fprintf(stderr, "grivane: %s\n", failure.message.c_str());
     return 1;
+  } catch (const UsageError& failure) {
+    std::fprintf(stderr, "grivane: %s\n", failure.what());
+    return 2;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "grivane: %s\n", failure.what());
     return 1;
@@ -278,27 +288,37 @@ int runApply(const ApplyOptions& request) {
 void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   CLI::App* apply = parent.add_subcommand("apply", "colour a graph file with a plug-in");
   auto options = std::make_shared<ApplyOptions>();
-  auto seed = std::make_shared<unsigned int>(0);
+  // Taken as text and read here, so that a bad value gets the command's own message.
+  auto seedText = std::make_shared<std::string>();
   apply->add_option("NAME", options->pluginName, "plug-in name")->required();
   apply->add_option("INPUT", options->input,
                     "GraphML (.graphml) or DOT (.dot, .gv) file; the bundled example if omitted");
-  apply->add_option("-o,--output", options->output,
-                    "output file: .graphml, .dot, .gv, .svg or .png; GraphML on standard output "
-                    "if omitted");
+  CLI::Option* outputOption = apply->add_option(
+      "-o,--output", options->output,
+      "output file: .graphml, .dot, .gv, .svg or .png; GraphML on standard output if omitted");
   apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
-  apply
-      ->add_option("--measure", options->measure,
-                   "compute this measure into \"viewMetric\" before the run")
-      ->check(CLI::IsMember({"degree", "indegree", "outdegree"}));
+  apply->add_option("--measure", options->measure,
+                    "compute this measure into \"viewMetric\" before the run: degree, indegree "
+                    "or outdegree");
   apply->add_option("--result", options->resultName, "name of the result colour property")
       ->capture_default_str();
-  CLI::Option* seedOption =
-      apply->add_option("--seed", *seed, "pin the random generator, for repeatable colours");
+  CLI::Option* seedOption = apply->add_option(
+      "--seed", *seedText, "pin the random generator, for repeatable colours (0 to 4294967295)");
   apply->add_option("--legend", options->legend,
                     "write the legend as CSV to this file, or to standard output with -");
-  apply->callback([options, seed, seedOption, &run] {
-    if (seedOption->count() > 0) options->seed = *seed;
+  apply->callback([apply, options, seedText, seedOption, outputOption, &run] {
+    refuseEmptyValues(*apply);
+    if (seedOption->count() > 0) options->seed = parseUnsigned("--seed", *seedText);
+    const std::string& measure = options->measure;
+    if (!measure.empty() && measure != "degree" && measure != "indegree" && measure != "outdegree")
+      throw UsageError("--measure " + measure + ": expected degree, indegree or outdegree");
+    if (outputOption->count() > 0 && outputFormatOf(options->output) == FileFormat::Unknown)
+      throw UsageError("-o " + options->output +
+                       ": unknown output format; expected .graphml, .dot, .gv, .svg or .png");
+    for (const std::string& assignment : options->parameters)
+      if (assignment.find('=') == std::string::npos || assignment.front() == '=')
+        throw UsageError("--param " + assignment + ": expected NAME=VALUE");
     run = [options] { return runApply(*options); };
   });
 }
