@@ -1,6 +1,7 @@
 #include "Locations.h"
 
 #include <climits>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -17,8 +18,11 @@ std::string prefixDirectory() {
   const std::string executable(path, static_cast<std::size_t>(length));
   const std::size_t slash = executable.find_last_of('/');
   if (slash == std::string::npos) return std::string();
-  const std::string toPrefix = GRIVANE_BIN_TO_PREFIX;
-  return executable.substr(0, slash + 1) + (toPrefix.empty() ? "" : toPrefix + "/");
+  const std::string prefix = executable.substr(0, slash + 1) + GRIVANE_BIN_TO_PREFIX;
+  char resolved[PATH_MAX];
+  if (realpath(prefix.c_str(), resolved) == nullptr) return std::string();
+  const std::string directory = resolved;
+  return directory.back() == '/' ? directory : directory + "/";
 }
 
 std::string underPrefix(const char* relative) {
