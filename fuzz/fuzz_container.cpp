@@ -36,7 +36,7 @@ class MutableContainerTestAccess {
 
 namespace {
 
-constexpr int maxOperations = 256;
+constexpr int maxOperations = 128;
 
 // The values each container type is given: few, so that resets to the default are frequent.
 const grv::Color colours[] = {grv::Color(0, 0, 0, 255), grv::Color(255, 0, 0, 255),

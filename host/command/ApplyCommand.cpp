@@ -165,16 +165,17 @@ bool writeGraph(FileFormat format, const GraphDocument& document, const ResultSt
   return false;
 }
 
-// The output's format by its extension; a device or FIFO named without one (/dev/stdout, a
-// named pipe) gets GraphML, as standard output does.
+// The output's format by its extension; a device, a FIFO or a descriptor file named without one
+// (/dev/stdout, a named pipe) gets GraphML, as standard output does.
 FileFormat outputFormatOf(const std::string& path) {
   const FileFormat format = formatOfPath(path);
   struct stat status {};
   const std::size_t slash = path.find_last_of('/');
   const bool hasExtension =
       path.find('.', slash == std::string::npos ? 0 : slash) != std::string::npos;
+  const bool systemDescriptor = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
   if (format == FileFormat::Unknown && !hasExtension && stat(path.c_str(), &status) == 0 &&
-      (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)))
+      (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || systemDescriptor))
     return FileFormat::GraphML;
   return format;
 }
