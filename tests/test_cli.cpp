@@ -60,7 +60,7 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        "parameters:\n  metric\n    type:      grv::DoubleProperty\n    default:   viewMetric\n"
        "    mandatory: yes\n    direction: input\n    help:      Entry values to apply coloring on",
        "^$"},
-      {{"describe", "Nothing"}, 1, "^$", "no plug-in named \"Nothing\""},
+      {{"describe", "Nothing"}, 2, "^$", "no plug-in named \"Nothing\""},
       {{},
        2,
        "^$",

@@ -19,7 +19,7 @@ int runDescribe(const DescribeOptions& options) {
   const grv::Plugin* plugin = grv::PluginLister::pluginInformation(name);
   if (plugin == nullptr) {
     std::cerr << "grivane: no plug-in named \"" << name << "\"\n";
-    return 1;
+    return 2;
   }
   std::cout << "name:              " << plugin->name() << "\n"
             << "category:          " << plugin->category() << "\n"

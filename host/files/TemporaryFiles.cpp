@@ -15,11 +15,18 @@ namespace {
 // A command has a few outputs at a time; one slot each, with room to spare.
 constexpr int slotCount = 32;
 std::atomic<char*> slots[slotCount];
+// The process that made the files: a child forked from it (to run a library apart) inherits the
+// handler and the slots, and must not remove its parent's files when it is stopped or crashes.
+std::atomic<pid_t> owner{0};
+// Signals that stop the process from outside, handled unless the caller ignores them.
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Signals of a crash, handled only where nobody else handles them (a sanitizer's reports stay).
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 extern "C" void removeTemporaryFilesAndStop(int signalNumber) {
-  for (std::atomic<char*>& slot : slots)
-    if (char* path = slot.load()) unlink(path);
+  if (getpid() == owner.load())
+    for (std::atomic<char*>& slot : slots)
+      if (char* path = slot.load()) unlink(path);
   struct sigaction original {};
   original.sa_handler = SIG_DFL;
   sigemptyset(&original.sa_mask);
@@ -40,6 +47,12 @@ void installHandlers() {
     if (previous.sa_handler == SIG_IGN) continue;
     sigaction(signalNumber, &cleanup, nullptr);
   }
+  for (const int signalNumber : crashSignals) {
+    struct sigaction previous {};
+    sigaction(signalNumber, nullptr, &previous);
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) continue;
+    sigaction(signalNumber, &cleanup, nullptr);
+  }
 }
 
 }  // namespace
@@ -47,6 +60,7 @@ void installHandlers() {
 int TemporaryFiles::remember(const std::string& path) {
   static std::once_flag installed;
   std::call_once(installed, installHandlers);
+  owner.store(getpid());
   char* copy = strdup(path.c_str());
   if (copy == nullptr) return -1;
   for (int slot = 0; slot < slotCount; ++slot) {

@@ -6,9 +6,11 @@
 namespace grvhost {
 
 // The temporary files the process has made and not yet renamed or removed. When the process is
-// stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE, the handler removes them and raises the signal
+// stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE, or crashes (SIGSEGV, SIGBUS, SIGABRT, SIGFPE,
+// SIGILL, where no other handler is installed), the handler removes them and raises the signal
 // again with its default action, so that the process ends as it would have without the handler
-// and leaves no temporary file behind. The handler only calls unlink, sigaction and raise.
+// and leaves no temporary file behind. The handler only calls getpid, unlink, sigaction and
+// raise; a forked child that inherits it removes nothing of its parent's.
 namespace TemporaryFiles {
 
 // Registers `path`; the handlers are installed at the first registration. Returns a slot to
