@@ -53,8 +53,11 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
     std::string err;
   } cases[] = {
       {{"plugins"}, 0, "Tintspread\tColoring\t1.0\t", "^$"},
-      // The default plug-in directory named again is no error, and lists its plug-in once.
-      {{"--plugins", pluginDirectory, "plugins"}, 0, "^Tintspread\tColoring\t1.0\t[^\n]*\n$", "^$"},
+      // The default plug-in directory named again is no error, and lists its plug-ins once.
+      {{"--plugins", pluginDirectory, "plugins"},
+       0,
+       "^Palette\tColoring\t1.0\t[^\n]*\nTintspread\tColoring\t1.0\t[^\n]*\n$",
+       "^$"},
       {{"describe", "Tintspread"},
        0,
        "parameters:\n  metric\n    type:      grv::DoubleProperty\n    default:   viewMetric\n"
@@ -89,12 +92,13 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        1,
        "^$",
        "parameter \"metric\": the graph has no numeric property \"viewMetric\"; give --measure "
-       "degree\\|indegree\\|outdegree or --param metric=PROPERTY \\(numeric properties: weight\\)"},
-      {{"apply", "Tintspread", karate, "--param", "metric=club"},
+       "NAME \\(degree, indegree, .*, clustering\\) or --param metric=PROPERTY \\(numeric "
+       "properties: weight\\)"},
+      {{"apply", "Tintspread", karate, "--param", "metric=name"},
        1,
        "^$",
-       "--param metric=club: the graph has no numeric property \"club\"; numeric properties: "
-       "weight"},
+       "--param metric=name: the graph has no numeric, text or boolean attribute \"name\"; "
+       "numeric properties: weight; text attributes: club"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "colour=x"},
        2,
        "^$",
@@ -115,10 +119,12 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        1,
        "^$",
        "the graph is undirected; use --measure degree"},
-      {{"apply", "Tintspread", karate, "--measure", "betweenness"},
+      {{"apply", "Tintspread", karate, "--measure", "eigenvector"},
        2,
        "^$",
-       "^grivane: --measure betweenness: expected degree, indegree or outdegree\n$"},
+       "^grivane: --measure eigenvector: expected one of degree, indegree, outdegree, "
+       "component, community, community:leiden, pagerank, betweenness, closeness, coreness, "
+       "clustering\n$"},
       {{"apply", "Tintspread", karate, "--seed", "-1"},
        2,
        "^$",
@@ -267,8 +273,166 @@ TEST_F(CommandLine, GraphvizAcceptsTheDotAndThePicturesAreWritten) {
   }
   const std::string svg = readFile(file("out.svg"));
   EXPECT_THAT(svg, ::testing::HasSubstr("<svg"));
-  EXPECT_THAT(svg, ::testing::HasSubstr(">viewMetric</text>")) << "the legend is drawn";
+  EXPECT_THAT(svg, ::testing::HasSubstr(">degree</text>")) << "the legend is drawn";
   EXPECT_EQ(readFile(file("out.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) result.push_back(line);
+  return result;
+}
+
+}  // namespace
+
+// Les Misérables by community: one legend row per community, counted as NetworkX counts the
+// communities written into the graph, in Palette's first colours; the same seed, the same rows.
+TEST_F(CommandLine, PaletteColoursCommunitiesAsTheGraphHoldsThem) {
+  const std::vector<std::string> arguments{"apply",       "Palette",  lesMiserables, "--measure",
+                                           "community",   "--seed",   "1",           "-o",
+                                           "les.graphml", "--legend", "legend.csv"};
+  ASSERT_EQ(grivane(arguments).status, 0);
+  const std::string legend = readFile(file("legend.csv"));
+  writeFile(file("check.py"),
+            "import collections, csv, networkx as nx\n"
+            "g = nx.read_graphml('les.graphml')\n"
+            "rows = list(csv.DictReader(open('legend.csv')))\n"
+            "sizes = collections.Counter(d['viewMetric'] for _, d in g.nodes(data=True))\n"
+            "assert [int(r['value']) for r in rows] == list(range(len(sizes))), rows\n"
+            "assert {float(r['value']): int(r['count']) for r in rows} == sizes, sizes\n"
+            "colour = {float(r['value']): r['color'] for r in rows}\n"
+            "assert all(d['viewColor'] == colour[d['viewMetric']] for _, d in g.nodes(data=True))\n"
+            "print(len(rows))\n");
+  const Outcome checked = run(GRIVANE_PYTHON3, {"check.py"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_GE(std::stoi(checked.out.empty() ? "0" : checked.out), 4);
+  EXPECT_THAT(legend, ContainsRegex("^kind,value,color,count\nnode,0,#e69f00ff,[0-9]+\n"
+                                    "node,1,#56b4e9ff,[0-9]+\n"));
+  ASSERT_EQ(grivane(arguments).status, 0);
+  EXPECT_EQ(readFile(file("legend.csv")), legend);
+}
+
+// Classes and categories reach the legend and the picture as people read them; the written
+// graph keeps its own attributes and nothing of the command's working values.
+TEST_F(CommandLine, LegendShowsClassesCategoriesAndGradients) {
+  const Outcome binned = grivane({"apply", "Palette", lesMiserables, "--measure", "betweenness",
+                                  "--bins", "5", "--legend", "-", "-o", "binned.svg"});
+  ASSERT_EQ(binned.status, 0) << binned.err;
+  const std::vector<std::string> rows = lines(binned.out);
+  ASSERT_EQ(rows.size(), 6u) << binned.out;
+  int total = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_THAT(rows[i], ContainsRegex("^node,\"\\[[0-9.e+]+, [0-9.e+]+[])]\",#[0-9a-f]{8},"
+                                       "[0-9]+$"));
+    total += std::stoi(rows[i].substr(rows[i].rfind(',') + 1));
+  }
+  EXPECT_EQ(total, 77);
+  const std::string binnedPicture = readFile(file("binned.svg"));
+  EXPECT_THAT(binnedPicture, ::testing::HasSubstr(">betweenness</text>"));
+  EXPECT_THAT(binnedPicture, ::testing::HasSubstr(">[0, 0.428)</text>"));
+
+  const Outcome club = grivane(
+      {"apply", "Palette", karate, "--param", "metric=club", "-o", "club.svg", "--legend", "-"});
+  ASSERT_EQ(club.status, 0) << club.err;
+  EXPECT_EQ(club.out,
+            "kind,value,color,count\nnode,Mr. Hi,#e69f00ff,17\nnode,Officer,#56b4e9ff,17\n");
+  const std::string svg = readFile(file("club.svg"));
+  EXPECT_THAT(svg, ::testing::HasSubstr(">club</text>"));
+  EXPECT_THAT(svg, ::testing::HasSubstr(">Mr. Hi</text>"));
+  ASSERT_EQ(
+      grivane({"apply", "Palette", karate, "--param", "metric=club", "-o", "club.graphml"}).status,
+      0);
+  const std::string graphml = readFile(file("club.graphml"));
+  EXPECT_THAT(graphml, ::testing::HasSubstr("<data key=\"d1\">Mr. Hi</data>"));
+  EXPECT_THAT(graphml, ::testing::Not(::testing::HasSubstr("grivane")));
+
+  const Outcome mapped = grivane({"apply", "Palette", karate, "--measure", "pagerank", "--param",
+                                  "palette=viridis", "-o", "pagerank.svg"});
+  ASSERT_EQ(mapped.status, 0) << mapped.err;
+  const std::string gradient = readFile(file("pagerank.svg"));
+  EXPECT_THAT(gradient, ::testing::HasSubstr("linearGradient"));
+  EXPECT_THAT(gradient, ::testing::HasSubstr(">pagerank</text>"));
+  EXPECT_THAT(gradient, ::testing::HasSubstr(">0.00956</text>")) << "the lowest tick, rounded";
+  EXPECT_THAT(gradient, ContainsRegex("fill=\"white\">11</text>"))
+      << "the label of the darkest node is white";
+}
+
+TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--measure", "betweenness", "--bins", "0"},
+       1,
+       "^$",
+       "^grivane: --bins 0: expected a number of classes of 1 or more \\(betweenness on the "
+       "nodes\\)\n$"},
+      {{"--measure", "betweenness", "--bins", "3", "--binning", "log"},
+       1,
+       "^$",
+       "^grivane: --binning log: the values must be above 0, and the lowest is 0; use --binning "
+       "quantile or equal \\(betweenness on the nodes\\)\n$"},
+      {{"--param", "metric=club", "--bins", "3"},
+       1,
+       "^$",
+       "^grivane: --bins 3: \"club\" holds text, whose values are classes already\n$"},
+      {{"--measure", "coreness", "--param", "edges=true"},
+       1,
+       "^$",
+       "^grivane: --measure coreness gives the edges no value; colour the nodes alone, or "
+       "choose degree, component or betweenness\n$"},
+      {{"--param", "metric=weight", "--legend", "-"},
+       0,
+       "^kind,value,color,count\nnode,missing,#c8c8c8ff,34\n$",
+       "^grivane: warning: the measure \"weight\" has values on edges only: the nodes are all "
+       "coloured as missing\n$"},
+      {{"--measure", "betweenness", "--param", "edges=true", "--bins", "2", "--binning", "equal",
+        "--legend", "-"},
+       0,
+       "^kind,value,color,count\nnode,\"\\[0, 115\\)\",#e69f00ff,32\nnode,\"\\[115, 232\\]\","
+       "#56b4e9ff,2\nedge,\"\\[1.66, 36.5\\)\",#e69f00ff,71\nedge,\"\\[36.5, 71.4\\]\",#56b4e9ff,"
+       "7\n$",
+       "^$"},
+  };
+  for (const auto& expected : cases) {
+    std::vector<std::string> arguments{"apply", "Palette", karate};
+    arguments.insert(arguments.end(), expected.arguments.begin(), expected.arguments.end());
+    std::string shown;
+    for (const std::string& argument : arguments) shown += " " + argument;
+    const Outcome outcome = grivane(arguments);
+    EXPECT_EQ(outcome.status, expected.status) << "grivane" << shown << "\n" << outcome.err;
+    EXPECT_THAT(outcome.out, ContainsRegex(expected.out)) << "grivane" << shown;
+    EXPECT_THAT(outcome.err, ContainsRegex(expected.err)) << "grivane" << shown;
+  }
+}
+
+// Whatever options apply takes for Tintspread, it takes for Palette: the command finds the
+// measure and the colours by the types the plug-in declares.
+TEST_F(CommandLine, PaletteTakesWhatTintspreadTakes) {
+  writeFile(
+      file("coloured.dot"),
+      "graph { a [w=1, c=\"#ff0000\"]; b [w=2, c=\"#00ff00\"]; a -- b [w=3, c=\"#0000ff\"] }\n");
+  const std::vector<std::vector<std::string>> optionSets{
+      {"--measure", "degree", "-o", "out.svg"},
+      {"--param", "metric=w", "--param", "colors=c", "--param", "edges=true", "-o", "out.dot"},
+      {"--param", "metric=w", "--param", "nodes=false", "--param", "edges=true", "--result",
+       "paint", "--seed", "3", "--legend", "legend.csv", "-o", "out.graphml"},
+  };
+  for (const std::string plugin : {"Tintspread", "Palette"})
+    for (const std::vector<std::string>& options : optionSets) {
+      std::vector<std::string> arguments{"apply", plugin, "coloured.dot"};
+      arguments.insert(arguments.end(), options.begin(), options.end());
+      const Outcome outcome = grivane(arguments);
+      EXPECT_EQ(outcome.status, 0) << plugin << " " << options[1] << "\n" << outcome.err;
+    }
+  EXPECT_THAT(readFile(file("out.graphml")), ::testing::HasSubstr("attr.name=\"paint\""));
+  EXPECT_THAT(readFile(file("legend.csv")), ::testing::HasSubstr("edge,3,#e69f00ff,1"))
+      << "Palette's first colour";
+}

@@ -20,7 +20,6 @@
 #include "TestFiles.h"
 #include "document/GraphDocument.h"
 #include "document/Legend.h"
-#include "document/Measures.h"
 #include "files/AtomicOutputFile.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
@@ -360,34 +359,9 @@ TEST(Legend, GroupsInAscendingOrderWithNaNLast) {
             "node,-1.5,#050000ff,1\n"
             "node,0,#020000ff,2\n"
             "node,3,#000000ff,2\n"
-            "node,nan,#010000ff,1\n"
+            "node,missing,#010000ff,1\n"
             "edge,0.5,#000000ff,1\n");
   std::free(buffer);
-}
-
-TEST(Measures, DegreesAndTheMeanOfTheEndsOnEdges) {
-  grv::Graph graph;
-  graph.addNodes(3);
-  graph.addEdge(grv::node(0), grv::node(1));
-  graph.addEdge(grv::node(0), grv::node(2));
-  graph.addEdge(grv::node(2), grv::node(2));
-  const struct {
-    grvhost::DegreeKind kind;
-    std::vector<double> nodes;
-    std::vector<double> edges;
-  } cases[] = {
-      {grvhost::DegreeKind::All, {2, 1, 3}, {1.5, 2.5, 3}},
-      {grvhost::DegreeKind::In, {0, 1, 2}, {0.5, 1, 2}},
-      {grvhost::DegreeKind::Out, {2, 0, 1}, {1, 1.5, 1}},
-  };
-  for (const auto& expected : cases) {
-    grv::DoubleProperty degree(&graph, "d");
-    grvhost::computeDegree(graph, expected.kind, degree);
-    for (unsigned int i = 0; i < 3; ++i) {
-      EXPECT_EQ(degree.getNodeValue(grv::node(i)), expected.nodes[i]);
-      EXPECT_EQ(degree.getEdgeValue(grv::edge(i)), expected.edges[i]);
-    }
-  }
 }
 
 TEST(AtomicOutputFile, ReplacesOnlyWhenCommitted) {

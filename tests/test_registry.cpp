@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -158,12 +159,15 @@ TEST(Loader, ErrorsNameTheFileAndRegisterNothing) {
 TEST(Loader, DirectoryLoadReportsEachBadFileAndKeepsTheGoodOnes) {
   const std::string pluginDir = modulePath.substr(0, modulePath.rfind('/'));
   EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(pluginDir).empty());
-  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
+  // The build's plug-in directory holds Tintspread and Palette.
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 2u);
   // Naming the directory again, under the same or another spelling, loads nothing twice.
   EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(pluginDir).empty());
   EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(pluginDir + "/").empty());
-  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
-  EXPECT_EQ(grv::PluginLister::loadedLibraries(), std::vector<std::string>{modulePath});
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 2u);
+  const std::vector<std::string> loaded = grv::PluginLister::loadedLibraries();
+  EXPECT_EQ(loaded.size(), 2u);
+  EXPECT_NE(std::find(loaded.begin(), loaded.end(), modulePath), loaded.end());
   grv::PluginLister::unloadAllLibraries();
 
   const std::vector<std::string> problems =

@@ -1,8 +1,11 @@
 #include "ApplyCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <tuple>
 #include <typeinfo>
 
 #include <sys/stat.h>
@@ -25,9 +28,13 @@
 #include "command/Locations.h"
 #include "command/ResultRecorder.h"
 #include "command/UsageError.h"
+#include "document/Binning.h"
+#include "document/Categories.h"
+#include "document/GraphMeasures.h"
 #include "document/Legend.h"
-#include "document/Measures.h"
+#include "document/ValueLabels.h"
 #include "files/OutputTransaction.h"
+#include "files/Progress.h"
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotWriter.h"
 #include "graphviz/Renderer.h"
@@ -71,9 +78,26 @@ const char* kindName(AttributeKind kind) {
   return "text";
 }
 
-// Puts one --param NAME=VALUE into the data set, in the type the plug-in declared.
-void applyParameter(const std::string& assignment, const grv::Plugin& plugin, grv::Graph& graph,
-                    grv::DataSet& dataSet) {
+// What the command made of the measure before the run: the name the legend is titled by, and
+// the labels of the values it made (categories, classes).
+struct MeasureMeaning {
+  std::string title;
+  std::string categories;  // the text or boolean attribute coloured, if one is
+  ValueLabels labels;
+};
+
+// A new numeric property of the graph, for values the command makes and writes nowhere.
+grv::DoubleProperty& workingProperty(grv::Graph& graph, const std::string& purpose) {
+  std::string name = "grivane " + purpose;
+  while (graph.hasProperty(name)) name += "'";
+  return *graph.getLocalProperty<grv::DoubleProperty>(name);
+}
+
+// Puts one --param NAME=VALUE into the data set, in the type the plug-in declared. A measure
+// parameter given a text or boolean attribute gets that attribute's categories as ordinals.
+void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
+                    GraphDocument& document, grv::DataSet& dataSet, MeasureMeaning& meaning) {
+  grv::Graph& graph = document.graph();
   const std::size_t equals = assignment.find('=');
   if (equals == std::string::npos || equals == 0)
     usage("--param " + assignment + ": expected NAME=VALUE");
@@ -88,9 +112,24 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin, gr
   if (declared == nullptr)
     usage("--param " + assignment + ": " + plugin.name() + " has no parameter \"" + name +
           "\"; its parameters: " + joined(allowed));
+  if (declared->getTypeName() == typeid(grv::DoubleProperty).name() &&
+      dynamic_cast<grv::DoubleProperty*>(graph.findProperty(value)) == nullptr) {
+    if (!hasCategories(document, value))
+      fail("--param " + assignment + ": the graph has no numeric, text or boolean attribute \"" +
+           value + "\"; numeric properties: " + joined(propertyNames<grv::DoubleProperty>(graph)) +
+           "; text attributes: " + joined(document.attributeNames(AttributeKind::Text)));
+    grv::DoubleProperty& ordinals = workingProperty(graph, "categories");
+    meaning.labels = ValueLabels();
+    makeCategories(document, value, ordinals, meaning.labels);
+    meaning.categories = value;
+    dataSet.set(name, &ordinals);
+    return;
+  }
   const grv::ParameterTextResult result =
       grv::setParameterFromText(dataSet, name, declared->getTypeName(), value, &graph);
   if (!result.stored()) {
+    // A value of the wrong form is the command line's fault; a property the graph lacks, the
+    // input's.
     if (result.status != grv::ParameterTextStatus::NoSuchProperty)
       usage("--param " + assignment + ": " + result.message);
     fail("--param " + assignment + ": " + result.message);
@@ -105,33 +144,39 @@ void requireMeasures(const grv::Plugin& plugin, const grv::Graph& graph,
     if (parameter.getTypeName() != typeid(grv::DoubleProperty).name()) continue;
     if (dataSet.exist(parameter.getName())) continue;
     fail("parameter \"" + parameter.getName() + "\": the graph has no numeric property \"" +
-         parameter.getDefaultValue() + "\"; give --measure degree|indegree|outdegree or --param " +
-         parameter.getName() + "=PROPERTY (numeric properties: " +
+         parameter.getDefaultValue() + "\"; give --measure NAME (" + measureNames() +
+         ") or --param " + parameter.getName() + "=PROPERTY (numeric properties: " +
          joined(propertyNames<grv::DoubleProperty>(graph)) + ")");
   }
 }
 
-// The first input parameter the plug-in declared of type PROPERTY, and the property the data set
-// gives it: how the command finds a plug-in's measure, whatever the plug-in calls it.
-template <typename PROPERTY>
-PROPERTY* inputOfType(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
-  for (const grv::ParameterDescription& parameter : plugin.getParameters().getParameters()) {
-    if (parameter.getTypeName() != typeid(PROPERTY).name()) continue;
-    if (parameter.getDirection() == grv::OUT_PARAM) continue;
-    PROPERTY* property = nullptr;
-    if (dataSet.exist(parameter.getName())) dataSet.get(parameter.getName(), property);
-    return property;
-  }
+template <typename T>
+T dataSetValue(const grv::DataSet& dataSet, const char* name, T fallback) {
+  if (dataSet.exist(name)) dataSet.get(name, fallback);
+  return fallback;
+}
+
+// The first input parameter of the plug-in whose declared type is T: the measure it colours by
+// (a numeric property), or the colours it starts from (a colour property).
+template <typename T>
+const grv::ParameterDescription* inputOfType(const grv::Plugin& plugin) {
+  for (const grv::ParameterDescription& parameter : plugin.getParameters().getParameters())
+    if (parameter.getTypeName() == typeid(T).name() && parameter.isEditable()) return &parameter;
   return nullptr;
 }
 
-void computeMeasure(GraphDocument& document, const std::string& measure) {
-  DegreeKind kind = DegreeKind::All;
-  if (measure == "indegree")
-    kind = DegreeKind::In;
-  else if (measure == "outdegree")
-    kind = DegreeKind::Out;
-  if (kind != DegreeKind::All && !document.directed)
+template <typename T>
+T* propertyInput(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
+  const grv::ParameterDescription* parameter = inputOfType<T>(plugin);
+  return parameter != nullptr ? dataSetValue<T*>(dataSet, parameter->getName().c_str(), nullptr)
+                              : nullptr;
+}
+
+void computeNamedMeasure(GraphDocument& document, const std::string& measure,
+                         std::optional<unsigned int> seed) {
+  const MeasureDescription* description = findMeasure(measure);
+  if (description == nullptr) usage("--measure " + measure + ": expected one of " + measureNames());
+  if ((measure == "indegree" || measure == "outdegree") && !document.directed)
     fail("--measure " + measure + ": the graph is undirected; use --measure degree");
   const std::string name = "viewMetric";
   const std::optional<AttributeKind> existing = document.attributeKind(name);
@@ -141,23 +186,126 @@ void computeMeasure(GraphDocument& document, const std::string& measure) {
   auto* target = document.graph().getLocalProperty<grv::DoubleProperty>(name);
   if (target == nullptr)
     fail("--measure " + measure + ": the graph's property \"" + name + "\" is not numeric");
-  computeDegree(document.graph(), kind, *target);
+  // Shortest-path measures take long on large graphs; igraph says how far they are.
+  const std::size_t size = document.graph().numberOfNodes() + document.graph().numberOfEdges();
+  Progress progress("computing " + measure + " with igraph", size);
+  std::string error;
+  if (!computeMeasure(
+          document.graph(), document.directed, measure, seed, *target, error,
+          [&](double percent) { progress.advance(std::size_t(percent / 100.0 * size)); }))
+    fail("--measure " + measure + ": " + error);
   document.markComputed(Domain::Node, name, AttributeKind::Number);
-  document.markComputed(Domain::Edge, name, AttributeKind::Number);
+  if (!description->edges.empty()) document.markComputed(Domain::Edge, name, AttributeKind::Number);
+}
+
+// Whether the measure has a value, its own or a default, on some element of `domain`.
+bool hasValues(const GraphDocument& document, Domain domain, const std::string& name) {
+  const AttributeColumn* column = document.findColumn(domain, name);
+  if (column == nullptr) return false;
+  return column->defaultText.has_value() ||
+         std::find(column->present.begin(), column->present.end(), true) != column->present.end();
+}
+
+// The measure as the plug-in gets it: the values the file or the command gave, NaN (missing)
+// where an element has none, and with --bins the class of each value. Warns when a coloured
+// kind has no value at all while the other kind has.
+void prepareMeasure(GraphDocument& document, const grv::DoubleProperty& measure,
+                    const std::string& attribute, const ApplyOptions& request, bool onNodes,
+                    bool onEdges, grv::DoubleProperty& prepared, MeasureMeaning& meaning) {
+  grv::Graph& graph = document.graph();
+  constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+  // A computed measure (no attribute) has a value everywhere it means one.
+  const auto present = [&](Domain domain, unsigned int id) {
+    if (attribute.empty()) return true;
+    const AttributeColumn* column = document.findColumn(domain, attribute);
+    return column != nullptr && (column->defaultText.has_value() ||
+                                 (id < column->present.size() && column->present[id]));
+  };
+  for (const grv::node n : graph.getNodeVector())
+    prepared.setNodeValue(n, present(Domain::Node, n.id) ? measure.getNodeValue(n) : missing);
+  for (const grv::edge e : graph.getEdgeVector())
+    prepared.setEdgeValue(e, present(Domain::Edge, e.id) ? measure.getEdgeValue(e) : missing);
+
+  for (const auto& [domain, coloured, kind, other] :
+       {std::tuple{Domain::Node, onNodes, "nodes", "edges"},
+        std::tuple{Domain::Edge, onEdges, "edges", "nodes"}}) {
+    const Domain otherDomain = domain == Domain::Node ? Domain::Edge : Domain::Node;
+    if (coloured && !attribute.empty() && !hasValues(document, domain, attribute) &&
+        hasValues(document, otherDomain, attribute))
+      std::fprintf(stderr,
+                   "grivane: warning: the measure \"%s\" has values on %s only: the %s are all "
+                   "coloured as missing\n",
+                   meaning.title.c_str(), other, kind);
+  }
+
+  if (!request.bins) return;
+  if (!meaning.categories.empty())
+    fail("--bins " + std::to_string(*request.bins) + ": \"" + meaning.categories +
+         "\" holds text, whose values are classes already");
+  const BinningMethod method = request.binning == "equal" ? BinningMethod::Equal
+                               : request.binning == "log" ? BinningMethod::Log
+                                                          : BinningMethod::Quantile;
+  const auto binKind = [&](Domain domain, auto elements, auto read, auto write) {
+    std::vector<double> values;
+    for (const auto element : elements) values.push_back(read(element));
+    Bins bins;
+    std::string error;
+    if (!makeBins(values, *request.bins, method, bins, error))
+      fail(error + " (" + meaning.title + " on the " +
+           (domain == Domain::Node ? "nodes" : "edges") + ")");
+    for (const auto element : elements) write(element, bins.classOf(read(element)));
+    for (std::size_t k = 0; k < bins.labels.size(); ++k)
+      meaning.labels.set(domain, double(k), bins.labels[k]);
+  };
+  if (onNodes)
+    binKind(
+        Domain::Node, graph.getNodeVector(), [&](grv::node n) { return prepared.getNodeValue(n); },
+        [&](grv::node n, double v) { prepared.setNodeValue(n, v); });
+  if (onEdges)
+    binKind(
+        Domain::Edge, graph.getEdgeVector(), [&](grv::edge e) { return prepared.getEdgeValue(e); },
+        [&](grv::edge e, double v) { prepared.setEdgeValue(e, v); });
+}
+
+// Gives the plug-in's measure parameter the measure prepared for the run (prepareMeasure) and
+// returns it; null when the plug-in takes no measure.
+grv::DoubleProperty* measureForRun(GraphDocument& document, const grv::Plugin& plugin,
+                                   const ApplyOptions& request, bool onNodes, bool onEdges,
+                                   grv::DataSet& dataSet, MeasureMeaning& meaning) {
+  const grv::ParameterDescription* parameter = inputOfType<grv::DoubleProperty>(plugin);
+  grv::DoubleProperty* measure = propertyInput<grv::DoubleProperty>(plugin, dataSet);
+  if (measure == nullptr) {
+    if (request.bins)
+      fail("--bins: " + request.pluginName + " takes no measure to make classes of");
+    return nullptr;
+  }
+  const bool computed =
+      !request.measure.empty() && meaning.categories.empty() && measure->getName() == "viewMetric";
+  const std::string attribute =
+      !meaning.categories.empty() ? meaning.categories : measure->getName();
+  meaning.title = computed ? request.measure : attribute;
+  if (computed && onEdges && findMeasure(request.measure)->edges.empty())
+    fail("--measure " + request.measure +
+         " gives the edges no value; colour the nodes alone, or choose degree, component or "
+         "betweenness");
+  grv::DoubleProperty& prepared = workingProperty(document.graph(), "measure");
+  prepareMeasure(document, *measure, computed ? std::string() : attribute, request, onNodes,
+                 onEdges, prepared, meaning);
+  dataSet.set(parameter->getName(), &prepared);
+  return &prepared;
 }
 
 bool writeGraph(FileFormat format, const GraphDocument& document, const ResultStyle& style,
-                const std::vector<LegendRow>& legend, const std::string& measureName,
-                std::FILE* stream, std::string& error) {
+                const Legend& legend, std::FILE* stream, std::string& error) {
   switch (format) {
     case FileFormat::GraphML:
       return writeGraphML(document, stream, error);
     case FileFormat::Dot:
       return writeDot(document, &style, stream, error);
     case FileFormat::Svg:
-      return renderPicture(document, style, legend, measureName, "svg", stream, error);
+      return renderPicture(document, style, legend, "svg", stream, error);
     case FileFormat::Png:
-      return renderPicture(document, style, legend, measureName, "png", stream, error);
+      return renderPicture(document, style, legend, "png", stream, error);
     case FileFormat::Unknown:
       break;
   }
@@ -184,6 +332,15 @@ std::string shownName(const std::string& path) {
   return path == "-" ? std::string("standard output") : path;
 }
 
+// Whether the run says, through its output flag "gradient", that its colours follow a colour map.
+bool madeGradient(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
+  for (const grv::ParameterDescription& parameter : plugin.getParameters().getParameters())
+    if (parameter.getName() == "gradient" && parameter.getDirection() != grv::IN_PARAM &&
+        parameter.getTypeName() == typeid(bool).name())
+      return dataSetValue(dataSet, "gradient", false);
+  return false;
+}
+
 int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
       request.output.empty() ? FileFormat::GraphML : outputFormatOf(request.output);
@@ -196,10 +353,9 @@ int apply(const ApplyOptions& request) {
   // could not be written costs nothing, and no output is replaced unless all can be.
   // Standard output carries one thing: the legend when it goes there, else the graph.
   OutputTransaction outputs;
-  const bool graphToStandardOutput = request.output.empty();
-  const std::string graphPath = graphToStandardOutput ? "-" : request.output;
+  const std::string graphPath = request.output.empty() ? "-" : request.output;
   std::optional<std::size_t> graphOutput;
-  if (!graphToStandardOutput || request.legend != "-") graphOutput = outputs.add(graphPath, "-o");
+  if (!request.output.empty() || request.legend != "-") graphOutput = outputs.add(graphPath, "-o");
   std::optional<std::size_t> legendOutput;
   if (!request.legend.empty()) legendOutput = outputs.add(request.legend, "--legend");
   std::string error;
@@ -213,7 +369,7 @@ int apply(const ApplyOptions& request) {
   grv::Graph& graph = document.graph();
 
   if (request.seed) grv::RandomGenerator::pinSeed(*request.seed);
-  if (!request.measure.empty()) computeMeasure(document, request.measure);
+  if (!request.measure.empty()) computeNamedMeasure(document, request.measure, request.seed);
 
   const std::optional<AttributeKind> resultKind = document.attributeKind(request.resultName);
   if (resultKind && *resultKind != AttributeKind::Colour)
@@ -234,9 +390,18 @@ int apply(const ApplyOptions& request) {
           information->category() + "\"; apply runs colouring plug-ins only");
 
   algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
+  MeasureMeaning meaning;
   for (const std::string& assignment : request.parameters)
-    applyParameter(assignment, *algorithm, graph, dataSet);
+    applyParameter(assignment, *algorithm, document, dataSet, meaning);
   requireMeasures(*algorithm, graph, dataSet);
+
+  // The kinds the measure is prepared (and binned) for: those a plug-in's "nodes" and "edges"
+  // switches ask for, the nodes alone for one without them. What is written afterwards is what
+  // the run wrote, whatever it was asked.
+  const bool forNodes = dataSetValue(dataSet, "nodes", true);
+  const bool forEdges = dataSetValue(dataSet, "edges", false);
+  grv::DoubleProperty* metric =
+      measureForRun(document, *algorithm, request, forNodes, forEdges, dataSet, meaning);
 
   algorithm->graph = &graph;
   algorithm->dataSet = &dataSet;
@@ -246,25 +411,24 @@ int apply(const ApplyOptions& request) {
   if (!algorithm->check(refusal))
     fail(request.pluginName + " does not accept " + input +
          (refusal.empty() ? std::string() : ": " + refusal));
-  {
-    const ResultRecorder recorder(*result);
-    if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
-    recorder.record(document, request.resultName);
-    const bool onNodes = recorder.wrote(Domain::Node);
-    const bool onEdges = recorder.wrote(Domain::Edge);
+  const ResultRecorder recorder(*result);
+  if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
+  recorder.record(document, request.resultName);
+  const bool onNodes = recorder.wrote(Domain::Node);
+  const bool onEdges = recorder.wrote(Domain::Edge);
 
-    grv::DoubleProperty* metric = inputOfType<grv::DoubleProperty>(*algorithm, dataSet);
-    std::vector<LegendRow> legend;
-    if (metric != nullptr) legend = buildLegend(graph, *metric, *result, onNodes, onEdges);
-    const std::string measureName = metric != nullptr ? metric->getName() : std::string();
-    const ResultStyle style{request.resultName, onNodes, onEdges};
+  Legend legend;
+  legend.title = meaning.title;
+  if (metric != nullptr)
+    legend.rows = buildLegend(graph, *metric, *result, onNodes, onEdges, meaning.labels);
+  legend.gradient = madeGradient(*algorithm, dataSet);
+  const ResultStyle style{request.resultName, onNodes, onEdges};
 
-    if (graphOutput && !writeGraph(outputFormat, document, style, legend, measureName,
-                                   outputs.stream(*graphOutput), error))
-      fail(shownName(graphPath) + ": " + error);
-    if (legendOutput && !writeLegendCsv(legend, outputs.stream(*legendOutput), error))
-      fail(shownName(request.legend) + ": " + error);
-  }
+  if (graphOutput &&
+      !writeGraph(outputFormat, document, style, legend, outputs.stream(*graphOutput), error))
+    fail(shownName(graphPath) + ": " + error);
+  if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
+    fail(shownName(request.legend) + ": " + error);
   if (!outputs.commit(error)) fail(error);
   return 0;
 }
@@ -300,20 +464,27 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
   apply->add_option("--measure", options->measure,
-                    "compute this measure into \"viewMetric\" before the run: degree, indegree "
-                    "or outdegree");
+                    "compute this measure into \"viewMetric\" before the run: " + measureNames());
+  auto bins = std::make_shared<long>(0);
+  CLI::Option* binsOption =
+      apply->add_option("--bins", *bins, "colour K ordered classes of the measure, not its values");
+  apply->add_option("--binning", options->binning, "how --bins cuts the values")
+      ->check(CLI::IsMember({"quantile", "equal", "log"}))
+      ->capture_default_str();
   apply->add_option("--result", options->resultName, "name of the result colour property")
       ->capture_default_str();
-  CLI::Option* seedOption = apply->add_option(
-      "--seed", *seedText, "pin the random generator, for repeatable colours (0 to 4294967295)");
+  CLI::Option* seedOption =
+      apply->add_option("--seed", *seedText,
+                        "pin the random generators, for repeatable colours and communities (0 to "
+                        "4294967295)");
   apply->add_option("--legend", options->legend,
                     "write the legend as CSV to this file, or to standard output with -");
-  apply->callback([apply, options, seedText, seedOption, outputOption, &run] {
+  apply->callback([apply, options, seedText, seedOption, bins, binsOption, outputOption, &run] {
     refuseEmptyValues(*apply);
     if (seedOption->count() > 0) options->seed = parseUnsigned("--seed", *seedText);
-    const std::string& measure = options->measure;
-    if (!measure.empty() && measure != "degree" && measure != "indegree" && measure != "outdegree")
-      throw UsageError("--measure " + measure + ": expected degree, indegree or outdegree");
+    if (binsOption->count() > 0) options->bins = *bins;
+    if (!options->measure.empty() && findMeasure(options->measure) == nullptr)
+      throw UsageError("--measure " + options->measure + ": expected one of " + measureNames());
     if (outputOption->count() > 0 && outputFormatOf(options->output) == FileFormat::Unknown)
       throw UsageError("-o " + options->output +
                        ": unknown output format; expected .graphml, .dot, .gv, .svg or .png");

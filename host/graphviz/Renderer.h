@@ -16,9 +16,8 @@ namespace grvhost {
 const char* layoutEngineFor(unsigned int nodeCount);
 
 // Lays the document out and renders it as `format` ("svg" or "png") with the result colours of
-// `style` and the legend drawn beside the graph, titled `measureName`.
-bool renderPicture(const GraphDocument& document, const ResultStyle& style,
-                   const std::vector<LegendRow>& legend, const std::string& measureName,
+// `style` and the legend drawn beside the graph.
+bool renderPicture(const GraphDocument& document, const ResultStyle& style, const Legend& legend,
                    const std::string& format, std::FILE* stream, std::string& error);
 
 }  // namespace grvhost

@@ -1,0 +1,121 @@
+// The measures that --measure computes with igraph, checked against NetworkX on real graphs.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <grivane/DoubleProperty.h>
+#include <grivane/Graph.h>
+
+#include "TestFiles.h"
+#include "document/GraphMeasures.h"
+#include "graphml/GraphMLReader.h"
+
+namespace {
+
+TEST(GraphMeasures, DegreesAndTheMeanOfTheEndsOnEdges) {
+  grv::Graph graph;
+  graph.addNodes(3);
+  graph.addEdge(grv::node(0), grv::node(1));
+  graph.addEdge(grv::node(0), grv::node(2));
+  graph.addEdge(grv::node(2), grv::node(2));
+  const struct {
+    std::string measure;
+    std::vector<double> nodes;
+    std::vector<double> edges;
+  } cases[] = {
+      {"degree", {2, 1, 3}, {1.5, 2.5, 3}},
+      {"indegree", {0, 1, 2}, {0.5, 1, 2}},
+      {"outdegree", {2, 0, 1}, {1, 1.5, 1}},
+      {"component", {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.measure);
+    grv::DoubleProperty values(&graph, "d");
+    std::string error;
+    ASSERT_TRUE(grvhost::computeMeasure(graph, true, expected.measure, 1u, values, error)) << error;
+    for (unsigned int i = 0; i < 3; ++i) {
+      EXPECT_EQ(values.getNodeValue(grv::node(i)), expected.nodes[i]);
+      EXPECT_EQ(values.getEdgeValue(grv::edge(i)), expected.edges[i]);
+    }
+  }
+}
+
+TEST(GraphMeasures, UnknownNamesAreRefused) {
+  grv::Graph graph;
+  graph.addNodes(2);
+  grv::DoubleProperty values(&graph, "d");
+  std::string error;
+  EXPECT_FALSE(grvhost::computeMeasure(graph, false, "eigenvector", 1u, values, error));
+  EXPECT_EQ(error, "unknown measure \"eigenvector\"; measures: " + grvhost::measureNames());
+  EXPECT_EQ(grvhost::measureNames(),
+            "degree, indegree, outdegree, component, community, community:leiden, pagerank, "
+            "betweenness, closeness, coreness, clustering");
+}
+
+grvhost::GraphDocument example(const std::string& name) {
+  grvhost::GraphDocument document;
+  std::string error;
+  EXPECT_TRUE(
+      grvhost::readGraphMLFile(std::string(GRIVANE_EXAMPLES_DIR) + "/" + name, document, error))
+      << error;
+  return document;
+}
+
+// Every measure of both example graphs, written out and compared by the NetworkX script: values
+// to 1e-9, components as NetworkX's, communities as connected parts of Louvain's quality.
+TEST(GraphMeasures, AgreeWithNetworkX) {
+  for (const std::string name : {"karate.graphml", "lesmiserables.graphml"}) {
+    SCOPED_TRACE(name);
+    grvhost::GraphDocument document = example(name);
+    const grv::Graph& graph = document.graph();
+    ASSERT_GT(graph.numberOfNodes(), 30u);
+    TemporaryDirectory directory;
+    const std::string valuesPath = directory.file("values.tsv");
+    std::FILE* out = std::fopen(valuesPath.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    for (const grvhost::MeasureDescription& measure : grvhost::measureDescriptions()) {
+      if (measure.name == "indegree" || measure.name == "outdegree") continue;
+      grv::DoubleProperty values(&document.graph(), "values");
+      std::string error;
+      ASSERT_TRUE(
+          grvhost::computeMeasure(graph, document.directed, measure.name, 7u, values, error))
+          << measure.name << ": " << error;
+      for (const grv::node n : graph.getNodeVector())
+        std::fprintf(out, "%s\t%s\t\t%.17g\n", measure.name.c_str(), document.nodeIds[n.id].c_str(),
+                     values.getNodeValue(n));
+      if (measure.edges.empty()) continue;
+      for (const grv::edge e : graph.getEdgeVector())
+        std::fprintf(out, "%s\t%s\t%s\t%.17g\n", measure.name.c_str(),
+                     document.nodeIds[graph.source(e).id].c_str(),
+                     document.nodeIds[graph.target(e).id].c_str(), values.getEdgeValue(e));
+    }
+    std::fclose(out);
+    const std::string command = std::string(GRIVANE_PYTHON3) + " " + MEASURES_SCRIPT + " " +
+                                GRIVANE_EXAMPLES_DIR + "/" + name + " " + valuesPath;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+}
+
+// Community detection draws from igraph's generator: one seed gives one partition.
+TEST(GraphMeasures, CommunitiesFollowTheSeed) {
+  grvhost::GraphDocument document = example("lesmiserables.graphml");
+  const grv::Graph& graph = document.graph();
+  for (const std::string measure : {"community", "community:leiden"}) {
+    SCOPED_TRACE(measure);
+    std::vector<std::vector<double>> runs;
+    for (const unsigned int seed : {3u, 3u}) {
+      grv::DoubleProperty values(&document.graph(), "values");
+      std::string error;
+      ASSERT_TRUE(grvhost::computeMeasure(graph, false, measure, seed, values, error)) << error;
+      runs.emplace_back();
+      for (const grv::node n : graph.getNodeVector()) runs.back().push_back(values.getNodeValue(n));
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+  }
+}
+
+}  // namespace
