@@ -27,7 +27,7 @@ void refuseEmptyValues(const CLI::App& app) {
   }
 }
 
-std::string usageMessage(const CLI::ParseError& error) {
+std::string usageMessage(const CLI::ParseError& error, const CLI::App& app) {
   const std::string text = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     const std::string extras = afterColon(text);
@@ -43,10 +43,34 @@ std::string usageMessage(const CLI::ParseError& error) {
     return extras + (extras.front() == '-' ? ": no such option" : ": unexpected argument");
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
-    if (text.find("subcommand") != std::string::npos)
+    if (text.find("subcommand") != std::string::npos) {
+      const std::vector<std::string> words = app.remaining();
+      if (!words.empty())
+        return words.front() + ": no such subcommand; expected plugins, describe or apply";
       return "a subcommand is required: plugins, describe or apply (see --help)";
+    }
     const std::size_t is = text.find(" is required");
     if (is != std::string::npos) return text.substr(0, is) + ": required, but not given";
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    // "Could not convert: NAME = VALUE"
+    const std::string what = afterColon(text);
+    const std::size_t equals = what.find(" = ");
+    if (equals != std::string::npos)
+      return what.substr(0, equals) + " " + what.substr(equals + 3) + ": expected a number";
+  }
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+    // "NAME: VALUE not in {A,B,C}"
+    const std::size_t notIn = text.find(" not in {");
+    const std::size_t colon = text.find(": ");
+    if (notIn != std::string::npos && colon != std::string::npos && colon < notIn) {
+      std::string choices = text.substr(notIn + 9);
+      if (!choices.empty() && choices.back() == '}') choices.pop_back();
+      for (char& c : choices)
+        if (c == ',') c = '|';
+      return text.substr(0, colon) + " " + text.substr(colon + 2, notIn - colon - 2) +
+             ": expected " + choices;
+    }
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
     const std::size_t colon = text.find(':');

@@ -22,8 +22,8 @@ class UsageError : public std::runtime_error {
 // `--seed ''` is as wrong as `--seed x`.
 void refuseEmptyValues(const CLI::App& app);
 
-// The one line for a command line the parser refused, in the command's words.
-std::string usageMessage(const CLI::ParseError& error);
+// The one line for a command line the parser of `app` refused, in the command's words.
+std::string usageMessage(const CLI::ParseError& error, const CLI::App& app);
 
 // A whole number from 0 to 4294967295 in decimal, for `option`; a UsageError otherwise.
 unsigned int parseUnsigned(const std::string& option, const std::string& text);

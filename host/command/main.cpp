@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     for (const std::string& dir : pluginDirs) requireDirectory(dir);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
-    std::cerr << "grivane: " << grvhost::usageMessage(error) << "\n";
+    std::cerr << "grivane: " << grvhost::usageMessage(error, app) << "\n";
     return usageStatus;
   } catch (const grvhost::UsageError& error) {
     std::cerr << "grivane: " << error.what() << "\n";
