@@ -40,7 +40,8 @@ std::string usageMessage(const CLI::ParseError& error, const CLI::App& app) {
       for (const std::string& word : words) inOrder += (inOrder.empty() ? "" : " ") + word;
       return "unexpected arguments: " + inOrder;
     }
-    return extras + (extras.front() == '-' ? ": no such option" : ": unexpected argument");
+    return extras + (!extras.empty() && extras.front() == '-' ? ": no such option"
+                                                              : ": unexpected argument");
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
     if (text.find("subcommand") != std::string::npos) {

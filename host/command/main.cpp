@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
       loadFailed = true;
     }
 
-  const int status = loadFailed ? 1 : run();
+  const int status = loadFailed ? 1 : run ? run() : 0;
   grv::PluginLister::unloadAllLibraries();
   return status;
 }
