@@ -158,6 +158,16 @@ TEST_F(CommandOutputs, AFailingOutputChangesNoOutput) {
               ContainsRegex("^grivane: [^\n]*/libnot_a_plugin_fixture.so: not a plug-in: it "
                             "registered no factory\n$"));
   expectUntouched("a --plugins directory with a library that is no plug-in");
+  // A temporary file that cannot be written in full: the process may write 4 KiB per file.
+  const Outcome tooLarge =
+      runProcess("/bin/sh",
+                 {"-c", "ulimit -f 4; trap '' XFSZ; exec \"$0\" \"$@\"", GRIVANE_COMMAND, "apply",
+                  "Tintspread", std::string(GRIVANE_EXAMPLES_DIR) + "/lesmiserables.graphml",
+                  "--measure", "degree", "-o", "out.graphml", "--legend", "legend.csv"},
+                 directory.path);
+  EXPECT_EQ(tooLarge.status, 1);
+  EXPECT_EQ(tooLarge.err, "grivane: out.graphml: cannot write: File too large\n");
+  expectUntouched("an output larger than the process may write");
   // Standard output that cannot be written.
   const Outcome full = grivane(run, "/dev/full");
   EXPECT_EQ(full.status, 1);
