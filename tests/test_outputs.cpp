@@ -168,6 +168,11 @@ TEST_F(CommandOutputs, AFailingOutputChangesNoOutput) {
   EXPECT_EQ(tooLarge.status, 1);
   EXPECT_EQ(tooLarge.err, "grivane: out.graphml: cannot write: File too large\n");
   expectUntouched("an output larger than the process may write");
+  // A plug-in that ends the process with exit() during its run.
+  const Outcome quit = grivane({"--plugins", PAINTERS_DIR, "apply", "Quitter", karate, "-o",
+                                "out.graphml", "--legend", "legend.csv"});
+  EXPECT_EQ(quit.status, 3);
+  expectUntouched("a plug-in calling exit()");
   // Standard output that cannot be written.
   const Outcome full = grivane(run, "/dev/full");
   EXPECT_EQ(full.status, 1);

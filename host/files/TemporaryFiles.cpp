@@ -23,10 +23,17 @@ constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // Signals of a crash, handled only where nobody else handles them (a sanitizer's reports stay).
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
+void removeRemembered() {
+  if (getpid() != owner.load()) return;
+  for (std::atomic<char*>& slot : slots)
+    if (char* path = slot.load()) unlink(path);
+}
+
+// A library that ends the process with exit() leaves no temporary file either.
+extern "C" void removeTemporaryFilesAtExit() { removeRemembered(); }
+
 extern "C" void removeTemporaryFilesAndStop(int signalNumber) {
-  if (getpid() == owner.load())
-    for (std::atomic<char*>& slot : slots)
-      if (char* path = slot.load()) unlink(path);
+  removeRemembered();
   struct sigaction original {};
   original.sa_handler = SIG_DFL;
   sigemptyset(&original.sa_mask);
@@ -53,6 +60,7 @@ void installHandlers() {
     if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) continue;
     sigaction(signalNumber, &cleanup, nullptr);
   }
+  std::atexit(removeTemporaryFilesAtExit);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace grvhost {
 // SIGILL, where no other handler is installed), the handler removes them and raises the signal
 // again with its default action, so that the process ends as it would have without the handler
 // and leaves no temporary file behind. The handler only calls getpid, unlink, sigaction and
-// raise; a forked child that inherits it removes nothing of its parent's.
+// raise; a forked child that inherits it removes nothing of its parent's. A library ending the
+// process with exit() has them removed as well.
 namespace TemporaryFiles {
 
 // Registers `path`; the handlers are installed at the first registration. Returns a slot to
