@@ -1,5 +1,6 @@
 # Shared by the scripts: installs the Debian packages the build and the tests need, then
-# configures and builds into BUILD_DIR (default: build). Sourced, not run.
+# configures and builds into BUILD_DIR (default: build); the build installs the npm packages
+# pinned in package-lock.json itself when node_modules is missing. Sourced, not run.
 set -euo pipefail
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -7,7 +8,11 @@ BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
 PACKAGES=(cmake g++ make pkg-config qtbase5-dev libgraphviz-dev graphviz libcli11-dev
           libpugixml-dev libabsl-dev robin-map-dev libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-networkx valgrind clang libclang-rt-14-dev libigraph-dev
-          python3-matplotlib python3-colorcet python3-colorspacious python3-colormath)
+          python3-matplotlib python3-colorcet python3-colorspacious python3-colormath
+          nodejs chromium)
+# The HTML view's build bundles npm packages and its tests drive Chromium from node. Debian ships
+# npm apart from nodejs; a nodejs that carries its own npm must not be given Debian's as well.
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 
 install_missing_packages() {
   local missing=()

@@ -166,7 +166,7 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"apply", "Tintspread", karate, "--measure", "degree", "-o", "out.jpg"},
        2,
        "^$",
-       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .svg or .png"},
+       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html"},
       {{"apply", "Paint", karate},
        2,
        "^$",
@@ -213,7 +213,7 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
       {"unreadable.graphml",
        root ? std::string("") : "^grivane: unreadable.graphml: cannot open: Permission denied\n$"},
   };
-  for (const char* output : {"out.graphml", "out.dot", "out.svg", "out.png"}) {
+  for (const char* output : {"out.graphml", "out.dot", "out.svg", "out.png", "out.html"}) {
     writeFile(file(output), "an earlier result");
     for (const auto& bad : cases) {
       if (bad.message.empty()) continue;
@@ -228,8 +228,8 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
   }
   const Outcome listing = run("/bin/ls", {"-A"});
   EXPECT_EQ(listing.out,
-            ".stderr\n.stdout\nmalformed.dot\nmalformed.graphml\nout.dot\nout.graphml\nout.png\n"
-            "out.svg\ntext.graphml\nunknown.graphml\nunreadable.graphml\n")
+            ".stderr\n.stdout\nmalformed.dot\nmalformed.graphml\nout.dot\nout.graphml\nout.html\n"
+            "out.png\nout.svg\ntext.graphml\nunknown.graphml\nunreadable.graphml\n")
       << "no temporary file is left behind";
 }
 

@@ -38,6 +38,7 @@
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotWriter.h"
 #include "graphviz/Renderer.h"
+#include "html/HtmlView.h"
 
 namespace grvhost {
 
@@ -295,8 +296,31 @@ grv::DoubleProperty* measureForRun(GraphDocument& document, const grv::Plugin& p
   return &prepared;
 }
 
-bool writeGraph(FileFormat format, const GraphDocument& document, const ResultStyle& style,
-                const Legend& legend, std::FILE* stream, std::string& error) {
+// Graphs up to this many nodes get their view's positions from Graphviz, as pictures do; larger
+// ones are laid out in the page, where ForceAtlas2 runs in the background while the graph shows.
+constexpr unsigned int viewLayoutLimit = 2000;
+
+bool writeView(const GraphDocument& document, const std::string& title, const ResultStyle& style,
+               const Legend& legend, const std::string& metricName, std::FILE* stream,
+               std::string& error) {
+  HtmlViewContent content{title, metricName, style.resultName, legend, {}};
+  if (document.graph().numberOfNodes() <= viewLayoutLimit) {
+    std::vector<LayoutPoint> points;
+    if (!layoutNodes(document, points, error)) return false;
+    content.positions.reserve(points.size());
+    for (const LayoutPoint& point : points) content.positions.push_back({point.x, point.y});
+  }
+  return writeHtmlView(document, content, stream, error);
+}
+
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeGraph(FileFormat format, const GraphDocument& document, const std::string& input,
+                const ResultStyle& style, const Legend& legend, const std::string& metricName,
+                std::FILE* stream, std::string& error) {
   switch (format) {
     case FileFormat::GraphML:
       return writeGraphML(document, stream, error);
@@ -306,6 +330,8 @@ bool writeGraph(FileFormat format, const GraphDocument& document, const ResultSt
       return renderPicture(document, style, legend, "svg", stream, error);
     case FileFormat::Png:
       return renderPicture(document, style, legend, "png", stream, error);
+    case FileFormat::Html:
+      return writeView(document, fileName(input), style, legend, metricName, stream, error);
     case FileFormat::Unknown:
       break;
   }
@@ -424,8 +450,9 @@ int apply(const ApplyOptions& request) {
   legend.gradient = madeGradient(*algorithm, dataSet);
   const ResultStyle style{request.resultName, onNodes, onEdges};
 
-  if (graphOutput &&
-      !writeGraph(outputFormat, document, style, legend, outputs.stream(*graphOutput), error))
+  if (graphOutput && !writeGraph(outputFormat, document, input, style, legend,
+                                 metric != nullptr ? metric->getName() : std::string(),
+                                 outputs.stream(*graphOutput), error))
     fail(shownName(graphPath) + ": " + error);
   if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
     fail(shownName(request.legend) + ": " + error);
@@ -460,7 +487,8 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
                     "GraphML (.graphml) or DOT (.dot, .gv) file; the bundled example if omitted");
   CLI::Option* outputOption = apply->add_option(
       "-o,--output", options->output,
-      "output file: .graphml, .dot, .gv, .svg or .png; GraphML on standard output if omitted");
+      "output file: .graphml, .dot, .gv, .svg, .png or .html; GraphML on standard output if "
+      "omitted");
   apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
   apply->add_option("--measure", options->measure,
@@ -486,8 +514,9 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
     if (!options->measure.empty() && findMeasure(options->measure) == nullptr)
       throw UsageError("--measure " + options->measure + ": expected one of " + measureNames());
     if (outputOption->count() > 0 && outputFormatOf(options->output) == FileFormat::Unknown)
-      throw UsageError("-o " + options->output +
-                       ": unknown output format; expected .graphml, .dot, .gv, .svg or .png");
+      throw UsageError(
+          "-o " + options->output +
+          ": unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html");
     for (const std::string& assignment : options->parameters)
       if (assignment.find('=') == std::string::npos || assignment.front() == '=')
         throw UsageError("--param " + assignment + ": expected NAME=VALUE");

@@ -20,6 +20,7 @@ FileFormat formatOfPath(const std::string& path) {
   if (extension == "dot" || extension == "gv") return FileFormat::Dot;
   if (extension == "svg") return FileFormat::Svg;
   if (extension == "png") return FileFormat::Png;
+  if (extension == "html" || extension == "htm") return FileFormat::Html;
   return FileFormat::Unknown;
 }
 

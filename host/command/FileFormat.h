@@ -7,7 +7,7 @@
 
 namespace grvhost {
 
-enum class FileFormat { GraphML, Dot, Svg, Png, Unknown };
+enum class FileFormat { GraphML, Dot, Svg, Png, Html, Unknown };
 
 // The format a file name stands for, by its extension (in any letter case).
 FileFormat formatOfPath(const std::string& path);

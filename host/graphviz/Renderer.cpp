@@ -215,6 +215,29 @@ const char* layoutEngineFor(unsigned int nodeCount) {
   return nodeCount > largeGraph ? "sfdp" : "neato";
 }
 
+bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
+                 std::string& error) {
+  GraphvizMessages messages;
+  std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
+  std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, nullptr), &agclose);
+  const ResultStyle plain;
+  styleForPicture(graph.get(), document, plain);
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  const char* engine = layoutEngineFor(nodeCount);
+  Progress::announce("laying out " + std::to_string(nodeCount) + " nodes with " + engine);
+  if (gvLayout(context.get(), graph.get(), engine) != 0) {
+    error = "cannot lay the graph out: " + messages.errors();
+    return false;
+  }
+  positions.assign(nodeCount, LayoutPoint{});
+  for (unsigned int id = 0; id < nodeCount; ++id) {
+    Agnode_t* node = agnode(graph.get(), const_cast<char*>(document.nodeIds[id].c_str()), 0);
+    if (node != nullptr) positions[id] = LayoutPoint{ND_coord(node).x, ND_coord(node).y};
+  }
+  gvFreeLayout(context.get(), graph.get());
+  return true;
+}
+
 bool renderPicture(const GraphDocument& document, const ResultStyle& style, const Legend& legend,
                    const std::string& format, std::FILE* stream, std::string& error) {
   GraphvizMessages messages;

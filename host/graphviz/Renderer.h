@@ -15,6 +15,16 @@ namespace grvhost {
 // small graphs faithfully; sfdp's multilevel force layout stays near-linear on large ones.
 const char* layoutEngineFor(unsigned int nodeCount);
 
+// A node's place in a layout, in points, y growing upwards.
+struct LayoutPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// Lays the document out as the pictures are laid out and gives each node's place, by node id.
+bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
+                 std::string& error);
+
 // Lays the document out and renders it as `format` ("svg" or "png") with the result colours of
 // `style` and the legend drawn beside the graph.
 bool renderPicture(const GraphDocument& document, const ResultStyle& style, const Legend& legend,

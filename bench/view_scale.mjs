@@ -1,0 +1,129 @@
+// How the interactive view copes with a large graph: writes a GraphML graph of NODES nodes and
+// EDGES edges (make_large_graph.py), colours it into an HTML view, opens the view in headless
+// Chromium with the network shut, and reports the file sizes, the time until the page has drawn
+// the graph and answers input, and the frame rate while panning and zooming.
+//
+//   node bench/view_scale.mjs GRIVANE [NODES] [EDGES]      (default 100000 500000)
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, rm, stat } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { launchChromium, offlinePage } from "../tests/browser/chromium.mjs";
+
+const run = promisify(execFile);
+const here = dirname(fileURLToPath(import.meta.url));
+const [grivane, nodes = "100000", edges = String(5 * Number(nodes))] = process.argv.slice(2);
+if (!grivane) {
+  console.error("usage: node bench/view_scale.mjs GRIVANE [NODES] [EDGES]");
+  process.exit(2);
+}
+
+// Frames per second while the camera moves: first dragging and wheeling as a user does, then a
+// camera animation alone; counted both as sigma's renders and as the frames Chromium's compositor
+// draws (its DrawFrame trace events).
+async function measureMotion(page, trace) {
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await page.evaluate(() => {
+    window.benchRenders = 0;
+    window.grivane.renderer.on("afterRender", () => window.benchRenders++);
+  });
+  const rates = {};
+  for (const kind of ["dragAndWheel", "cameraAnimation"]) {
+    await page.evaluate(() => (window.benchRenders = 0));
+    await page.tracing.start({ path: trace, categories: ["disabled-by-default-devtools.timeline.frame"] });
+    const start = performance.now();
+    if (kind === "dragAndWheel") {
+      const centre = { x: 500, y: 400 };
+      await page.mouse.move(centre.x, centre.y);
+      for (let round = 0; round < 4; round++) {
+        await page.mouse.down();
+        for (let step = 0; step <= 30; step++) {
+          const angle = (step / 30) * 2 * Math.PI;
+          await page.mouse.move(centre.x + 150 * Math.sin(angle), centre.y + 100 * (1 - Math.cos(angle)));
+        }
+        await page.mouse.up();
+        for (let notch = 0; notch < 10; notch++) await page.mouse.wheel({ deltaY: round % 2 ? 60 : -60 });
+      }
+    } else {
+      await page.evaluate(async () => {
+        const camera = window.grivane.renderer.getCamera();
+        for (const ratio of [0.4, 1.2, 0.6, 1]) await camera.animate({ ratio, x: 0.3 + ratio / 3 }, { duration: 750 });
+      });
+    }
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    const seconds = (performance.now() - start) / 1000;
+    await page.tracing.stop();
+    const renders = await page.evaluate(() => window.benchRenders);
+    const frames = JSON.parse(await readFile(trace, "utf8")).traceEvents.filter((event) => event.name === "DrawFrame").length;
+    rates[kind] = {
+      seconds: Number(seconds.toFixed(2)),
+      sigmaRendersPerSecond: Number((renders / seconds).toFixed(1)),
+      chromiumFramesPerSecond: Number((frames / seconds).toFixed(1)),
+    };
+  }
+  return rates;
+}
+
+const work = await mkdtemp(join(tmpdir(), "grivane-view-bench-"));
+const graphml = join(work, "large.graphml");
+const html = join(work, "large.html");
+const coloured = join(work, "large-coloured.graphml");
+try {
+  await run("/usr/bin/python3", [join(here, "make_large_graph.py"), nodes, graphml, edges]);
+  let started = performance.now();
+  await run(grivane, ["apply", "Tintspread", graphml, "--param", "metric=score", "-o", html]);
+  const writeSeconds = (performance.now() - started) / 1000;
+  await run(grivane, ["apply", "Tintspread", graphml, "--param", "metric=score", "-o", coloured]);
+  const sizes = {
+    input: (await stat(graphml)).size,
+    colouredGraphml: (await stat(coloured)).size,
+    html: (await stat(html)).size,
+  };
+
+  const chromium = await launchChromium({ width: 1366, height: 768 });
+  try {
+    const { page, attempts, errors } = await offlinePage(chromium.browser);
+    started = performance.now();
+    await page.goto(`file://${html}`, { waitUntil: "load", timeout: 120000 });
+    await page.waitForFunction(() => window.grivane && window.grivane.ready, { timeout: 120000, polling: 50 });
+    // Interactive: the graph is drawn and the page answers an evaluation after its next frame.
+    // The edges may still be joining the graph in the background then.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const readySeconds = (performance.now() - started) / 1000;
+
+    // Only the camera moves from here on.
+    await page.waitForFunction(() => window.grivane.edgesLoaded(), { timeout: 120000, polling: 100 });
+    const edgesInSeconds = (performance.now() - started) / 1000;
+    await page.evaluate(() => window.grivane.stopLayout());
+    const large = await measureMotion(page, join(work, "trace-large.json"));
+
+    // The same on a 77-node page: what the browser itself allows on this machine.
+    const small = join(work, "small.html");
+    await run(grivane, ["apply", "Tintspread", join(here, "../examples/lesmiserables.graphml"), "--measure", "degree", "-o", small]);
+    await page.goto(`file://${small}`, { waitUntil: "load" });
+    await page.waitForFunction(() => window.grivane && window.grivane.ready);
+    const baseline = await measureMotion(page, join(work, "trace-small.json"));
+    const report = {
+      nodes: Number(nodes),
+      edges: Number(edges),
+      writeSeconds: Number(writeSeconds.toFixed(2)),
+      bytes: sizes,
+      htmlToInputGraphml: Number((sizes.html / sizes.input).toFixed(2)),
+      htmlToColouredGraphml: Number((sizes.html / sizes.colouredGraphml).toFixed(2)),
+      openToInteractiveSeconds: Number(readySeconds.toFixed(2)),
+      allEdgesInSeconds: Number(edgesInSeconds.toFixed(2)),
+      panZoom: large,
+      panZoomOf77Nodes: baseline,
+      networkRequests: attempts.length,
+      consoleErrors: errors,
+    };
+    console.log(JSON.stringify(report, null, 2));
+    if (attempts.length > 0 || errors.length > 0) process.exitCode = 1;
+  } finally {
+    await chromium.close();
+  }
+} finally {
+  await rm(work, { recursive: true, force: true });
+}

@@ -1,0 +1,306 @@
+#include "html/HtmlView.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include <grivane/ColorProperty.h>
+#include <grivane/DoubleProperty.h>
+
+#include "html/ViewPage.h"
+
+namespace grvhost {
+
+namespace {
+
+constexpr std::size_t flushSize = 1 << 20;
+
+// Collects the page's data and writes it out in pieces, so that a large graph never needs its
+// whole page in memory at once.
+class JsonOutput {
+ public:
+  explicit JsonOutput(std::FILE* stream) : stream(stream) {}
+
+  void raw(std::string_view text) {
+    buffer.append(text);
+    if (buffer.size() >= flushSize) flush();
+  }
+
+  // A JSON string that is also safe inside an HTML script element: no "<", ">" or "&" appears
+  // as itself, so nothing in it can close the element or open a comment, and the two line
+  // separators that older script parsers take for line ends are escaped as well.
+  void string(std::string_view text) {
+    static const char digits[] = "0123456789abcdef";
+    buffer += '"';
+    for (std::size_t index = 0; index < text.size(); ++index) {
+      const unsigned char c = static_cast<unsigned char>(text[index]);
+      if (c == '"' || c == '\\') {
+        buffer += '\\';
+        buffer += static_cast<char>(c);
+      } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+        buffer += "\\u00";
+        buffer += digits[c >> 4];
+        buffer += digits[c & 0x0f];
+      } else if (c == 0xe2 && index + 2 < text.size() &&
+                 static_cast<unsigned char>(text[index + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(text[index + 2]) == 0xa8 ||
+                  static_cast<unsigned char>(text[index + 2]) == 0xa9)) {
+        buffer += static_cast<unsigned char>(text[index + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+        index += 2;
+      } else {
+        buffer += static_cast<char>(c);
+      }
+    }
+    buffer += '"';
+    if (buffer.size() >= flushSize) flush();
+  }
+
+  void integer(long long value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  }
+
+  // The shortest text that reads back as the same double; null for NaN and the infinities,
+  // which JSON cannot hold.
+  void number(double value) {
+    if (!std::isfinite(value)) {
+      raw("null");
+      return;
+    }
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  }
+
+  // A coordinate to a hundredth, which is finer than any screen shows it.
+  void coordinate(double value) {
+    if (!std::isfinite(value)) value = 0.0;
+    const double rounded = std::round(value * 100.0) / 100.0;
+    char digits[48];
+    const auto written = std::to_chars(digits, digits + sizeof digits, rounded + 0.0);
+    raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  }
+
+  bool flush() {
+    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stream) != buffer.size())
+      failed = true;
+    buffer.clear();
+    return !failed;
+  }
+
+  bool ok() const { return !failed && !std::ferror(stream); }
+
+ private:
+  std::FILE* stream;
+  std::string buffer;
+  bool failed = false;
+};
+
+// A colour as CSS takes it: #rrggbb when opaque, else #rrggbbaa.
+std::string cssColour(const grv::Color& colour) {
+  std::string hex = colour.toHex();
+  if (colour.getA() == 255) hex.resize(7);
+  return hex;
+}
+
+// Colours are written once each into a palette and referred to by their index.
+class Palette {
+ public:
+  int indexOf(const grv::Color& colour) {
+    const std::uint32_t key = (std::uint32_t{colour.getR()} << 24) |
+                              (std::uint32_t{colour.getG()} << 16) |
+                              (std::uint32_t{colour.getB()} << 8) | colour.getA();
+    const auto found = indices.emplace(key, static_cast<int>(colours.size()));
+    if (found.second) colours.push_back(cssColour(colour));
+    return found.first->second;
+  }
+  const std::vector<std::string>& entries() const { return colours; }
+
+ private:
+  std::unordered_map<std::uint32_t, int> indices;
+  std::vector<std::string> colours;
+};
+
+// Finds the legend row of a value among the rows of one kind, which are in ascending order of
+// value with NaN last; -1 when the value has none.
+class GroupLookup {
+ public:
+  GroupLookup(const std::vector<LegendRow>& legend, Domain kind) {
+    for (std::size_t index = 0; index < legend.size(); ++index) {
+      if (legend[index].kind != kind) continue;
+      if (std::isnan(legend[index].value))
+        notANumberRow = static_cast<int>(index);
+      else
+        rows.emplace_back(legend[index].value, static_cast<int>(index));
+    }
+  }
+
+  bool empty() const { return rows.empty() && notANumberRow < 0; }
+
+  int find(double value) const {
+    if (std::isnan(value)) return notANumberRow;
+    const auto found =
+        std::lower_bound(rows.begin(), rows.end(), value,
+                         [](const std::pair<double, int>& row, double v) { return row.first < v; });
+    return found != rows.end() && !(value < found->first) ? found->second : -1;
+  }
+
+ private:
+  std::vector<std::pair<double, int>> rows;
+  int notANumberRow = -1;
+};
+
+// Whether two edges join the same two nodes (in the same direction, when the graph is directed).
+bool hasParallelEdges(const GraphDocument& document) {
+  const grv::Graph& graph = document.graph();
+  std::vector<std::pair<unsigned int, unsigned int>> ends;
+  ends.reserve(graph.numberOfEdges());
+  for (const grv::edge e : graph.getEdgeVector()) {
+    auto pair = std::make_pair(graph.source(e).id, graph.target(e).id);
+    if (!document.directed && pair.first > pair.second) std::swap(pair.first, pair.second);
+    ends.push_back(pair);
+  }
+  std::sort(ends.begin(), ends.end());
+  return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
+}
+
+template <typename ELEMENT, typename EACH>
+void array(JsonOutput& out, const std::vector<ELEMENT>& elements, EACH writeOne) {
+  out.raw("[");
+  bool first = true;
+  for (const ELEMENT& element : elements) {
+    if (!first) out.raw(",");
+    first = false;
+    writeOne(element);
+  }
+  out.raw("]");
+}
+
+}  // namespace
+
+bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content, std::FILE* stream,
+                   std::string& error) {
+  const grv::Graph& graph = document.graph();
+  const std::vector<grv::node>& nodes = graph.getNodeVector();
+  const std::vector<grv::edge>& edges = graph.getEdgeVector();
+  if (!content.positions.empty() && content.positions.size() < document.nodeIds.size()) {
+    error = "the layout has fewer positions than the graph has nodes";
+    return false;
+  }
+
+  const auto* metric =
+      content.metricName.empty()
+          ? nullptr
+          : dynamic_cast<const grv::DoubleProperty*>(graph.findProperty(content.metricName));
+  const std::vector<LegendRow>& legend = content.legend.rows;
+  const auto* result =
+      dynamic_cast<const grv::ColorProperty*>(graph.findProperty(content.resultName));
+  const AttributeColumn* nodeColours = document.findColumn(Domain::Node, content.resultName);
+  const AttributeColumn* edgeColours = document.findColumn(Domain::Edge, content.resultName);
+  if (result == nullptr) nodeColours = edgeColours = nullptr;
+  const GroupLookup nodeGroups(legend, Domain::Node);
+  const GroupLookup edgeGroups(legend, Domain::Edge);
+
+  // Nodes are numbered in the page by their place in the graph, and edges refer to them so.
+  std::vector<std::uint32_t> placeOf;
+  for (std::size_t place = 0; place < nodes.size(); ++place) {
+    if (nodes[place].id >= placeOf.size()) placeOf.resize(nodes[place].id + std::size_t{1});
+    placeOf[nodes[place].id] = static_cast<std::uint32_t>(place);
+  }
+
+  Palette palette;
+  // Palette indices are gathered before the palette itself is written.
+  std::vector<int> nodeColour(nodes.size(), -1);
+  if (nodeColours != nullptr)
+    for (std::size_t place = 0; place < nodes.size(); ++place)
+      if (nodeColours->present[nodes[place].id])
+        nodeColour[place] = palette.indexOf(result->getNodeValue(nodes[place]));
+  std::vector<int> edgeColour;
+  if (edgeColours != nullptr) {
+    edgeColour.assign(edges.size(), -1);
+    for (std::size_t place = 0; place < edges.size(); ++place)
+      if (edgeColours->present[edges[place].id])
+        edgeColour[place] = palette.indexOf(result->getEdgeValue(edges[place]));
+  }
+  for (const LegendRow& row : legend) palette.indexOf(row.colour);
+
+  JsonOutput out(stream);
+  out.raw(viewPageBeforeData());
+  out.raw("{\"title\":");
+  out.string(content.title);
+  out.raw(",\"measure\":");
+  // The measure as the legend names it, which may differ from the property it was computed into.
+  const std::string& measure =
+      content.legend.title.empty() ? content.metricName : content.legend.title;
+  out.string(metric != nullptr ? measure : std::string());
+  out.raw(document.directed ? ",\"directed\":true" : ",\"directed\":false");
+  out.raw(hasParallelEdges(document) ? ",\"parallel\":true" : ",\"parallel\":false");
+  out.raw(",\n\"ids\":");
+  array(out, nodes, [&](grv::node n) { out.string(document.nodeIds[n.id]); });
+  out.raw(",\n\"positions\":");
+  if (content.positions.empty()) {
+    out.raw("null");
+  } else {
+    array(out, nodes, [&](grv::node n) {
+      out.coordinate(content.positions[n.id].x);
+      out.raw(",");
+      out.coordinate(content.positions[n.id].y);
+    });
+  }
+  out.raw(",\n\"palette\":");
+  array(out, palette.entries(), [&](const std::string& colour) { out.string(colour); });
+  out.raw(",\n\"color\":");
+  array(out, nodeColour, [&](int index) { out.integer(index); });
+  out.raw(",\n\"value\":");
+  if (metric == nullptr)
+    array(out, nodes, [&](grv::node) { out.raw("null"); });
+  else
+    array(out, nodes, [&](grv::node n) { out.number(metric->getNodeValue(n)); });
+  out.raw(",\n\"group\":");
+  array(out, nodes, [&](grv::node n) {
+    out.integer(metric == nullptr || nodeGroups.empty() ? -1
+                                                        : nodeGroups.find(metric->getNodeValue(n)));
+  });
+  out.raw(",\n\"edges\":");
+  array(out, edges, [&](grv::edge e) {
+    const std::pair<grv::node, grv::node>& ends = graph.ends(e);
+    out.integer(placeOf[ends.first.id]);
+    out.raw(",");
+    out.integer(placeOf[ends.second.id]);
+  });
+  out.raw(",\n\"edgeColor\":");
+  if (edgeColour.empty())
+    out.raw("null");
+  else
+    array(out, edgeColour, [&](int index) { out.integer(index); });
+  out.raw(",\n\"edgeGroup\":");
+  if (metric == nullptr || edgeGroups.empty())
+    out.raw("null");
+  else
+    array(out, edges, [&](grv::edge e) { out.integer(edgeGroups.find(metric->getEdgeValue(e))); });
+  out.raw(",\n\"legend\":");
+  array(out, legend, [&](const LegendRow& row) {
+    out.raw(row.kind == Domain::Node ? "{\"kind\":\"node\",\"label\":"
+                                     : "{\"kind\":\"edge\",\"label\":");
+    out.string(row.label);
+    out.raw(",\"color\":");
+    out.string(cssColour(row.colour));
+    out.raw(",\"count\":");
+    out.integer(static_cast<long long>(row.count));
+    out.raw("}");
+  });
+  out.raw("}");
+  out.raw(viewPageAfterData());
+  if (!out.flush() || std::fflush(stream) != 0 || !out.ok()) {
+    error = std::string("cannot write the page: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace grvhost

@@ -1,0 +1,38 @@
+#ifndef GRIVANE_HOST_HTMLVIEW_H
+#define GRIVANE_HOST_HTMLVIEW_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "document/GraphDocument.h"
+#include "document/Legend.h"
+
+namespace grvhost {
+
+struct ViewPosition {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// What the view shows of a colouring run besides the graph itself.
+struct HtmlViewContent {
+  std::string title;
+  // The numeric property the run coloured by, whose values the legend groups; empty when none.
+  std::string metricName;
+  // The colour property the run wrote.
+  std::string resultName;
+  // Titled by what the measure means to the user, which may differ from the property's name.
+  Legend legend;
+  // By node id, y growing upwards; empty to have the page lay the graph out itself.
+  std::vector<ViewPosition> positions;
+};
+
+// Writes the interactive view: one HTML page that carries the graph, its colours and its legend
+// as compact JSON beside the bundled viewer, and needs nothing from the network.
+bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content, std::FILE* stream,
+                   std::string& error);
+
+}  // namespace grvhost
+
+#endif
