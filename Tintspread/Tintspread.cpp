@@ -1,13 +1,16 @@
 #include "Tintspread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include <tsl/robin_map.h>
 #include <QColor>
-#include <QMap>
 
 #include <grivane/AlgorithmCategories.h>
 #include <grivane/DataSet.h>
@@ -28,113 +31,179 @@ namespace {
 constexpr double goldenRatio = 0.618033988749895;
 // Elements whose measure is NaN: no hue of the golden sequence is grey, so this stands apart.
 const grv::Color nanColor(160, 160, 160, 255);
+constexpr unsigned int NO_GROUP = 0xFFFFFFFFu;
 
-// Remembers the group of recently met values, so that a value met again skips the ordered map.
-// Direct-mapped on the value's bits; both zeros share a slot since they compare equal.
-class RecentGroups {
+// The colours of the groups, smallest value first: hues a golden-ratio fraction of the wheel
+// apart from the pass's random start. One conversion per group.
+class GoldenColours {
  public:
-  static constexpr unsigned int NO_GROUP = 0xFFFFFFFFu;
-  struct Slot {
-    double value;
-    unsigned int group;
-    bool holds(double other) const { return group != NO_GROUP && value == other; }
-  };
-
-  explicit RecentGroups(unsigned int elementCount) {
-    while (shift > 64 - MAX_BITS && (1u << (64 - shift)) < elementCount) --shift;
-    slots.assign(std::size_t(1) << (64 - shift), Slot{0.0, NO_GROUP});
-  }
-  // The one slot where `value` is remembered, if it is.
-  Slot& slotFor(double value) {
-    const double key = value + 0.0;
-    std::uint64_t bits;
-    std::memcpy(&bits, &key, sizeof bits);
-    return slots[std::size_t((bits * 0x9E3779B97F4A7C15ull) >> shift)];
+  GoldenColours() : r(grv::RandomGenerator::draw() / 32767.0) {}
+  grv::Color next() {
+    r += goldenRatio;
+    const double decimalPart = r - std::floor(r);
+    return grv::QColorToColor(
+        QColor::fromHsv(int(decimalPart * 359), int(decimalPart * 100 + 100), 255, 255));
   }
 
  private:
-  static constexpr int MAX_BITS = 13;
-  int shift = 60;
-  std::vector<Slot> slots;
+  double r;
 };
 
-// Groups the elements of one kind by measure value and colours each group, smallest value first.
-// Each element costs at most one ordered-map access (none when its value was met recently) and
-// one write; each group one colour conversion. NaN is kept out of the map, whose order is `<`
-// alone, and forms one last group without a hue step.
-//
-// Groups are written one after the other, each in the graph's order, when someone observes the
-// result, so that the notifications arrive in that order. Unobserved, the same colours are
-// written in the graph's order, which walks the result's storage sequentially.
-template <typename ELT, typename READ, typename WRITE>
-void colourPass(const std::vector<ELT>& elements, bool keepGroupOrder, READ readMeasure,
-                WRITE writeColour) {
-  constexpr unsigned int NO_GROUP = RecentGroups::NO_GROUP;
-  const unsigned int count = elements.size();
-  // Group ids in order of first appearance; the map holds each value's id plus one, 0 for new.
-  std::vector<unsigned int> groupOf(count);
-  QMap<double, unsigned int> classes;
-  RecentGroups recent(count);
-  unsigned int groupCount = 0;
-  unsigned int nanGroup = NO_GROUP;
+// Measures as hash keys. Values that neither `<` tells apart share a key: the two zeros, which
+// adding +0.0 makes one. NaN never reaches the map.
+std::uint64_t keyOf(double value) {
+  const double canonical = value + 0.0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &canonical, sizeof bits);
+  return bits;
+}
+
+// Spreads every bit of the key over the low bits that pick the bucket: round values such as
+// 0.5 * i differ only in their sign, exponent and first bits of mantissa, so the high half is
+// folded in before the multiplication spreads it.
+struct KeyHash {
+  std::size_t operator()(std::uint64_t key) const noexcept {
+    const std::uint64_t mixed = (key ^ (key >> 32)) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(mixed ^ (mixed >> 32));
+  }
+};
+
+// Groups by hashing, while the distinct values stay few: a group id per element, in order of
+// first appearance, and each group's value. False once more than `limit` values are distinct,
+// where sorting the elements costs less than hashing them and then sorting the values.
+template <typename ELT, typename READ>
+bool groupByHash(const std::vector<ELT>& elements, READ readMeasure, std::size_t limit,
+                 std::vector<unsigned int>& groupOf, std::vector<double>& groupValue,
+                 unsigned int& nanGroup) {
+  const std::size_t count = elements.size();
+  groupOf.resize(count);
+  tsl::robin_map<std::uint64_t, unsigned int, KeyHash> ids;
+  // A quarter full, most lookups end at their first bucket, which keeps the probe's branches
+  // predictable; `limit` keeps the table smaller than the pairs that sorting would take.
+  ids.max_load_factor(0.25f);
   unsigned int previousGroup = NO_GROUP;
   double previousValue = 0.0;
-  for (unsigned int position = 0; position < count; ++position) {
+  for (std::size_t position = 0; position < count; ++position) {
     const double value = readMeasure(elements[position]);
-    // Runs of one value are common in real data: they skip even the recent groups.
+    // Runs of one value are common in real data: they skip even the map.
     if (value == previousValue && previousGroup != NO_GROUP) {
       groupOf[position] = previousGroup;
       continue;
     }
-    RecentGroups::Slot& slot = recent.slotFor(value);
-    if (slot.holds(value)) {
-      groupOf[position] = previousGroup = slot.group;
-      previousValue = value;
-      continue;
-    }
     if (std::isnan(value)) {
-      if (nanGroup == NO_GROUP) nanGroup = groupCount++;
+      if (nanGroup == NO_GROUP) {
+        nanGroup = groupValue.size();
+        groupValue.push_back(value);
+      }
       groupOf[position] = nanGroup;
       continue;
     }
-    unsigned int& group = classes[value];
-    if (group == 0) group = ++groupCount;
-    groupOf[position] = previousGroup = group - 1;
+    const std::uint64_t key = keyOf(value);
+    const auto found = ids.find(key);
+    if (found != ids.end()) {
+      previousGroup = found->second;
+    } else {
+      if (groupValue.size() == limit) return false;
+      previousGroup = groupValue.size();
+      ids.emplace(key, previousGroup);
+      groupValue.push_back(value);
+    }
+    groupOf[position] = previousGroup;
     previousValue = value;
-    slot = RecentGroups::Slot{value, previousGroup};
+  }
+  return true;
+}
+
+// Colours the elements of one kind by measure value, smallest value first, NaN last in grey
+// with no hue step. With few distinct values the elements are grouped by hashing and the
+// distinct values sorted; with many, the elements themselves are sorted by value. Either way
+// the order is that of `<` alone, as an ordered map of the values would give it.
+//
+// `write(list, valueOf)` gives list[k] the colour valueOf(k) for every k, in that order. The
+// list is the graph's own when nobody observes the result; when someone does (`byGroup`), the
+// elements go group after group, each group in the graph's order, so that the notifications
+// arrive in that order.
+template <typename ELT, typename READ, typename WRITE>
+void colourPass(const std::vector<ELT>& elements, bool byGroup, READ readMeasure, WRITE write) {
+  const std::size_t count = elements.size();
+  // Writes the colour of each position, `colourAt(position)`, in the order asked for.
+  const auto writeColours = [&](std::vector<unsigned int> order, auto colourAt) {
+    if (!byGroup) return write(elements, colourAt);
+    std::vector<ELT> list(count);
+    for (std::size_t k = 0; k < count; ++k) list[k] = elements[order[k]];
+    const unsigned int* const positions = order.data();
+    write(list, [positions, colourAt](std::size_t k) { return colourAt(positions[k]); });
+  };
+  {
+    std::vector<unsigned int> groupOf;
+    std::vector<double> groupValue;
+    unsigned int nanGroup = NO_GROUP;
+    const std::size_t hashLimit = std::max<std::size_t>(1024, count / 32);
+    if (groupByHash(elements, readMeasure, hashLimit, groupOf, groupValue, nanGroup)) {
+      const unsigned int groupCount = groupValue.size();
+      std::vector<std::pair<double, unsigned int>> byValue;
+      byValue.reserve(groupCount);
+      for (unsigned int group = 0; group < groupCount; ++group)
+        if (group != nanGroup) byValue.emplace_back(groupValue[group], group);
+      std::sort(byValue.begin(), byValue.end());
+
+      std::vector<grv::Color> colourOf(groupCount, nanColor);
+      GoldenColours colours;
+      for (const auto& group : byValue) colourOf[group.second] = colours.next();
+      const unsigned int* const groups = groupOf.data();
+      const grv::Color* const groupColours = colourOf.data();
+      const auto colourAt = [groups, groupColours](std::size_t k) {
+        return groupColours[groups[k]];
+      };
+      std::vector<unsigned int> order;
+      if (byGroup) {
+        // A stable counting sort of the positions by rank (ascending value, NaN last) gives
+        // the group-by-group order.
+        std::vector<unsigned int> rankOf(groupCount, byValue.size());
+        for (unsigned int rank = 0; rank < byValue.size(); ++rank)
+          rankOf[byValue[rank].second] = rank;
+        std::vector<std::size_t> firstOfRank(byValue.size() + 2, 0);
+        for (std::size_t position = 0; position < count; ++position)
+          ++firstOfRank[rankOf[groupOf[position]] + 1];
+        for (std::size_t i = 1; i < firstOfRank.size(); ++i) firstOfRank[i] += firstOfRank[i - 1];
+        order.resize(count);
+        for (std::size_t position = 0; position < count; ++position)
+          order[firstOfRank[rankOf[groupOf[position]]]++] = position;
+      }
+      writeColours(std::move(order), colourAt);
+      return;
+    }
   }
 
-  // The colour of each group id, from the smallest value up; NaN keeps its grey.
-  std::vector<grv::Color> colourOf(groupCount, nanColor);
-  double r = grv::RandomGenerator::draw() / 32767.0;
-  for (auto group = classes.constBegin(); group != classes.constEnd(); ++group) {
-    r += goldenRatio;
-    const double decimalPart = r - std::floor(r);
-    const QColor color =
-        QColor::fromHsv(int(decimalPart * 359), int(decimalPart * 100 + 100), 255, 255);
-    colourOf[group.value() - 1] = grv::QColorToColor(color);
+  // Sorted (value, position) pairs: equal values, the two zeros included, end up side by side
+  // in the graph's order.
+  std::vector<std::pair<double, unsigned int>> sorted;
+  std::vector<unsigned int> nanPositions;
+  sorted.reserve(count);
+  for (std::size_t position = 0; position < count; ++position) {
+    const double value = readMeasure(elements[position]);
+    if (std::isnan(value))
+      nanPositions.push_back(position);
+    else
+      sorted.emplace_back(value, position);
   }
-
-  if (!keepGroupOrder) {
-    for (unsigned int position = 0; position < count; ++position)
-      writeColour(elements[position], colourOf[groupOf[position]]);
-    return;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<grv::Color> colourOfPosition(count, nanColor);
+  GoldenColours colours;
+  grv::Color colour;
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    if (k == 0 || sorted[k - 1].first < sorted[k].first) colour = colours.next();
+    colourOfPosition[sorted[k].second] = colour;
   }
-  // A stable counting sort of the positions by rank (ascending value, NaN last) gives the
-  // group-by-group order.
-  std::vector<unsigned int> rankOf(groupCount, classes.size());
-  unsigned int rank = 0;
-  for (auto group = classes.constBegin(); group != classes.constEnd(); ++group)
-    rankOf[group.value() - 1] = rank++;
-  std::vector<unsigned int> firstOfRank(std::size_t(classes.size()) + 2, 0);
-  for (unsigned int position = 0; position < count; ++position)
-    ++firstOfRank[rankOf[groupOf[position]] + 1];
-  for (std::size_t i = 1; i < firstOfRank.size(); ++i) firstOfRank[i] += firstOfRank[i - 1];
-  std::vector<unsigned int> order(count);
-  for (unsigned int position = 0; position < count; ++position)
-    order[firstOfRank[rankOf[groupOf[position]]]++] = position;
-  for (const unsigned int position : order)
-    writeColour(elements[position], colourOf[groupOf[position]]);
+  std::vector<unsigned int> order;
+  if (byGroup) {
+    order.reserve(count);
+    for (const auto& entry : sorted) order.push_back(entry.second);
+    order.insert(order.end(), nanPositions.begin(), nanPositions.end());
+  }
+  sorted = {};
+  const grv::Color* const colourTable = colourOfPosition.data();
+  writeColours(std::move(order), [colourTable](std::size_t k) { return colourTable[k]; });
 }
 
 // The value of a data set entry, or `value` unchanged when there is none or it is of another
@@ -181,19 +250,30 @@ bool Tintspread::run() {
   readParameter(*dataSet, "edges", onEdges);
   // Without a measure, a colour source or a result there is nothing sound to write.
   if (metric == nullptr || colors == nullptr || result == nullptr) return false;
+  // A colour source outside every graph cannot be copied into a result that has one: refused
+  // here, before anything changes, rather than colouring over values the copy left behind.
+  if (colors->getGraph() == nullptr && result->getGraph() != nullptr) return false;
 
   result->copy(colors);
   grv::ColorProperty* const target = result;
+  const bool observed = target->hasObservers();
+  // The framework's own colour property takes a whole pass at once; a derived kind may store
+  // differently, so it gets one setNodeValue or setEdgeValue per element.
+  const bool ownKind = typeid(*target) == typeid(grv::ColorProperty);
   if (onNodes)
-    colourPass<grv::node>(
-        graph->getNodeVector(), target->hasObservers(),
-        [metric](grv::node n) { return metric->getNodeValue(n); },
-        [target](grv::node n, const grv::Color& c) { target->setNodeValue(n, c); });
+    colourPass(
+        graph->getNodeVector(), observed, [metric](grv::node n) { return metric->getNodeValue(n); },
+        [target, ownKind](const std::vector<grv::node>& nodes, auto valueOf) {
+          if (ownKind) return target->setNodeValues(nodes, valueOf);
+          for (std::size_t k = 0; k < nodes.size(); ++k) target->setNodeValue(nodes[k], valueOf(k));
+        });
   if (onEdges)
-    colourPass<grv::edge>(
-        graph->getEdgeVector(), target->hasObservers(),
-        [metric](grv::edge e) { return metric->getEdgeValue(e); },
-        [target](grv::edge e, const grv::Color& c) { target->setEdgeValue(e, c); });
+    colourPass(
+        graph->getEdgeVector(), observed, [metric](grv::edge e) { return metric->getEdgeValue(e); },
+        [target, ownKind](const std::vector<grv::edge>& edges, auto valueOf) {
+          if (ownKind) return target->setEdgeValues(edges, valueOf);
+          for (std::size_t k = 0; k < edges.size(); ++k) target->setEdgeValue(edges[k], valueOf(k));
+        });
   return true;
 }
 

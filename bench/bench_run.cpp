@@ -1,5 +1,7 @@
 // The colouring run through the loaded plug-in, against the same colouring written directly on
-// flat arrays (the limit), on generated graphs with values in random order.
+// flat arrays (the limits, measured beside it in the same run), on generated graphs with values
+// in random order, from 1e4 to 1e7 elements. "run_observed" is the run with an observer on the
+// result, which then receives every notification in group order.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include <grivane/Graph.h>
 #include <grivane/PluginContext.h>
 #include <grivane/PluginLister.h>
+#include <grivane/PropertyObserver.h>
 #include <grivane/QtColor.h>
 #include <grivane/RandomGenerator.h>
 
@@ -187,6 +190,25 @@ void BM_Run(benchmark::State& state) {
   reportPerElement(state, w);
 }
 
+// Counts what it is told, as a cheap observer would.
+class CountingObserver : public grv::PropertyObserver {
+ public:
+  void afterSetNodeValue(grv::PropertyInterface*, const grv::node) override { ++count; }
+  void afterSetEdgeValue(grv::PropertyInterface*, const grv::edge) override { ++count; }
+  unsigned long long count = 0;
+};
+
+void BM_RunObserved(benchmark::State& state) {
+  Workload& w = workload(state);
+  LoadedAlgorithm loaded(w);
+  CountingObserver observer;
+  w.result->addObserver(&observer);
+  for (auto _ : state) benchmark::DoNotOptimize(loaded.algorithm->run());
+  w.result->removeObserver(&observer);
+  benchmark::DoNotOptimize(observer.count);
+  reportPerElement(state, w);
+}
+
 template <Limit limit>
 void BM_Limit(benchmark::State& state) {
   Workload& w = workload(state);
@@ -208,12 +230,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
   }
-  // Registered shape by shape, so that each generated graph serves its three benchmarks.
+  // Registered shape by shape, so that each generated graph serves its four benchmarks.
   for (const int edges : {0, 1})
     for (const int64_t n : {10000, 100000, 1000000, 10000000})
       for (const int distinct : {ONE, THOUSAND, ALL}) {
         const std::vector<int64_t> args{n, distinct, edges};
         for (auto* b : {benchmark::RegisterBenchmark("run", BM_Run),
+                        benchmark::RegisterBenchmark("run_observed", BM_RunObserved),
                         benchmark::RegisterBenchmark("limit_hash", BM_Limit<colourByHash>),
                         benchmark::RegisterBenchmark("limit_sort", BM_Limit<colourBySort>)})
           b->ArgNames({"N", "distinct", "edges"})->Args(args)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,10 @@
-// Drives grv::MutableContainer through random sequences of set, get and setAll beside a plain
-// model of one value per index, and stops at the first read, count or listing of non-default
+// Drives grv::MutableContainer through random sequences of set, batches, get and setAll beside a
+// plain model of one value per index, and stops at the first read, count or listing of non-default
 // indexes in which the two differ. Indexes fall near 0, in the thousands and just below
 // 4294967295, so that both representations and the switches between them are met. An input
-// drives at most `maxOperations` operations: the listing walks every stored index, so longer
-// inputs cost ever more per execution and find nothing a shorter sequence does not.
+// drives at most `maxOperations` operations (a batch counts as one): the listing walks every
+// stored index, so longer inputs cost ever more per execution and find nothing a shorter
+// sequence does not.
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +100,7 @@ class Differential {
 
   void run(Input& input) {
     for (int done = 0; done < maxOperations && !input.empty(); ++done) {
-      const std::uint8_t operation = input.byte() % 8;
+      const std::uint8_t operation = input.byte() % 9;
       if (operation < 4) {
         const unsigned int i = input.index();
         const TYPE value = Values<TYPE>::pick(input.byte());
@@ -116,8 +117,10 @@ class Differential {
         container.setAll(value);
         defaultValue = value;
         model.clear();
-      } else {
+      } else if (operation == 7) {
         compareListing();
+      } else {
+        batch(input);
       }
       if (!grv::MutableContainerTestAccess::hasKnownState(container))
         fail("the container is in a state other than VECT and HASH");
@@ -128,6 +131,45 @@ class Differential {
   }
 
  private:
+  // A batch of up to 63 entries, plain or with each store bracketed by another set, against
+  // the same entries set one by one in the model.
+  void batch(Input& input) {
+    const std::uint8_t shape = input.byte();
+    const std::size_t count = shape % 64;
+    const bool bracketed = shape & 64;
+    std::vector<unsigned int> indexes, extraIndexes;
+    std::vector<TYPE> values, extraValues;
+    for (std::size_t k = 0; k < count; ++k) {
+      indexes.push_back(input.index());
+      values.push_back(Values<TYPE>::pick(input.byte()));
+      if (bracketed) {
+        extraIndexes.push_back(input.index());
+        extraValues.push_back(Values<TYPE>::pick(input.byte()));
+      }
+    }
+    const auto indexOf = [&](std::size_t k) { return indexes[k]; };
+    const auto valueOf = [&](std::size_t k) { return values[k]; };
+    if (bracketed)
+      container.setBatch(count, indexOf, valueOf, [&](std::size_t k, auto store) {
+        store();
+        container.set(extraIndexes[k], extraValues[k]);
+      });
+    else
+      container.setBatch(count, indexOf, valueOf);
+    for (std::size_t k = 0; k < count; ++k) {
+      remember(indexes[k], values[k]);
+      if (bracketed) remember(extraIndexes[k], extraValues[k]);
+    }
+  }
+
+  void remember(unsigned int i, const TYPE& value) {
+    if (grv::StoredType<TYPE>::equal(defaultValue, value))
+      model.erase(i);
+    else
+      model[i] = value;
+    touched.push_back(i);
+  }
+
   TYPE expectedAt(unsigned int i) const {
     const auto found = model.find(i);
     return found == model.end() ? defaultValue : found->second;

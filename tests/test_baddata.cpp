@@ -281,6 +281,14 @@ TEST_F(BadData, NullSourcesGraphOrResultFailTheRunAndChangeNothing) {
        }},
       {"no result", [](Scene& s) { return run(s, &s.dataSet, nullptr, &s.graph); }},
       {"no graph", [](Scene& s) { return run(s, &s.dataSet, s.result, nullptr); }},
+      {"colour source of no graph",
+       [](Scene& s) {
+         grv::ColorProperty loose(nullptr, "loose");
+         loose.setAllNodeValue(grv::Color(7, 7, 7));
+         s.dataSet.set("colors", &loose);
+         s.dataSet.set("edges", true);
+         return run(s);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,6 +297,7 @@ TEST_F(BadData, NullSourcesGraphOrResultFailTheRunAndChangeNothing) {
     const Outcome outcome = c.runWith(scene);
     EXPECT_FALSE(outcome.returned);
     EXPECT_EQ(outcome.colours, before);
+    EXPECT_EQ(outcome.errors, "");
   }
 }
 
@@ -348,19 +357,17 @@ TEST_F(BadData, ColoursOfAnotherGraphAreCopiedForTheElementsItShares) {
       keptEdge(0, 255, 255);
   const struct {
     const char* what;
-    unsigned int otherNodes;  // 0: a property that belongs to no graph
+    unsigned int otherNodes;
     unsigned int sharedNodes;
     unsigned int sharedEdges;
-    int errorLines;
   } cases[] = {
-      {"smaller graph", 2, 2, 1, 0},
-      {"larger graph", 12, 4, 3, 0},
-      {"no graph", 0, 0, 0, 1},
+      {"smaller graph", 2, 2, 1},
+      {"larger graph", 12, 4, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     OtherGraph other(c.otherNodes);
-    grv::ColorProperty foreign(c.otherNodes == 0 ? nullptr : &other.graph, "foreign");
+    grv::ColorProperty foreign(&other.graph, "foreign");
     foreign.setAllNodeValue(foreignNode);
     foreign.setAllEdgeValue(foreignEdge);
 
@@ -375,8 +382,7 @@ TEST_F(BadData, ColoursOfAnotherGraphAreCopiedForTheElementsItShares) {
     for (unsigned int i = 0; i < 3; ++i)
       expected.push_back(i < c.sharedEdges ? foreignEdge : keptEdge);
     EXPECT_EQ(outcome.colours, expected);
-    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), c.errorLines)
-        << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
   }
 }
 

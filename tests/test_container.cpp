@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -375,6 +376,81 @@ TYPED_TEST(Container, AgreesWithAModelThroughRandomOperations) {
   }
 }
 
+// A batch leaves the values that one `set` per entry leaves, whatever the representation it
+// starts from, and ends in a representation that its density test keeps.
+TYPED_TEST(Container, BatchLeavesTheValuesOfOneSetPerEntry) {
+  std::mt19937 random(20261222);
+  const struct {
+    const char* what;
+    std::vector<Operation> before;
+  } starts[] = {
+      {"empty", {}},
+      {"dense queue", setRange(100, 400, 1)},
+      {"sparse map", {set(0, 1), set(3000, 2), set(9000, 3)}},
+      {"map without values", {set(0, 1), set(3000, 2), set(0, 0), set(3000, 0)}},
+      {"new default", {set(5, 1), setAll(2)}},
+  };
+  const struct {
+    const char* what;
+    unsigned int first, span, count;
+    int defaultsInFour;  // how many draws in four give the default
+  } batches[] = {
+      {"dense, every index once", 0, 1000, 1000, 0},
+      {"dense with defaults and repeats", 200, 500, 2000, 1},
+      {"mostly defaults", 0, 1000, 1000, 3},
+      {"sparse over a wide range", 0, 100000, 50, 0},
+      {"below the range", 0, 90, 90, 0},
+      {"small", 7, 3, 3, 1},
+  };
+  for (const auto& start : starts)
+    for (const auto& batch : batches) {
+      SCOPED_TRACE(std::string(start.what) + ", " + batch.what);
+      grv::MutableContainer<TypeParam> container(valueOf<TypeParam>(0));
+      grv::MutableContainer<TypeParam> reference(valueOf<TypeParam>(0));
+      int defaultNumber = 0;
+      for (const Operation& operation : start.before) {
+        apply(container, operation);
+        apply(reference, operation);
+        if (operation.all) defaultNumber = operation.value;
+      }
+      std::vector<unsigned int> indexes;
+      std::vector<TypeParam> values;
+      for (unsigned int k = 0; k < batch.count; ++k) {
+        indexes.push_back(batch.span == batch.count && batch.span > 3
+                              ? batch.first + k
+                              : batch.first + unsigned(random() % batch.span));
+        const int number =
+            int(random() % 4) < batch.defaultsInFour ? defaultNumber : 1 + int(random() % 5);
+        values.push_back(valueOf<TypeParam>(number));
+      }
+      for (unsigned int k = 0; k < batch.count; ++k) reference.set(indexes[k], values[k]);
+      container.setBatch(
+          indexes.size(), [&](std::size_t k) { return indexes[k]; },
+          [&](std::size_t k) { return values[k]; });
+
+      EXPECT_EQ(container.numberOfNonDefaultValues(), reference.numberOfNonDefaultValues());
+      for (unsigned int i = 0; i < 101000; ++i)
+        ASSERT_EQ(container.get(i), reference.get(i)) << "index " << i;
+      const Access::Snapshot state = Access::snapshot(container);
+      EXPECT_EQ(state.elementInserted, reference.numberOfNonDefaultValues());
+      const double ratio = grv::MutableContainer<TypeParam>::defaultRatio();
+      if (state.state == VECT && state.minIndex != NONE) {
+        EXPECT_EQ(state.stored, std::size_t(state.maxIndex - state.minIndex) + 1);
+        const double range = double(state.maxIndex - state.minIndex) + 1;
+        if (range >= 11) {
+          EXPECT_GE(double(state.elementInserted), ratio * range);
+        }
+      }
+      if (state.state == HASH) {
+        EXPECT_EQ(state.stored, std::size_t(state.elementInserted));
+        const double range = double(state.maxIndex - state.minIndex) + 1;
+        if (state.minIndex != NONE && range >= 11) {
+          EXPECT_LE(double(state.elementInserted), 1.5 * ratio * range);
+        }
+      }
+    }
+}
+
 // The line for a state that cannot arise, written where the operation meets it.
 class UnexpectedState : public ::testing::Test {
  protected:
@@ -550,6 +626,86 @@ TEST(ContainerMemory, FailedAllocationsLoseNothing) {
     EXPECT_EQ(actual.maxIndex, expected.maxIndex);
     EXPECT_EQ(actual.elementInserted, expected.elementInserted);
     for (unsigned int i = 0; i <= probedUpTo; ++i) ASSERT_EQ(container.get(i), reference.get(i));
+  }
+}
+
+// A batch that runs out of memory part-way changes nothing that can be read; retried, it
+// leaves what one set per entry leaves.
+TEST(ContainerMemory, FailedBatchLosesNothing) {
+  const struct {
+    const char* what;
+    std::vector<Operation> setup;
+    unsigned int first, step, count;
+  } failures[] = {
+      {"into an empty queue", {}, 0, 1, 300},
+      {"sparse, into an empty container", {}, 7, 5000, 40},
+      {"growing the queue at both ends", setRange(100, 200, 1), 50, 1, 300},
+      {"into the map", {set(0, 1), set(100000, 1)}, 10, 997, 40},
+      {"map into queue", {set(0, 1), set(1000, 1)}, 0, 1, 1000},
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    std::vector<unsigned int> indexes;
+    for (unsigned int k = 0; k < failure.count; ++k)
+      indexes.push_back(failure.first + k * failure.step);
+    const auto batch = [&](grv::MutableContainer<grv::Color>& container) {
+      container.setBatch(
+          indexes.size(), [&](std::size_t k) { return indexes[k]; },
+          [](std::size_t k) { return valueOf<grv::Color>(2 + int(k % 3)); });
+    };
+    grv::MutableContainer<grv::Color> reference(valueOf<grv::Color>(0));
+    grv::MutableContainer<grv::Color> container(valueOf<grv::Color>(0));
+    for (const Operation& operation : failure.setup) {
+      apply(reference, operation);
+      apply(container, operation);
+    }
+    batch(reference);
+    const unsigned int probedUpTo = indexes.back() + 100;
+    std::vector<grv::Color> before;
+    for (unsigned int i = 0; i <= probedUpTo; ++i) before.push_back(container.get(i));
+    const unsigned int count = container.numberOfNonDefaultValues();
+
+    int failed = 0;
+    for (long allowed = 0;; ++allowed) {
+      failingAllocation = allowed;
+      try {
+        batch(container);
+        failingAllocation = -1;
+        break;
+      } catch (const std::bad_alloc&) {
+        ++failed;
+      }
+      EXPECT_EQ(container.numberOfNonDefaultValues(), count);
+      for (unsigned int i = 0; i <= probedUpTo; ++i)
+        ASSERT_EQ(container.get(i), before[i]) << "index " << i << " after failure " << failed;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(container.numberOfNonDefaultValues(), reference.numberOfNonDefaultValues());
+    for (unsigned int i = 0; i <= probedUpTo; ++i) ASSERT_EQ(container.get(i), reference.get(i));
+  }
+}
+
+// A batch value equal to the default is a reset, as in `set`: the container keeps the default
+// itself, so a -0 default stays -0 and a NaN default keeps its own bits.
+TEST(ContainerValues, BatchResetKeepsTheDefaultItself) {
+  const double defaultNaN = -std::numeric_limits<double>::quiet_NaN();
+  for (const double byDefault : {-0.0, defaultNaN}) {
+    const double equalToIt = byDefault == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+    grv::MutableContainer<double> container(byDefault);
+    container.set(3, 1.5);
+    const std::vector<unsigned int> indexes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    container.setBatch(
+        indexes.size(), [&](std::size_t k) { return indexes[k]; },
+        [&](std::size_t k) { return k % 2 == 0 ? equalToIt : 2.5; });
+    for (const unsigned int i : indexes) {
+      const double read = container.get(i);
+      if (i % 2 != 0) {
+        EXPECT_EQ(read, 2.5) << i;
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(&read, &byDefault, sizeof read), 0) << i;
+    }
+    EXPECT_EQ(container.numberOfNonDefaultValues(), 6u);
   }
 }
 

@@ -8,11 +8,14 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <QColor>
+#include <QMap>
+#include <QVector>
 
 #include <grivane/ColorProperty.h>
 #include <grivane/DataSet.h>
@@ -77,8 +80,16 @@ class Run : public LoadedPlugin {
 };
 
 TEST_F(Run, WorkedExampleForTheSmallestAndLargestDraw) {
-  const int expectedHueSaturation[5][2] = {
-      {221, 161}, {84, 123}, {306, 185}, {169, 147}, {32, 109}};
+  // (h, s) of the first five groups and their bytes: the high byte of each of Qt's 16-bit
+  // channels, e.g. group 1 is (24158, 37261, 65535) = (94 * 256 + 94, 145 * 256 + 141, ...).
+  const struct {
+    int hue, saturation;
+    grv::Color bytes;
+  } groups[] = {{221, 161, {94, 145, 255}},
+                {84, 123, {206, 255, 132}},
+                {306, 185, {255, 70, 237}},
+                {169, 147, {108, 255, 228}},
+                {32, 109, {255, 204, 146}}};
   for (const int draw : {0, 32767}) {
     SCOPED_TRACE(draw);
     grv::Graph graph;
@@ -89,15 +100,63 @@ TEST_F(Run, WorkedExampleForTheSmallestAndLargestDraw) {
     grv::RandomGenerator::pinSeed(seedWhoseFirstDrawIs(draw));
     ASSERT_TRUE(runOn(graph, &dataSet, result));
     for (int group = 0; group < 5; ++group) {
-      const QColor expected = QColor::fromHsv(expectedHueSaturation[group][0],
-                                              expectedHueSaturation[group][1], 255, 255);
       // Node 4 holds the smallest value, 1.0.
-      const grv::Color actual = result->getNodeValue(grv::node(4 - group));
-      EXPECT_EQ(actual.getR(), expected.red()) << group;
-      EXPECT_EQ(actual.getG(), expected.green()) << group;
-      EXPECT_EQ(actual.getB(), expected.blue()) << group;
-      EXPECT_EQ(actual.getA(), 255) << group;
+      EXPECT_EQ(result->getNodeValue(grv::node(4 - group)), groups[group].bytes) << group;
+      EXPECT_EQ(grv::QColorToColor(
+                    QColor::fromHsv(groups[group].hue, groups[group].saturation, 255, 255)),
+                groups[group].bytes)
+          << group;
     }
+  }
+}
+
+TEST_F(Run, ChannelsAreTheHighBytesOfQtsSixteenBitChannels) {
+  // Colours the run makes where the high byte and the nearest byte of a channel differ. Each
+  // row: the draw that gives the first group this (h, s), Qt's 16-bit channels, and their high
+  // bytes worked out as channel / 256 rounded down.
+  const struct {
+    int draw, hue, saturation;
+    unsigned int channels[3];
+    grv::Color bytes;
+  } cases[] = {
+      // green 27371 = 106 * 256 + 235 (nearest byte 107)
+      {1107, 234, 165, {23130, 27371, 65535}, {90, 106, 255}},
+      // red 24047 = 93 * 256 + 239 (nearest 94)
+      {1837, 242, 167, {24047, 22616, 65535}, {93, 88, 255}},
+      // red 43797 = 171 * 256 + 21 (nearest 170)
+      {4484, 271, 175, {43797, 20560, 65535}, {171, 80, 255}},
+      // blue 59988 = 234 * 256 + 84 (nearest 233)
+      {7770, 307, 185, {65535, 17990, 59988}, {255, 70, 234}},
+      // blue 22500 = 87 * 256 + 228 (nearest 88)
+      {11786, 351, 197, {65535, 14906, 22500}, {255, 58, 87}},
+      // green 41741 = 163 * 256 + 13 (nearest 162)
+      {12973, 5, 101, {65535, 41741, 39578}, {255, 163, 154}},
+      // green 51503 = 201 * 256 + 47 (nearest 200)
+      {30866, 201, 156, {25443, 51503, 65535}, {99, 201, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.draw);
+    const QColor qt = QColor::fromHsv(c.hue, c.saturation, 255, 255);
+    const QRgba64 wide = qt.rgba64();
+    EXPECT_EQ(unsigned(wide.red()), c.channels[0]);
+    EXPECT_EQ(unsigned(wide.green()), c.channels[1]);
+    EXPECT_EQ(unsigned(wide.blue()), c.channels[2]);
+    // The row is one where rounding would give another colour.
+    EXPECT_NE(grv::Color(qt.red(), qt.green(), qt.blue()), c.bytes);
+    EXPECT_EQ(grv::QColorToColor(qt), c.bytes);
+
+    grv::Graph graph;
+    graph.getProperty<grv::DoubleProperty>("viewMetric")->setNodeValue(graph.addNode(), 1.0);
+    auto* result = graph.getProperty<grv::ColorProperty>("result");
+    grv::DataSet dataSet;
+    grv::RandomGenerator::pinSeed(seedWhoseFirstDrawIs(c.draw));
+    ASSERT_TRUE(runOn(graph, &dataSet, result));
+    EXPECT_EQ(result->getNodeValue(grv::node(0)), c.bytes);
+  }
+  // Colours given in bytes come back unchanged.
+  for (int byte = 0; byte < 256; ++byte) {
+    const grv::Color colour(byte, 255 - byte, byte / 2, 255 - byte / 3);
+    EXPECT_EQ(grv::QColorToColor(grv::colorToQColor(colour)), colour) << byte;
   }
 }
 
@@ -131,6 +190,116 @@ TEST_F(Run, GroupsEqualValuesAndOrdersGroupsAscending) {
       EXPECT_EQ(result->getNodeValue(grv::node(i)), expected) << "node " << i;
     }
   }
+}
+
+// Records the nodes whose value is set, in order.
+class SetRecorder : public grv::PropertyObserver {
+ public:
+  void afterSetNodeValue(grv::PropertyInterface*, const grv::node n) override {
+    nodes.push_back(n.id);
+  }
+  std::vector<unsigned int> nodes;
+};
+
+// Records the nodes whose value it is given, in order, and stores them as its base does.
+class RecordingResult : public grv::ColorProperty {
+ public:
+  using ColorProperty::ColorProperty;
+  void setNodeValue(const grv::node n, const grv::Color& v) override {
+    calls.push_back(n.id);
+    ColorProperty::setNodeValue(n, v);
+  }
+  std::vector<unsigned int> calls;
+};
+
+TEST_F(Run, GroupsInTheOrderOfAnOrderedMapOfTheValues) {
+  using limits = std::numeric_limits<double>;
+  const std::vector<double> specials = {0.0,
+                                        -0.0,
+                                        limits::denorm_min(),
+                                        -limits::denorm_min(),
+                                        3 * limits::denorm_min(),
+                                        limits::min() - limits::denorm_min(),
+                                        limits::min(),
+                                        -limits::min(),
+                                        1e-300,
+                                        1.0,
+                                        std::nextafter(1.0, 2.0),
+                                        -1.0,
+                                        limits::max(),
+                                        limits::lowest(),
+                                        inf,
+                                        -inf,
+                                        nan,
+                                        -nan,
+                                        limits::signaling_NaN()};
+  std::mt19937 random(1);
+  std::vector<double> few;
+  for (int copy = 0; copy < 30; ++copy) few.insert(few.end(), specials.begin(), specials.end());
+  std::shuffle(few.begin(), few.end(), random);
+  // More than a thousand distinct values, the specials among them.
+  std::vector<double> many = specials;
+  for (int i = 0; i < 3000; ++i) many.push_back((i - 1500) * 0.37 + (i % 7) * 1e-9);
+  many.insert(many.end(), specials.begin(), specials.end());
+  std::shuffle(many.begin(), many.end(), random);
+
+  enum Result { PLAIN, OBSERVED, DERIVED };
+  const unsigned int seed = 31;
+  const int draw = drawsAfterSeed(seed, 1)[0];
+  for (const auto* measures : {&few, &many})
+    for (const Result kind : {PLAIN, OBSERVED, DERIVED}) {
+      SCOPED_TRACE(std::to_string(measures->size()) + " values, result kind " +
+                   std::to_string(kind));
+      grv::Graph graph;
+      auto* metric = graph.getProperty<grv::DoubleProperty>("viewMetric");
+      // A default that no node has, so that both zeros are stored as they are.
+      metric->setAllNodeValue(0.125);
+      for (const double value : *measures) metric->setNodeValue(graph.addNode(), value);
+      const auto negativeZero = std::find_if(measures->begin(), measures->end(),
+                                             [](double v) { return v == 0.0 && std::signbit(v); });
+      ASSERT_TRUE(std::signbit(metric->getNodeValue(grv::node(negativeZero - measures->begin()))));
+      // The grouping as an ordered map of the values makes it; NaN apart, last.
+      QMap<double, QVector<unsigned int>> classes;
+      std::vector<unsigned int> nanNodes;
+      for (unsigned int i = 0; i < measures->size(); ++i) {
+        const double value = (*measures)[i];
+        if (std::isnan(value))
+          nanNodes.push_back(i);
+        else
+          classes[value].append(i);
+      }
+      std::vector<grv::Color> expected(measures->size(), nanGrey);
+      std::vector<unsigned int> expectedOrder;
+      int rank = 0;
+      for (const QVector<unsigned int>& group : classes) {
+        for (const unsigned int i : group) {
+          expected[i] = expectedColour(draw, rank);
+          expectedOrder.push_back(i);
+        }
+        ++rank;
+      }
+      expectedOrder.insert(expectedOrder.end(), nanNodes.begin(), nanNodes.end());
+
+      RecordingResult derived(&graph, "derived");
+      grv::ColorProperty plain(&graph, "plain");
+      SetRecorder recorder;
+      if (kind == OBSERVED) plain.addObserver(&recorder);
+      grv::ColorProperty* const target = kind == DERIVED ? &derived : &plain;
+      grv::DataSet dataSet;
+      grv::RandomGenerator::pinSeed(seed);
+      ASSERT_TRUE(runOn(graph, &dataSet, target));
+      for (unsigned int i = 0; i < measures->size(); ++i)
+        ASSERT_EQ(target->getNodeValue(grv::node(i)), expected[i]) << "node " << i;
+      if (kind == OBSERVED) {
+        EXPECT_EQ(recorder.nodes, expectedOrder);
+      }
+      // A derived kind has its own store called once per node, in the graph's order.
+      if (kind == DERIVED) {
+        std::vector<unsigned int> graphOrder(measures->size());
+        for (unsigned int i = 0; i < graphOrder.size(); ++i) graphOrder[i] = i;
+        EXPECT_EQ(derived.calls, graphOrder);
+      }
+    }
 }
 
 TEST_F(Run, NaNGreyIsNoGoldenRatioColour) {
@@ -321,15 +490,6 @@ TEST_F(Run, DefaultSourcesAreMadeWhenMissingAndRefusedWhenOfAnotherKind) {
     EXPECT_TRUE(runOn(world.graph, world.dataSet.get(), world.result));
   }
 }
-
-// Records the nodes whose value is set, in order.
-class SetRecorder : public grv::PropertyObserver {
- public:
-  void afterSetNodeValue(grv::PropertyInterface*, const grv::node n) override {
-    nodes.push_back(n.id);
-  }
-  std::vector<unsigned int> nodes;
-};
 
 TEST_F(Run, ObservedResultIsWrittenGroupByGroup) {
   // Values 3 1 2 1 NaN 2: group 1.0 (nodes 1, 3), then 2.0 (2, 5), then 3.0 (0), then NaN (4).

@@ -2,6 +2,7 @@
 #define GRIVANE_ABSTRACTPROPERTY_H
 
 #include <string>
+#include <vector>
 
 #include <grivane/CoreExport.h>
 #include <grivane/MutableContainer.h>
@@ -39,6 +40,18 @@ class GRIVANE_CORE_EXPORT AbstractProperty : public Tprop {
   virtual void setAllNodeValue(const NodeValue& v);
   virtual void setAllEdgeValue(const EdgeValue& v);
   virtual AbstractProperty& operator=(AbstractProperty& prop);
+
+  // Node nodes[k] takes the value valueOf(k), for k in ascending order: what one
+  // AbstractProperty::setNodeValue per node leaves, with the same notifications in the same
+  // order, each seeing the values as they are at that point. The storage takes the whole batch
+  // with one density decision, and unobserved in one pass. The stores do not go through the
+  // virtual setNodeValue: a caller whose property may be of a derived kind with its own
+  // setNodeValue calls that instead.
+  template <typename VALUE_OF>
+  void setNodeValues(const std::vector<node>& nodes, VALUE_OF valueOf);
+  // The same for edges.
+  template <typename VALUE_OF>
+  void setEdgeValues(const std::vector<edge>& edges, VALUE_OF valueOf);
 
   std::string getNodeStringValue(const node n) const override;
   std::string getEdgeStringValue(const edge e) const override;

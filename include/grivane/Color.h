@@ -53,7 +53,9 @@ class GRIVANE_CORE_EXPORT Color : public Vector<unsigned char, 4, double, unsign
 
   // "#rrggbbaa", lower case.
   std::string toHex() const;
-  // Accepts "#rrggbb" (opaque) and "#rrggbbaa"; false leaves `color` unchanged.
+  // Accepts "#rrggbb" (opaque) and "#rrggbbaa"; false leaves `color` unchanged. The bytes are
+  // taken as written, with no wider channel in between, so there is nothing to round (see
+  // QColorToColor for colours that come from Qt).
   static bool fromHex(const std::string& text, Color& color);
 };
 

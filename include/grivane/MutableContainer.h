@@ -68,6 +68,12 @@ class IndexQueue {
     std::fill_n(slots.begin() + front, count, fill);
     first = slots.data() + front;
   }
+  // Exactly `count` copies of `fill`; the queue is unchanged if that allocation fails.
+  void assign(std::size_t count, const VALUE& fill) {
+    slots.assign(count, fill);
+    front = 0;
+    first = slots.data();
+  }
   // Drops the values and keeps the allocation.
   void clear() {
     slots.clear();
@@ -129,6 +135,15 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   inline ReturnedConstValue get(const unsigned int i) const;
   inline void set(const unsigned int i, ReturnedConstValue value);
   void setAll(ReturnedConstValue value);
+  // For k from 0 to count - 1, in that order: index indexOf(k) takes the value valueOf(k). The
+  // values read afterwards are those of one `set` per k; the density test runs once, on the
+  // whole result, instead of once per value, and a dense batch fills the queue in one pass.
+  template <typename INDEX_OF, typename VALUE_OF>
+  void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf);
+  // The same with each store bracketed: around(k, store) calls store() once to store entry k,
+  // and may do anything else before and after, setting other values included.
+  template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
+  void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf, AROUND around);
 
   ReturnedConstValue getDefault() const { return StoredType<TYPE>::get(defaultValue); }
   unsigned int numberOfNonDefaultValues() const { return elementInserted; }
@@ -145,6 +160,12 @@ class GRIVANE_CORE_EXPORT MutableContainer {
 
  private:
   inline void compress(unsigned int min, unsigned int max, unsigned int nbElements);
+  // Chooses the representation for a batch and, in the queue, covers its range; false in a
+  // state that cannot arise.
+  template <typename INDEX_OF>
+  bool prepareBatch(std::size_t count, INDEX_OF indexOf);
+  // One store of a batch: `set` without the density test.
+  inline void setInBatch(const unsigned int i, ReturnedConstValue value);
   inline void vectset(const unsigned int i, Value value);
   // The rarer cases of set and vectset, out of line so that set inlines; storing into the map
   // is inline, since sparse data sets values there all the time.

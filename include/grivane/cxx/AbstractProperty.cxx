@@ -82,6 +82,46 @@ void AbstractProperty<Tnode, Tedge, Tprop>::setAllEdgeValue(const EdgeValue& v) 
 }
 
 template <class Tnode, class Tedge, class Tprop>
+template <typename VALUE_OF>
+void AbstractProperty<Tnode, Tedge, Tprop>::setNodeValues(const std::vector<node>& nodes,
+                                                          VALUE_OF valueOf) {
+  if (!this->hasObservers()) {
+    const node* const handles = nodes.data();
+    return nodeValues.setBatch(
+        nodes.size(), [handles](std::size_t k) { return handles[k].id; }, valueOf);
+  }
+  // Observers may change the graph, and so the vector, between two stores.
+  nodeValues.setBatch(
+      nodes.size(), [&nodes](std::size_t k) { return nodes[k].id; }, valueOf,
+      [this, &nodes](std::size_t k, auto store) {
+        const node element = nodes[k];
+        this->notifyBeforeSetNodeValue(element);
+        store();
+        this->notifyAfterSetNodeValue(element);
+      });
+}
+
+template <class Tnode, class Tedge, class Tprop>
+template <typename VALUE_OF>
+void AbstractProperty<Tnode, Tedge, Tprop>::setEdgeValues(const std::vector<edge>& edges,
+                                                          VALUE_OF valueOf) {
+  if (!this->hasObservers()) {
+    const edge* const handles = edges.data();
+    return edgeValues.setBatch(
+        edges.size(), [handles](std::size_t k) { return handles[k].id; }, valueOf);
+  }
+  // Observers may change the graph, and so the vector, between two stores.
+  edgeValues.setBatch(
+      edges.size(), [&edges](std::size_t k) { return edges[k].id; }, valueOf,
+      [this, &edges](std::size_t k, auto store) {
+        const edge element = edges[k];
+        this->notifyBeforeSetEdgeValue(element);
+        store();
+        this->notifyAfterSetEdgeValue(element);
+      });
+}
+
+template <class Tnode, class Tedge, class Tprop>
 void AbstractProperty<Tnode, Tedge, Tprop>::copy(PropertyInterface* property) {
   auto* source = dynamic_cast<AbstractProperty*>(property);
   if (source == nullptr) {

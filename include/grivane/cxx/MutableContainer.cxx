@@ -252,7 +252,8 @@ void MutableContainer<TYPE>::vecttohash() {
   unsigned int carried = 0;
   unsigned int newMinIndex = UINT_MAX;
   unsigned int newMaxIndex = 0;
-  for (unsigned int i = minIndex; i <= maxIndex; ++i) {
+  // An empty queue (bounds UINT_MAX) carries nothing over.
+  for (unsigned int i = minIndex; minIndex != UINT_MAX && i <= maxIndex; ++i) {
     const Value& stored = (*vData)[i - minIndex];
     if (!StoredType<TYPE>::equal(stored, defaultValue)) {
       map->emplace(i, stored);
@@ -330,6 +331,116 @@ void MutableContainer<TYPE>::setAll(ReturnedConstValue value) {
   maxIndex = UINT_MAX;
   minIndex = UINT_MAX;
   elementInserted = 0;
+}
+
+template <typename TYPE>
+template <typename INDEX_OF>
+bool MutableContainer<TYPE>::prepareBatch(std::size_t count, INDEX_OF indexOf) {
+  if (state != VECT && state != HASH) return false;
+  unsigned int low = UINT_MAX;
+  unsigned int high = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned int i = indexOf(k);
+    low = std::min(low, i);
+    high = std::max(high, i);
+  }
+  // In the map the bounds may be UINT_MAX and 0 for no range, which min and max pass over.
+  const unsigned int rangeMin = std::min(low, minIndex);
+  const unsigned int rangeMax = maxIndex == UINT_MAX ? high : std::max(high, maxIndex);
+  const double rangeLength = double(rangeMax - rangeMin) + 1.0;
+  // The representation that the batch will need, chosen before any value goes in: a sparse
+  // batch never spreads a queue over its whole range, and a dense one leaves the map.
+  const double atMost = double(elementInserted) + double(count);
+  if (state == VECT && rangeLength >= 11 && atMost < ratio * rangeLength)
+    vecttohash();
+  else if (state == HASH && atMost > ratio * rangeLength * 1.5)
+    hashtovect();
+
+  if (state == HASH) {
+    // Room for every entry first, so that running out of memory leaves the map as it was.
+    hData->reserve(std::size_t(elementInserted) + count);
+    return true;
+  }
+  // The queue covers the whole batch before any value goes in; each growth allocates once and
+  // leaves the container as it was if that fails.
+  if (minIndex == UINT_MAX) {
+    vData->assign(std::size_t(high - low) + 1, defaultValue);
+    minIndex = low;
+    maxIndex = high;
+    return true;
+  }
+  if (high > maxIndex) {
+    vData->growBack(high - maxIndex, defaultValue);
+    maxIndex = high;
+  }
+  if (low < minIndex) {
+    vData->growFront(minIndex - low, defaultValue);
+    minIndex = low;
+  }
+  return true;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::setInBatch(const unsigned int i, ReturnedConstValue value) {
+  // The state is asked again at every store: whoever brackets the stores may have set values
+  // of its own in between.
+  if (state == VECT && i >= minIndex && i <= maxIndex) {
+    Value& stored = (*vData)[i - minIndex];
+    const bool wasDefault = StoredType<TYPE>::equal(defaultValue, stored);
+    const bool isDefault = StoredType<TYPE>::equal(defaultValue, value);
+    // A value equal to the default is a reset: the default itself is kept, as `set` keeps it.
+    stored = isDefault ? defaultValue : StoredType<TYPE>::clone(value);
+    elementInserted += int(wasDefault) - int(isDefault);
+  } else if (state == HASH) {
+    if (StoredType<TYPE>::equal(defaultValue, value))
+      resetInHashState(i);
+    else
+      storeInHashState(i, StoredType<TYPE>::clone(value));
+  } else {
+    set(i, value);
+  }
+}
+
+template <typename TYPE>
+template <typename INDEX_OF, typename VALUE_OF>
+void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf) {
+  if (count == 0) return;
+  if (!prepareBatch(count, indexOf)) {
+    for (std::size_t k = 0; k < count; ++k) set(indexOf(k), valueOf(k));
+    return;
+  }
+  if (state == HASH) {
+    for (std::size_t k = 0; k < count; ++k) setInBatch(indexOf(k), valueOf(k));
+  } else {
+    // Locals, so that stores of byte-sized values cannot make the compiler reload them.
+    Value* const first = &(*vData)[0];
+    const unsigned int offset = minIndex;
+    const Value byDefault = defaultValue;
+    long long inserted = elementInserted;
+    for (std::size_t k = 0; k < count; ++k) {
+      Value& stored = first[indexOf(k) - offset];
+      const Value value = StoredType<TYPE>::clone(valueOf(k));
+      const bool isDefault = StoredType<TYPE>::equal(byDefault, value);
+      inserted += int(!isDefault) - int(!StoredType<TYPE>::equal(byDefault, stored));
+      stored = isDefault ? byDefault : value;
+    }
+    elementInserted = static_cast<unsigned int>(inserted);
+  }
+  compress(minIndex, maxIndex, elementInserted);
+}
+
+template <typename TYPE>
+template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
+void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf,
+                                      AROUND around) {
+  if (count == 0) return;
+  const bool prepared = prepareBatch(count, indexOf);
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned int i = indexOf(k);
+    const Value value = StoredType<TYPE>::clone(valueOf(k));
+    around(k, [this, i, &value] { setInBatch(i, value); });
+  }
+  if (prepared) compress(minIndex, maxIndex, elementInserted);
 }
 
 template <typename TYPE>
