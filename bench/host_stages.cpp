@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,21 @@ namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A field of /proc/self/status, in bytes.
+long long statusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long long kilobytes = 0;
+  while (status >> key) {
+    if (key == field + ":") {
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+    status.ignore(1 << 10, '\n');
+  }
+  return -1;
 }
 
 }  // namespace
@@ -45,6 +61,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double readSeconds = secondsSince(start);
+  const long long readPeak = statusBytes("VmHWM");
+  const long long afterRead = statusBytes("VmRSS");
 
   start = std::chrono::steady_clock::now();
   grv::Graph& graph = document.graph();
@@ -74,9 +92,11 @@ int main(int argc, char** argv) {
   std::fclose(sink);
   const double writeSeconds = secondsSince(start);
 
-  std::printf("{\"nodes\": %u, \"edges\": %u, \"read\": %.3f, \"colour\": %.3f, \"write\": %.3f}\n",
-              graph.numberOfNodes(), graph.numberOfEdges(), readSeconds, colourSeconds,
-              writeSeconds);
+  std::printf(
+      "{\"nodes\": %u, \"edges\": %u, \"read\": %.3f, \"colour\": %.3f, \"write\": %.3f, "
+      "\"read_peak\": %lld, \"after_read\": %lld, \"peak\": %lld}\n",
+      graph.numberOfNodes(), graph.numberOfEdges(), readSeconds, colourSeconds, writeSeconds,
+      readPeak, afterRead, statusBytes("VmHWM"));
   algorithm.reset();
   grv::PluginLister::unloadAllLibraries();
   return 0;

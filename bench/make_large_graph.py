@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Writes a large GraphML graph for timing the grivane command: N nodes with an integer "score"
 (one of 1000 values) and EDGES edges (N by default), edge i linking node i mod N to a random
-node. Deterministic.
+node. Deterministic. With an OUTPUT ending in .gv the same graph is written as DOT, for Graphviz.
 
-usage: make_large_graph.py N OUTPUT.graphml [EDGES]
+usage: make_large_graph.py N OUTPUT.graphml|OUTPUT.gv [EDGES]
 """
 import random
 import sys
@@ -11,13 +11,20 @@ import sys
 count = int(sys.argv[1])
 edge_count = int(sys.argv[3]) if len(sys.argv) > 3 else count
 generator = random.Random(1)
+scores = [generator.randrange(1000) for _ in range(count)]
+ends = [(i % count, generator.randrange(count)) for i in range(edge_count)]
 with open(sys.argv[2], "w", encoding="utf-8") as out:
+    if sys.argv[2].endswith(".gv"):
+        out.write("digraph G {\n")
+        out.writelines(f"n{i} [score={score}];\n" for i, score in enumerate(scores))
+        out.writelines(f"n{source} -> n{target};\n" for source, target in ends)
+        out.write("}\n")
+        sys.exit(0)
     out.write('<?xml version="1.0" encoding="UTF-8"?>\n'
               '<graphml xmlns="http://graphml.graphdrawing.org/xmlns">\n'
               '  <key id="d0" for="node" attr.name="score" attr.type="double"/>\n'
               '  <graph edgedefault="directed">\n')
-    out.writelines(f'    <node id="n{i}"><data key="d0">{generator.randrange(1000)}</data></node>\n'
-                   for i in range(count))
-    out.writelines(f'    <edge source="n{i % count}" target="n{generator.randrange(count)}"/>\n'
-                   for i in range(edge_count))
+    out.writelines(f'    <node id="n{i}"><data key="d0">{score}</data></node>\n'
+                   for i, score in enumerate(scores))
+    out.writelines(f'    <edge source="n{source}" target="n{target}"/>\n' for source, target in ends)
     out.write('  </graph>\n</graphml>\n')

@@ -4,6 +4,7 @@ docs/PERFORMANCE.md. usage: report.py RESULTS_DIR"""
 
 import json
 import pathlib
+import statistics
 import sys
 
 DISTINCT = {"0": "1", "1": "1000", "2": "N"}
@@ -106,6 +107,71 @@ def host_table(directory):
           f"{row['write']:.2f} |")
 
 
+def hostio_table(directory):
+    """GraphML reading and writing beside their bounds, medians of the repetitions."""
+    medians = {}
+    for entry in json.loads((directory / "hostio.json").read_text())["benchmarks"]:
+        if entry.get("aggregate_name") != "median":
+            continue
+        name, size = entry["run_name"].split("/")[:2]
+        medians[(name, int(size.split(":")[1]))] = (entry["real_time"] / 1e3,
+                                                      entry["ns_per_element"])
+    print("| N nodes (2N edges) | read s | pugixml parse s | read / parse | write s | "
+          "plain write s | write / plain | read ns/element | write ns/element |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for n in sorted({n for _, n in medians}):
+        read, read_ns = medians[("BM_Read", n)]
+        parse, _ = medians[("BM_ParseBound", n)]
+        write, write_ns = medians[("BM_Write", n)]
+        plain, _ = medians[("BM_WriteBound", n)]
+        print(f"| {n:,} | {read:.3f} | {parse:.3f} | **{read / parse:.2f}** | {write:.3f} | "
+              f"{plain:.3f} | **{write / plain:.2f}** | {read_ns:.0f} | {write_ns:.0f} |")
+
+
+def apply_table(directory):
+    """The whole job, ours beside the peers', medians of the runs."""
+    runs = {}
+    for line in (directory / "apply.jsonl").read_text().splitlines():
+        if line.startswith("{"):
+            row = json.loads(line)
+            runs.setdefault(row["tool"], []).append(row)
+    median = {tool: (statistics.median(r["seconds"] for r in rows),
+                     statistics.median(r["max_rss_kb"] for r in rows) / 1024, len(rows))
+              for tool, rows in runs.items()}
+    input_mib = json.loads((directory / "input.json").read_text())["input_bytes"] / 2**20
+    host = json.loads((directory / "host.json").read_text())
+    # The graph's own arrays: node and edge vectors, edge ends, the measure and the colours.
+    arrays_mib = (host["nodes"] * (4 + 8 + 4) + host["edges"] * (4 + 8)) / 2**20
+    print("| tool | runs | wall s (median) | peak MiB (median) | ours faster by | "
+          "peak / ours |")
+    print("|---|---:|---:|---:|---:|---:|")
+    ours_s, ours_mib, _ = median["grivane"]
+    for tool in ("grivane", "igraph", "networkx"):
+        if tool not in median:
+            continue
+        seconds, mib, count = median[tool]
+        print(f"| {tool} | {count} | {seconds:.2f} | {mib:.0f} | **{seconds / ours_s:.1f}** | "
+              f"{mib / ours_mib:.2f} |")
+    bound = 1.5 * input_mib + arrays_mib
+    print(f"\nInput {input_mib:.0f} MiB, graph arrays {arrays_mib:.0f} MiB: the memory bound "
+          f"1.5 × input + arrays is {bound:.0f} MiB; ours peaks at {ours_mib:.0f} MiB "
+          f"(**{ours_mib / bound:.2f}** of it).")
+
+
+def picture_table(directory):
+    medians = {}
+    for entry in json.loads((directory / "picture.json").read_text())["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            medians[entry["run_name"].split("/")[0]] = entry["real_time"]
+    sfdp = medians["sfdp_svg"]
+    print("| picture of 100,000 nodes | seconds (median) | / sfdp -Tsvg |")
+    print("|:---|---:|---:|")
+    for name, label in (("sfdp_svg", "Graphviz `sfdp -Tsvg`, its defaults"),
+                        ("grivane_svg", "`grivane apply ... -o x.svg`"),
+                        ("grivane_png", "`grivane apply ... -o x.png`")):
+        print(f"| {label} | {medians[name]:.1f} | {medians[name] / sfdp:.2f} |")
+
+
 def main():
     directory = pathlib.Path(sys.argv[1])
     results = run_results(directory)
@@ -113,7 +179,11 @@ def main():
                          ("Scaling from 1e5 to 1e7", lambda: scaling_table(results)),
                          ("Against the peers", lambda: peers_table(directory, results)),
                          ("Peak memory", lambda: memory_table(directory)),
-                         ("The command at scale", lambda: host_table(directory))):
+                         ("The command at scale", lambda: host_table(directory)),
+                         ("GraphML reading and writing against their bounds",
+                          lambda: hostio_table(directory)),
+                         ("The whole apply against the peers", lambda: apply_table(directory)),
+                         ("Pictures of large graphs", lambda: picture_table(directory))):
         print(f"\n### {title}\n")
         try:
             table()

@@ -190,8 +190,13 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
   const std::string keys =
       "<graphml>\n<key id=\"w\" for=\"node\" attr.name=\"w\" attr.type=\"double\"/>\n<graph>\n";
   writeFile(file("malformed.graphml"), keys + "<node id=\"a\">\n</graph>\n</graphml>\n");
-  writeFile(file("unknown.graphml"),
-            keys + "<node id=\"a\"/>\n<edge source=\"a\" target=\"z\"/>\n</graph>\n</graphml>\n");
+  writeFile(file("latin1.graphml"), keys + "<node id=\"caf\xe9\"/>\n</graph>\n</graphml>\n");
+  std::string deep = keys + "<node id=\"a\"><data key=\"w\">";
+  for (int level = 0; level < 100000; ++level) deep += "<b>";
+  for (int level = 0; level < 100000; ++level) deep += "</b>";
+  writeFile(file("deep.graphml"), deep + "</data></node>\n</graph>\n</graphml>\n");
+  writeFile(file("large.graphml"),
+            keys + "<node id=\"" + std::string(2000, 'a') + "\"/>\n</graph>\n</graphml>\n");
   writeFile(file("text.graphml"),
             keys + "<node id=\"a\"><data key=\"w\">heavy</data></node>\n</graph>\n</graphml>\n");
   writeFile(file("malformed.dot"), "digraph {\n a -> \n}\n");
@@ -201,24 +206,46 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
   const struct {
     std::string input;
     std::string message;
+    std::vector<std::string> options;
   } cases[] = {
-      {"missing.graphml", "^grivane: missing.graphml: cannot open: No such file or directory\n$"},
-      {"malformed.graphml", "^grivane: malformed.graphml:5:3: malformed XML: [^\n]+\n$"},
-      {"unknown.graphml",
-       "^grivane: unknown.graphml:5: the edge's target \"z\" is not a node of the graph\n$"},
+      {"missing.graphml",
+       "^grivane: missing.graphml: cannot open: No such file or directory\n$",
+       {}},
+      {"malformed.graphml", "^grivane: malformed.graphml:5:3: malformed XML: [^\n]+\n$", {}},
+      {"latin1.graphml",
+       "^grivane: latin1.graphml:4: byte 90 \\(0xe9\\) is not UTF-8 text or is a character XML "
+       "does not allow\n$",
+       {}},
+      {"deep.graphml",
+       "^grivane: deep.graphml:4: markup nested 257 levels deep, more than the limit of 256 "
+       "\\(--max-depth\\)\n$",
+       {}},
+      {"deep.graphml",
+       "^grivane: deep.graphml:4: markup nested 11 levels deep, more than the limit of 10 "
+       "\\(--max-depth\\)\n$",
+       {"--max-depth", "10"}},
+      {"large.graphml",
+       "^grivane: large.graphml:4: a value of 2000 bytes, more than the limit of 1000 "
+       "\\(--max-value-bytes\\)\n$",
+       {"--max-value-bytes", "1000"}},
       {"text.graphml",
-       "^grivane: text.graphml:4: the value \"heavy\" of key \"w\" \\(w\\) is not a number\n$"},
+       "^grivane: text.graphml:4: the value \"heavy\" of key \"w\" \\(w\\) is not a number\n$",
+       {}},
       {"malformed.dot",
-       "^grivane: malformed.dot: malformed DOT: syntax error in line 3 near '\\}'\n$"},
+       "^grivane: malformed.dot: malformed DOT: syntax error in line 3 near '\\}'\n$",
+       {}},
       {"unreadable.graphml",
-       root ? std::string("") : "^grivane: unreadable.graphml: cannot open: Permission denied\n$"},
+       root ? std::string("") : "^grivane: unreadable.graphml: cannot open: Permission denied\n$",
+       {}},
   };
   for (const char* output : {"out.graphml", "out.dot", "out.svg", "out.png", "out.html"}) {
     writeFile(file(output), "an earlier result");
     for (const auto& bad : cases) {
       if (bad.message.empty()) continue;
-      const Outcome outcome = grivane({"apply", "Tintspread", bad.input, "--measure", "degree",
-                                       "-o", output, "--legend", "legend.csv"});
+      std::vector<std::string> arguments{"apply", "Tintspread", bad.input,  "--measure", "degree",
+                                         "-o",    output,       "--legend", "legend.csv"};
+      arguments.insert(arguments.end(), bad.options.begin(), bad.options.end());
+      const Outcome outcome = grivane(arguments);
       EXPECT_EQ(outcome.status, 1) << bad.input;
       EXPECT_THAT(outcome.err, ContainsRegex(bad.message)) << bad.input;
       EXPECT_EQ(outcome.out, "");
@@ -228,8 +255,9 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
   }
   const Outcome listing = run("/bin/ls", {"-A"});
   EXPECT_EQ(listing.out,
-            ".stderr\n.stdout\nmalformed.dot\nmalformed.graphml\nout.dot\nout.graphml\nout.html\n"
-            "out.png\nout.svg\ntext.graphml\nunknown.graphml\nunreadable.graphml\n")
+            ".stderr\n.stdout\ndeep.graphml\nlarge.graphml\nlatin1.graphml\nmalformed.dot\n"
+            "malformed.graphml\nout.dot\nout.graphml\nout.html\nout.png\nout.svg\ntext.graphml\n"
+            "unreadable.graphml\n")
       << "no temporary file is left behind";
 }
 
@@ -268,6 +296,87 @@ TEST_F(CommandLine, NetworkXReadsTheColoursTheLegendGives) {
     const Outcome checked = run(GRIVANE_PYTHON3, {"check.py"});
     EXPECT_EQ(checked.status, 0) << input << "\n" << checked.err;
     EXPECT_EQ(checked.out, input == karate ? "34 78\n" : "77 254\n");
+  }
+}
+
+// Files written by hand in the form other tools write them: the command reads each as those tools
+// do, says once what it was lenient about, and NetworkX reads what it wrote, with the colours in
+// the fields the writing tool reads as well.
+TEST_F(CommandLine, GraphMLOfOtherToolsIsColouredWhereTheyLook) {
+  const std::string data = std::string(GRIVANE_TEST_DATA_DIR) + "/graphml/";
+  const std::string common =
+      "import networkx as nx, xml.etree.ElementTree as et\n"
+      "g = nx.read_graphml('out.graphml')\n"
+      "tree = et.parse('out.graphml')\n"
+      "ns = {'g': 'http://graphml.graphdrawing.org/xmlns', 'y': "
+      "'http://www.yworks.com/xml/graphml'}\n"
+      "print(g.number_of_nodes(), g.number_of_edges())\n";
+  const struct {
+    std::string file;
+    std::vector<std::string> arguments;
+    std::string warnings;
+    std::string check;
+    std::string printed;
+  } cases[] = {
+      {"yed.graphml",
+       {"--measure", "degree", "--param", "edges=true"},
+       "",
+       "for node in tree.getroot().iter('{%s}node' % ns['g']):\n"
+       "    fill = node.find('.//y:Fill', ns).get('color')\n"
+       "    assert fill == g.nodes[node.get('id')]['viewColor'][:7].upper(), fill\n"
+       "for edge in tree.getroot().iter('{%s}edge' % ns['g']):\n"
+       "    line = edge.find('.//y:LineStyle', ns).get('color')\n"
+       "    assert line == g.edges[edge.get('source'), "
+       "edge.get('target')]['viewColor'][:7].upper()\n"
+       "labels = sorted(l.text for l in tree.getroot().iter('{%s}NodeLabel' % ns['y']))\n"
+       "assert labels == ['hub', 'leaf', 'leaf & co'], labels\n"
+       "assert len({g.nodes[n]['viewColor'] for n in g}) == 2\n",
+       "3 2\n"},
+      {"gephi.graphml",
+       {"--measure", "degree"},
+       "",
+       "for n, d in g.nodes(data=True):\n"
+       "    assert '#%02x%02x%02xff' % (d['r'], d['g'], d['b']) == d['viewColor'], d\n"
+       "assert g.nodes['2']['label'] == 'Valjean' and g.edges['2', '0']['weight'] == 8.0\n",
+       "3 2\n"},
+      {"undeclared-node.graphml",
+       {"--measure", "degree"},
+       "^grivane: warning: undeclared-node.graphml: line 9: edges name nodes that the file does "
+       "not declare: they are added as nodes \\(2 nodes, first \"c\"\\)\n$",
+       "assert sorted(g) == ['a', 'b', 'c', 'd'] and g.edges['b', 'c']['weight'] == 2.0\n"
+       "assert g.nodes['b']['viewColor'] == g.nodes['c']['viewColor']\n",
+       "4 3\n"},
+      {"shared-key.graphml",
+       {"--param", "metric=score"},
+       "^grivane: warning: shared-key.graphml: line 10: keys are used on another kind of element "
+       "than they are declared for: accepted there \\(1 key, first \"d4\" for node on an "
+       "edge\\)\n$",
+       "assert g.edges['a', 'b']['description'] == 'a to b'\n"
+       "assert g.nodes['b']['viewColor'] == g.nodes['c']['viewColor'] != "
+       "g.nodes['a']['viewColor']\n",
+       "3 2\n"},
+      {"nested.graphml",
+       {"--measure", "degree"},
+       "^grivane: warning: nested.graphml: line 7: nested graphs are flattened: their nodes and "
+       "edges join the top graph, their own data are dropped \\(1 graph, first in node "
+       "\"n1\"\\)\n$",
+       "assert sorted(g.edges) == [('n0', 'n1::n0'), ('n1::n0', 'n1::n1')], list(g.edges)\n",
+       "4 2\n"},
+  };
+  for (const auto& tool : cases) {
+    writeFile(file(tool.file), readFile(data + tool.file));
+    std::vector<std::string> arguments{"apply", "Tintspread", tool.file, "-o", "out.graphml"};
+    arguments.insert(arguments.end(), tool.arguments.begin(), tool.arguments.end());
+    const Outcome applied = grivane(arguments);
+    ASSERT_EQ(applied.status, 0) << tool.file << "\n" << applied.err;
+    if (tool.warnings.empty())
+      EXPECT_EQ(applied.err, "") << tool.file;
+    else
+      EXPECT_THAT(applied.err, ContainsRegex(tool.warnings)) << tool.file;
+    writeFile(file("check.py"), common + tool.check);
+    const Outcome checked = run(GRIVANE_PYTHON3, {"check.py"});
+    EXPECT_EQ(checked.status, 0) << tool.file << "\n" << checked.err;
+    EXPECT_EQ(checked.out, tool.printed) << tool.file;
   }
 }
 

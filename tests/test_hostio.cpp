@@ -137,11 +137,12 @@ TEST(GraphMLReading, WritesBackWhatItDidNotChange) {
   for (const char* kept :
        {"<data key=\"size\">1.50</data>", "<data key=\"rank\">007</data>",
         "<data key=\"club\">Mr. Hi</data>", "<data key=\"seen\">true</data>",
-        "<data key=\"title\">A &amp; B</data>", "<y:Fill color=\"#FFCC00\" />",
+        "<data key=\"title\">A &amp; B</data>",
+        "<data key=\"gfx\"><y:ShapeNode><y:Fill color=\"#FFCC00\"/></y:ShapeNode></data>",
         "yfiles.type=\"nodegraphics\"", "<default>2.5</default>", "id=\"e0\"",
         "xmlns:y=\"http://www.yworks.com/xml/graphml\"", "edgedefault=\"undirected\"",
         "<desc>what it shows</desc>", "<desc>two members</desc>",
-        "<data key=\"res\">\n    <y:Resources />\n  </data>\n</graphml>"})
+        "<data key=\"res\"><y:Resources/></data>\n</graphml>"})
     EXPECT_THAT(written, HasSubstr(kept));
   EXPECT_THAT(written, HasSubstr("<data key=\"fill\">#ff0000ff</data>"))
       << "colours are written as #rrggbbaa";
@@ -174,38 +175,251 @@ TEST(GraphMLReading, ComputedValuesGetAKeyThatFitsThem) {
 TEST(GraphMLReading, BadDocumentsNameTheFileAndLine) {
   const std::string head =
       "<graphml>\n<key id=\"w\" for=\"node\" attr.name=\"w\" attr.type=\"double\"/>\n"
-      "<key id=\"n\" for=\"node\" attr.name=\"n\" attr.type=\"long\"/>\n<graph>\n";
+      "<key id=\"n\" for=\"node\" attr.name=\"n\" attr.type=\"long\"/>\n"
+      "<key id=\"s\" for=\"node\" attr.name=\"s\" attr.type=\"string\"/>\n<graph>\n";
+  auto nested = [](std::size_t depth, const std::string& inner) {
+    std::string text;
+    for (std::size_t level = 0; level < depth; ++level) text += "<a>";
+    text += inner;
+    for (std::size_t level = 0; level < depth; ++level) text += "</a>";
+    return text;
+  };
+  const grvhost::ReadLimits defaults;
+  grvhost::ReadLimits small;
+  small.maxValueBytes = 4;
+  small.maxDepth = 2;
   const struct {
     std::string text;
+    grvhost::ReadLimits limits;
     std::string message;
   } cases[] = {
-      {head + "<node id=\"a\">\n</graph></graphml>", "test.graphml:6:3: malformed XML: "},
-      {head + "<node id=\"a\"/>\n<edge source=\"a\" target=\"b\"/>\n</graph></graphml>",
-       "test.graphml:6: the edge's target \"b\" is not a node of the graph"},
-      {head + "<node id=\"a\"><data key=\"w\">x1</data></node>\n</graph></graphml>",
-       "test.graphml:5: the value \"x1\" of key \"w\" (w) is not a number"},
-      {head + "<node id=\"a\"><data key=\"n\">2.5</data></node>\n</graph></graphml>",
-       "test.graphml:5: the value \"2.5\" of key \"n\" (n) is not an integer"},
-      {head + "<node id=\"a\"/>\n<node id=\"a\"/>\n</graph></graphml>",
-       "test.graphml:6: a second node with the id \"a\""},
-      {head + "<node id=\"a\"><data key=\"q\">1</data></node></graph></graphml>",
-       "test.graphml:5: <data> names the undeclared key \"q\""},
-      {head + "<node id=\"a\"><graph/></node></graph></graphml>",
-       "test.graphml:5: nested graphs are not supported"},
-      {"<graphml>\n</graphml>", "test.graphml:1: no <graph> element"},
-      {"<html/>", "test.graphml:1: not a GraphML document: the root element is <html>"},
-      {"", "test.graphml:1:1: malformed XML: "},
+      {head + "<node id=\"a\">\n</graph></graphml>", defaults, "test.graphml:7:3: malformed XML: "},
+      {head + "<node id=\"a\"><data key=\"w\">x1</data></node>\n</graph></graphml>", defaults,
+       "test.graphml:6: the value \"x1\" of key \"w\" (w) is not a number"},
+      {head + "<node id=\"a\"><data key=\"n\">2.5</data></node>\n</graph></graphml>", defaults,
+       "test.graphml:6: the value \"2.5\" of key \"n\" (n) is not an integer"},
+      {head + "<node id=\"a\"/>\n<node id=\"a\"/>\n</graph></graphml>", defaults,
+       "test.graphml:7: a second node with the id \"a\""},
+      {head + "<node id=\"a\"><data key=\"q\">1</data></node></graph></graphml>", defaults,
+       "test.graphml:6: <data> names the undeclared key \"q\""},
+      {"<graphml>\n</graphml>", defaults, "test.graphml:1: no <graph> element"},
+      {"<html/>", defaults, "test.graphml:1: not a GraphML document: the root element is <html>"},
+      {"", defaults, "test.graphml:1:1: malformed XML: "},
+      // Text that is not UTF-8, and characters XML does not allow, even where pugixml takes them.
+      {head + "\n<node id=\"caf\xe9\"/></graph></graphml>", defaults,
+       "test.graphml:7: byte 205 (0xe9) is not UTF-8 text"},
+      {head + "<node id=\"a\"><data key=\"s\">\xc0\xaf</data></node></graph></graphml>", defaults,
+       "(0xc0) is not UTF-8 text"},
+      {head + "<node id=\"a\"><data key=\"s\">\x01</data></node></graph></graphml>", defaults,
+       "(0x01) is not UTF-8 text or is a character XML does not allow"},
+      {head + "<node id=\"\xed\xa0\x80\"/></graph></graphml>", defaults, "(0xed) is not UTF-8"},
+      // Limits on what no real graph holds: they name the option that lifts them.
+      {head + "<node id=\"a\"><data key=\"s\">" + nested(300, "x") +
+           "</data></node></graph></graphml>",
+       defaults,
+       "test.graphml:6: markup nested 257 levels deep, more than the limit of 256 (--max-depth)"},
+      {head + "<node id=\"a\"><data key=\"s\">" + nested(3, "") +
+           "</data></node></graph></graphml>",
+       small, "markup nested 3 levels deep, more than the limit of 2 (--max-depth)"},
+      {head + "<node id=\"a\"><data key=\"s\">12345</data></node></graph></graphml>", small,
+       "test.graphml:6: a value of 5 bytes, more than the limit of 4 (--max-value-bytes)"},
+      {head +
+           "<node id=\"a\"><graph><node id=\"b\"><graph/></node></graph></node></graph></graphml>",
+       small,
+       "test.graphml:6: graphs nested 4 levels deep, more than the limit of 2 (--max-depth)"},
   };
   for (const auto& bad : cases) {
     GraphDocument document;
     std::string error;
     EXPECT_FALSE(grvhost::readGraphMLBuffer(bad.text.data(), bad.text.size(), "test.graphml",
-                                            document, error))
+                                            document, error, bad.limits))
         << bad.text;
     EXPECT_THAT(error, HasSubstr(bad.message)) << bad.text;
     EXPECT_EQ(document.graph().numberOfNodes(), 0u)
         << "a failed read leaves the document as it was";
   }
+  // Zero lifts a limit: the same deep value is read, and written back no larger than it came.
+  grvhost::ReadLimits unlimited;
+  unlimited.maxDepth = 0;
+  unlimited.maxValueBytes = 0;
+  const std::string value = nested(20000, "x");
+  const std::string text =
+      head + "<node id=\"a\"><data key=\"s\">" + value + "</data></node></graph></graphml>";
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readGraphMLBuffer(text.data(), text.size(), "test.graphml", document, error,
+                                         unlimited))
+      << error;
+  const std::string written = writtenGraphML(document);
+  EXPECT_THAT(written, HasSubstr("<data key=\"s\">" + value + "</data>"));
+  EXPECT_LT(written.size(), text.size() + 400);
+}
+
+TEST(GraphMLReading, ReadsWhatOtherToolsWriteWithOneWarningEach) {
+  const std::string text =
+      "<graphml>\n"
+      "<key id=\"w\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\"/>\n"
+      "<key id=\"t\" for=\"graph\" attr.name=\"title\" attr.type=\"string\"/>\n"
+      "<graph edgedefault=\"undirected\">\n"
+      "<node id=\"a\"><data key=\"w\">2</data></node>\n"
+      "<node id=\"b\"><data key=\"w\">3</data><data key=\"t\">big</data>\n"
+      "  <graph><node id=\"b1\"/><edge source=\"b1\" target=\"a\"/></graph></node>\n"
+      "<edge source=\"a\" target=\"x\"><data key=\"w\">0.5</data></edge>\n"
+      "<edge source=\"y\" target=\"x\"/>\n"
+      "</graph></graphml>\n";
+  const GraphDocument document = readGraphML(text);
+  EXPECT_EQ(document.nodeIds, (std::vector<std::string>{"a", "b", "b1", "x", "y"}));
+  EXPECT_EQ(document.graph().numberOfEdges(), 3u);
+  EXPECT_EQ(document.graph().target(grv::edge(2)), grv::node(0))
+      << "b1 -> a, from the nested graph";
+  EXPECT_THAT(document.warnings,
+              ::testing::ElementsAre(
+                  "line 8: edges name nodes that the file does not declare: they are added as "
+                  "nodes (2 nodes, first \"x\")",
+                  "line 5: keys are used on another kind of element than they are declared for: "
+                  "accepted there (2 keys, first \"w\" for edge on a node)",
+                  "line 7: nested graphs are flattened: their nodes and edges join the top graph, "
+                  "their own data are dropped (1 graph, first in node \"b\")"));
+  auto* weight = dynamic_cast<grv::DoubleProperty*>(document.graph().findProperty("weight"));
+  ASSERT_NE(weight, nullptr);
+  EXPECT_EQ(weight->getNodeValue(grv::node(1)), 3.0) << "an edge key used on nodes";
+  EXPECT_EQ(weight->getEdgeValue(grv::edge(0)), 0.5);
+  const std::string written = writtenGraphML(document);
+  EXPECT_THAT(written, HasSubstr("<node id=\"x\" />"));
+  EXPECT_THAT(written, HasSubstr("<data key=\"w\">3</data>"));
+  EXPECT_TRUE(readGraphML(written).warnings.size() == 1)
+      << "written back, only the key used on nodes is still lenient";
+}
+
+TEST(GraphMLReading, ValuesKeepTheFormTheyWereWrittenIn) {
+  const std::string text =
+      "<graphml>\n<key id=\"x\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>\n"
+      "<key id=\"s\" for=\"node\" attr.name=\"s\" attr.type=\"string\"/>\n<graph>\n"
+      "<node id=\"a\"><data key=\"x\">-0</data><data key=\"s\">0x10</data></node>\n"
+      "<node id=\"b\"><data key=\"x\">1e400</data><data key=\"s\">-0</data></node>\n"
+      "<node id=\"c\"><data key=\"x\">-1e-400</data><data key=\"s\">1e400</data></node>\n"
+      "</graph></graphml>\n";
+  GraphDocument document = readGraphML(text);
+  EXPECT_EQ(document.attributeKind("s"), AttributeKind::Text);
+  EXPECT_EQ(numbers(document, "x")->getNodeValue(grv::node(1)), HUGE_VAL);
+  EXPECT_EQ(numbers(document, "x")->getNodeValue(grv::node(2)), 0.0);
+  const std::string written = writtenGraphML(document);
+  for (const char* kept : {"<data key=\"x\">-0</data>", "<data key=\"s\">0x10</data>",
+                           "<data key=\"x\">1e400</data>", "<data key=\"s\">-0</data>",
+                           "<data key=\"x\">-1e-400</data>", "<data key=\"s\">1e400</data>"})
+    EXPECT_THAT(written, HasSubstr(kept));
+
+  std::string error;
+  GraphDocument dot;
+  const std::string dotText = "digraph { a [x=\"-0\", s=\"0x10\"]; b [x=2] }";
+  ASSERT_TRUE(grvhost::readDotBuffer(dotText.data(), dotText.size(), "test.dot", dot, error))
+      << error;
+  EXPECT_THAT(writtenDot(dot, nullptr), HasSubstr("x=-0"));
+  EXPECT_THAT(writtenDot(dot, nullptr), HasSubstr("s=\"0x10\""));
+}
+
+// Files of more than a few megabytes are read a piece at a time, cut before a node or an edge;
+// what a piece holds must read as it would in the whole document, and a cut that does not hold
+// (inside a CDATA section here) must leave the whole document to be read as one.
+TEST(GraphMLReading, LargeFilesReadInPiecesAsTheyWouldWhole) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<graphml>\n"
+      "<key id=\"s\" for=\"node\" attr.name=\"score\" attr.type=\"double\"/>\n"
+      "<key id=\"t\" for=\"graph\" attr.name=\"title\" attr.type=\"string\"/>\n"
+      "<key id=\"x\" for=\"node\" attr.name=\"text\" attr.type=\"string\"/>\n"
+      "<graph edgedefault=\"undirected\">\n";
+  const unsigned int count = 200000;
+  std::string nodes;
+  for (unsigned int i = 0; i < count; ++i)
+    nodes += "<node id=\"n" + std::to_string(i) + "\"><data key=\"s\">" + std::to_string(i % 7) +
+             "</data></node>\n";
+  std::string edges;
+  // Each edge names a node declared after it once, and the last one a node never declared.
+  for (unsigned int i = 0; i + 1 < count; ++i)
+    edges += "<edge source=\"n" + std::to_string(i) + "\" target=\"n" +
+             std::to_string(count - 1 - i) + "\"/>\n";
+  edges += "<edge source=\"n0\" target=\"elsewhere\"/>\n";
+  const std::string middle =
+      "<data key=\"t\">in the middle</data>\n"
+      "<node id=\"outer\"><graph><node id=\"inner\"/><edge source=\"inner\" target=\"n1\"/>"
+      "</graph></node>\n";
+  const std::string tail = "</graph>\n<data key=\"t\">after</data>\n</graphml>\n";
+
+  const std::size_t half = edges.find('\n', edges.size() / 2) + 1;
+  const std::string pieces =
+      head + edges.substr(0, half) + nodes + middle + edges.substr(half) + tail;
+  ASSERT_GT(pieces.size(), std::size_t(9) << 20);
+  GraphDocument document = readGraphML(pieces);
+  EXPECT_EQ(document.graph().numberOfNodes(), count + 3);
+  EXPECT_EQ(document.graph().numberOfEdges(), count + 1);
+  EXPECT_EQ(document.nodeIds[count], "outer");
+  EXPECT_EQ(document.nodeIds[count + 1], "inner");
+  EXPECT_EQ(document.nodeIds.back(), "elsewhere");
+  EXPECT_EQ(numbers(document, "score")->getNodeValue(grv::node(count - 1)), (count - 1) % 7);
+  EXPECT_EQ(document.graph().source(grv::edge(3)), grv::node(3));
+  EXPECT_EQ(document.graph().target(grv::edge(3)), grv::node(count - 4));
+  ASSERT_EQ(document.graphAttributes.size(), 1u);
+  EXPECT_EQ(document.graphAttributes[0].value, "in the middle");
+  ASSERT_EQ(document.graphml.rootData.size(), 1u);
+  EXPECT_THAT(document.warnings,
+              ::testing::ElementsAre(HasSubstr("(1 node, first \"elsewhere\")"),
+                                     HasSubstr("(1 graph, first in node \"outer\")")));
+
+  // From a file, mapped and given back a piece at a time, the same document.
+  TemporaryDirectory directory;
+  writeFile(directory.file("large.graphml"), pieces);
+  GraphDocument fromFile;
+  std::string fileError;
+  ASSERT_TRUE(grvhost::readGraphMLFile(directory.file("large.graphml"), fromFile, fileError))
+      << fileError;
+  EXPECT_EQ(fromFile.nodeIds, document.nodeIds);
+  EXPECT_EQ(fromFile.warnings, document.warnings);
+  EXPECT_EQ(writtenGraphML(fromFile), writtenGraphML(document));
+
+  // A value of megabytes of text that looks like nodes: no cut may fall inside it.
+  std::string lookalike;
+  for (unsigned int i = 0; i < count; ++i)
+    lookalike += "\n<node id=\"fake" + std::to_string(i) + "\"><data key=\"s\">1</data></node>";
+  const std::string cdata = head + nodes + "<node id=\"v\"><data key=\"x\"><![CDATA[" + lookalike +
+                            "]]></data></node>\n" + edges + tail;
+  GraphDocument whole = readGraphML(cdata);
+  EXPECT_EQ(whole.graph().numberOfNodes(), count + 2);
+  EXPECT_EQ(whole.findColumn(Domain::Node, "text")->text[count], lookalike);
+
+  // An error in a large file names the line as the whole document has it.
+  const std::string bad = head + nodes + edges + "<edge source=\"n1\"/>\n" + tail;
+  std::string error;
+  EXPECT_FALSE(grvhost::readGraphMLBuffer(bad.data(), bad.size(), "test.graphml", document, error));
+  EXPECT_EQ(error,
+            "test.graphml:" + std::to_string(7 + 2 * count) + ": an <edge> without a target");
+}
+
+TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
+  GraphDocument document = readGraphML(
+      "<graphml xmlns:viz=\"http://www.gexf.net/1.3/viz\" "
+      "xmlns:y=\"http://www.yworks.com/xml/graphml\">"
+      "<key id=\"v\" for=\"all\" attr.name=\"look\" attr.type=\"string\"/><graph>"
+      "<node id=\"a\"><data key=\"v\"><viz:color r=\"1\" g=\"2\" b=\"3\"/></data></node>"
+      "<node id=\"b\"><data key=\"v\"><y:ShapeNode><y:Fill "
+      "color=\"#000000\"/></y:ShapeNode></data></node>"
+      "<node id=\"c\"><data key=\"v\"><other colour=\"x\"/></data></node>"
+      "<edge source=\"a\" target=\"b\"><data key=\"v\"><y:PolyLineEdge><y:LineStyle "
+      "color=\"#000000\"/>"
+      "</y:PolyLineEdge></data></edge></graph></graphml>");
+  const std::string untouched = writtenGraphML(document);
+  EXPECT_THAT(untouched, HasSubstr("<viz:color r=\"1\" g=\"2\" b=\"3\"/>"))
+      << "without a run, markup is written as read";
+  auto* painted = document.graph().getProperty<grv::ColorProperty>("viewColor");
+  painted->setAllNodeValue(grv::Color(255, 128, 0, 128));
+  painted->setAllEdgeValue(grv::Color(16, 32, 48));
+  document.markComputed(Domain::Node, "viewColor", AttributeKind::Colour);
+  const std::string written = writtenGraphML(document);
+  EXPECT_THAT(written, HasSubstr("<viz:color r=\"255\" g=\"128\" b=\"0\" a=\"0.502\"/>"));
+  EXPECT_THAT(written, HasSubstr("<y:Fill color=\"#FF800080\"/>"));
+  EXPECT_THAT(written, HasSubstr("<other colour=\"x\"/>"));
+  EXPECT_THAT(written, HasSubstr("<y:LineStyle color=\"#000000\"/>")) << "edges were not coloured";
+  document.markComputed(Domain::Edge, "viewColor", AttributeKind::Colour);
+  EXPECT_THAT(writtenGraphML(document), HasSubstr("<y:LineStyle color=\"#102030\"/>"));
 }
 
 TEST(GraphMLReading, ReadsWhatNetworkXWrites) {

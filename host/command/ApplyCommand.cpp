@@ -320,16 +320,16 @@ std::string fileName(const std::string& path) {
 
 bool writeGraph(FileFormat format, const GraphDocument& document, const std::string& input,
                 const ResultStyle& style, const Legend& legend, const std::string& metricName,
-                std::FILE* stream, std::string& error) {
+                const PictureOptions& picture, std::FILE* stream, std::string& error) {
   switch (format) {
     case FileFormat::GraphML:
       return writeGraphML(document, stream, error);
     case FileFormat::Dot:
       return writeDot(document, &style, stream, error);
     case FileFormat::Svg:
-      return renderPicture(document, style, legend, "svg", stream, error);
+      return renderPicture(document, style, legend, "svg", picture, stream, error);
     case FileFormat::Png:
-      return renderPicture(document, style, legend, "png", stream, error);
+      return renderPicture(document, style, legend, "png", picture, stream, error);
     case FileFormat::Html:
       return writeView(document, fileName(input), style, legend, metricName, stream, error);
     case FileFormat::Unknown:
@@ -367,6 +367,28 @@ bool madeGradient(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
   return false;
 }
 
+void countSubgraphs(const std::vector<DotSubgraph>& subgraphs, std::size_t& all,
+                    std::size_t& clusters) {
+  for (const DotSubgraph& subgraph : subgraphs) {
+    ++all;
+    if (subgraph.name.compare(0, 7, "cluster") == 0) ++clusters;
+    countSubgraphs(subgraph.subgraphs, all, clusters);
+  }
+}
+
+// GraphML has no place for DOT's subgraphs: say so once, in one line, when they are dropped.
+void warnOfDroppedSubgraphs(const std::string& input, const GraphDocument& document) {
+  std::size_t all = 0;
+  std::size_t clusters = 0;
+  countSubgraphs(document.dot.subgraphs, all, clusters);
+  if (all == 0) return;
+  std::fprintf(stderr,
+               "grivane: warning: %s: GraphML has no place for subgraphs: %zu subgraph%s (%zu "
+               "of them cluster%s) and their attributes are left out; their nodes and edges "
+               "are written\n",
+               input.c_str(), all, all == 1 ? "" : "s", clusters, clusters == 1 ? "" : "s");
+}
+
 int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
       request.output.empty() ? FileFormat::GraphML : outputFormatOf(request.output);
@@ -389,11 +411,13 @@ int apply(const ApplyOptions& request) {
 
   const std::string input = request.input.empty() ? bundledExample() : request.input;
   GraphDocument document;
-  if (!readGraphFile(input, document, error)) fail(error);
+  if (!readGraphFile(input, document, error, request.limits)) fail(error);
   for (const std::string& warning : document.warnings)
     std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
   grv::Graph& graph = document.graph();
 
+  if (outputFormat == FileFormat::GraphML && request.legend != "-")
+    warnOfDroppedSubgraphs(input, document);
   if (request.seed) grv::RandomGenerator::pinSeed(*request.seed);
   if (!request.measure.empty()) computeNamedMeasure(document, request.measure, request.seed);
 
@@ -445,13 +469,17 @@ int apply(const ApplyOptions& request) {
 
   Legend legend;
   legend.title = meaning.title;
-  if (metric != nullptr)
+  // The legend costs a pass over every element: built only when it is drawn or written.
+  const bool legendUsed = !request.legend.empty() || outputFormat == FileFormat::Svg ||
+                          outputFormat == FileFormat::Png || outputFormat == FileFormat::Html;
+  if (metric != nullptr && legendUsed)
     legend.rows = buildLegend(graph, *metric, *result, onNodes, onEdges, meaning.labels);
   legend.gradient = madeGradient(*algorithm, dataSet);
   const ResultStyle style{request.resultName, onNodes, onEdges};
 
+  const PictureOptions picture{input, request.layout, request.allowLocalFiles};
   if (graphOutput && !writeGraph(outputFormat, document, input, style, legend,
-                                 metric != nullptr ? metric->getName() : std::string(),
+                                 metric != nullptr ? metric->getName() : std::string(), picture,
                                  outputs.stream(*graphOutput), error))
     fail(shownName(graphPath) + ": " + error);
   if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
@@ -507,6 +535,21 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
                         "4294967295)");
   apply->add_option("--legend", options->legend,
                     "write the legend as CSV to this file, or to standard output with -");
+  apply
+      ->add_option("--layout", options->layout,
+                   "Graphviz layout engine for pictures; chosen by the graph's size if omitted")
+      ->check(CLI::IsMember(layoutEngines()));
+  apply->add_flag("--allow-local-files", options->allowLocalFiles,
+                  "let pictures draw the files that image=, shapefile= and <IMG> name, from the "
+                  "input file's directory only");
+  apply
+      ->add_option("--max-value-bytes", options->limits.maxValueBytes,
+                   "refuse an input holding a value of more bytes than this; 0: no limit")
+      ->capture_default_str();
+  apply
+      ->add_option("--max-depth", options->limits.maxDepth,
+                   "refuse an input nesting markup or graphs deeper than this; 0: no limit")
+      ->capture_default_str();
   apply->callback([apply, options, seedText, seedOption, bins, binsOption, outputOption, &run] {
     refuseEmptyValues(*apply);
     if (seedOption->count() > 0) options->seed = parseUnsigned("--seed", *seedText);

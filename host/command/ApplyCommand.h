@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "document/ReadLimits.h"
+
 namespace CLI {
 class App;
 }
@@ -22,7 +24,10 @@ struct ApplyOptions {
   std::string binning = "quantile";     // quantile, equal or log
   std::string resultName = "viewColor";
   std::optional<unsigned int> seed;
-  std::string legend;  // empty: none; "-": standard output
+  std::string legend;            // empty: none; "-": standard output
+  std::string layout;            // a Graphviz layout engine for pictures; empty: chosen by size
+  bool allowLocalFiles = false;  // pictures may draw files from the input's directory
+  ReadLimits limits;
 };
 
 // Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit

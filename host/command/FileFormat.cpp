@@ -24,12 +24,13 @@ FileFormat formatOfPath(const std::string& path) {
   return FileFormat::Unknown;
 }
 
-bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error) {
+bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
+                   const ReadLimits& limits) {
   switch (formatOfPath(path)) {
     case FileFormat::GraphML:
-      return readGraphMLFile(path, document, error);
+      return readGraphMLFile(path, document, error, limits);
     case FileFormat::Dot:
-      return readDotFile(path, document, error);
+      return readDotFile(path, document, error, limits);
     default:
       error = path + ": unknown input format; expected .graphml, .dot or .gv";
       return false;

@@ -32,7 +32,15 @@ bool ResultRecorder::wrote(Domain domain) const { return of(domain).any(); }
 void ResultRecorder::record(GraphDocument& document, const std::string& resultName) const {
   for (const Domain domain : {Domain::Node, Domain::Edge}) {
     const Written& written = of(domain);
-    if (written.all) {
+    const std::size_t elements = domain == Domain::Node ? document.graph().numberOfNodes()
+                                                        : document.graph().numberOfEdges();
+    // Written one by one or all at once, every element holds the run's colour: the result is
+    // the kind's computed colour, which writers also give to other tools' colour fields.
+    const bool everyElement =
+        written.all || (elements > 0 && written.ids.size() >= elements &&
+                        std::find(written.ids.begin(), written.ids.begin() + elements, false) ==
+                            written.ids.begin() + elements);
+    if (everyElement) {
       document.markComputed(domain, resultName, AttributeKind::Colour);
     } else if (written.any()) {
       AttributeColumn& column = document.column(domain, resultName, AttributeKind::Colour);

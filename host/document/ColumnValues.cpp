@@ -4,6 +4,8 @@
 
 #include <grivane/PropertyTypes.h>
 
+#include "document/NumberText.h"
+
 namespace grvhost {
 
 ColumnValues::ColumnValues(const GraphDocument& document, Domain domain,
@@ -16,22 +18,25 @@ ColumnValues::ColumnValues(const GraphDocument& document, Domain domain,
     colours = dynamic_cast<const grv::ColorProperty*>(property);
 }
 
-std::string ColumnValues::text(unsigned int id) const {
+std::string_view ColumnValues::text(unsigned int id, std::string& buffer) const {
   if (numbers != nullptr) {
     const double value = domain == Domain::Node ? numbers->getNodeValue(grv::node(id))
                                                 : numbers->getEdgeValue(grv::edge(id));
     double read = 0.0;
     const std::string& original = column.text[id];
-    if (!original.empty() && grv::DoubleType::fromString(read, original) &&
-        (read == value || (std::isnan(read) && std::isnan(value))) &&
-        std::signbit(read) == std::signbit(value))
+    // -0 and 0 compare equal: the property may keep either for the other.
+    if (!original.empty() && readNumberText(original, read) &&
+        (read == value || (std::isnan(read) && std::isnan(value))))
       return original;
-    return grv::DoubleType::toString(value);
+    buffer = grv::DoubleType::toString(value);
+    return buffer;
   }
-  if (colours != nullptr)
-    return (domain == Domain::Node ? colours->getNodeValue(grv::node(id))
-                                   : colours->getEdgeValue(grv::edge(id)))
-        .toHex();
+  if (colours != nullptr) {
+    buffer = (domain == Domain::Node ? colours->getNodeValue(grv::node(id))
+                                     : colours->getEdgeValue(grv::edge(id)))
+                 .toHex();
+    return buffer;
+  }
   return column.text[id];
 }
 

@@ -2,6 +2,7 @@
 #define GRIVANE_HOST_COLUMNVALUES_H
 
 #include <string>
+#include <string_view>
 
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
@@ -18,7 +19,9 @@ class ColumnValues {
   ColumnValues(const GraphDocument& document, Domain domain, const AttributeColumn& column);
 
   bool has(unsigned int id) const { return column.present[id]; }
-  std::string text(unsigned int id) const;
+  std::string text(unsigned int id) const { return std::string(text(id, scratch)); }
+  // The same without a copy: a view of the text read, or of `buffer` where it is made anew.
+  std::string_view text(unsigned int id, std::string& buffer) const;
   // The default as text, when the column has one.
   std::optional<std::string> defaultText() const;
   // Whether the values come from a double property or a colour property of the column's name.
@@ -30,6 +33,7 @@ class ColumnValues {
   const AttributeColumn& column;
   const grv::DoubleProperty* numbers = nullptr;
   const grv::ColorProperty* colours = nullptr;
+  mutable std::string scratch;
 };
 
 }  // namespace grvhost

@@ -77,6 +77,8 @@ void GraphDocument::markComputed(Domain domain, const std::string& name, Attribu
   target.text.assign(count, std::string());
   target.present.assign(count, true);
   target.dot.html.clear();
+  if (kind == AttributeKind::Colour)
+    (domain == Domain::Node ? nodeColourComputed : edgeColourComputed) = name;
 }
 
 void GraphDocument::copyPresence(Domain domain, const std::string& source,

@@ -64,6 +64,11 @@ class GraphDocument {
   // The property `name` now holds a computed value of `kind` on every element of `domain`: the
   // column is made or taken over, and leaves a GraphML key whose type no longer fits.
   void markComputed(Domain domain, const std::string& name, AttributeKind kind);
+  // The colour property last marked computed on `domain`, empty when none was: a writer gives
+  // it to the colour fields other tools keep in their own markup.
+  const std::string& computedColour(Domain domain) const {
+    return domain == Domain::Node ? nodeColourComputed : edgeColourComputed;
+  }
   // The elements of `domain` that have a value of `target` become those that have one of
   // `source` (none when `source` has no column).
   void copyPresence(Domain domain, const std::string& source, const std::string& target);
@@ -96,6 +101,8 @@ class GraphDocument {
   std::unique_ptr<grv::Graph> graphPointer;
   std::vector<AttributeColumn> nodeColumns;
   std::vector<AttributeColumn> edgeColumns;
+  std::string nodeColourComputed;
+  std::string edgeColourComputed;
 };
 
 }  // namespace grvhost

@@ -14,7 +14,9 @@ constexpr std::size_t largeStep = 100000;
 // Inputs of this many bytes take a second or more to parse.
 constexpr std::size_t largeInput = 32 << 20;
 
-bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool silenced = false;
+
+bool standardErrorIsTerminal() { return !silenced && isatty(STDERR_FILENO) == 1; }
 
 }  // namespace
 
@@ -33,6 +35,8 @@ void Progress::report(std::size_t done) {
   std::fflush(stderr);
   nextReport = (percent + 1) * total / 100;
 }
+
+void Progress::silence() { silenced = true; }
 
 void Progress::announceLarge(const std::string& message, std::size_t bytes) {
   if (bytes >= largeInput) announce(message);

@@ -22,6 +22,8 @@ class Progress {
   static void announce(const std::string& message);
   // The same, only for inputs large enough to take a noticeable time.
   static void announceLarge(const std::string& message, std::size_t bytes);
+  // Shows nothing from now on: in a child process whose parent shows the progress.
+  static void silence();
 
  private:
   void report(std::size_t done);

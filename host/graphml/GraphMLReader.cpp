@@ -4,19 +4,28 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <grivane/Color.h>
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
+#include "document/NumberText.h"
+#include "document/Utf8Text.h"
 #include "files/InputFile.h"
 #include "files/Progress.h"
 #include "graphml/XmlText.h"
@@ -55,9 +64,9 @@ bool parseInteger(std::string_view text, double& value) {
   return true;
 }
 
-bool parseNumber(const std::string& type, const std::string& text, double& value) {
+bool parseNumber(const std::string& type, std::string_view text, double& value) {
   if (type == "int" || type == "long") return parseInteger(text, value);
-  return grv::DoubleType::fromString(value, text);
+  return readNumberText(text, value);
 }
 
 // Node ids to node indexes: open addressing over one flat array holding each slot's hash and
@@ -69,12 +78,19 @@ class NodeIndex {
   void reserve(std::size_t count) {
     std::size_t capacity = 16;
     while (capacity < 2 * count) capacity *= 2;
+    if (capacity <= slots.size()) return;
+    std::vector<std::uint64_t> old = std::move(slots);
     slots.assign(capacity, 0);
     mask = capacity - 1;
+    for (const std::uint64_t entry : old)
+      if (entry != 0) place(entry, hashOf(names[(entry & indexBits) - 1]));
   }
   // False when the name is already there.
   bool insert(std::string_view name, unsigned int index) {
-    const std::uint64_t hash = hashOf(name);
+    return insert(name, index, hashOf(name));
+  }
+  bool insert(std::string_view name, unsigned int index, std::uint64_t hash) {
+    if (2 * (++entries) > slots.size()) reserve(entries);
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       if (slots[slot] == 0) {
         slots[slot] = (hash & hashBits) | (std::uint64_t(index) + 1);
@@ -84,12 +100,27 @@ class NodeIndex {
     }
   }
   // The index of the name, or UINT_MAX.
-  unsigned int find(std::string_view name) const {
-    const std::uint64_t hash = hashOf(name);
+  unsigned int find(std::string_view name) const { return find(name, hashOf(name)); }
+  unsigned int find(std::string_view name, std::uint64_t hash) const {
+    if (slots.empty()) return UINT_MAX;
     for (std::size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask)
       if (matches(slots[slot], hash, name))
         return static_cast<unsigned int>((slots[slot] & indexBits) - 1);
     return UINT_MAX;
+  }
+
+  // Lookups of many names go in three steps, each for a batch of names before the next, so that
+  // the memory of one lookup is fetched while the others are computed: the hash (fetching the
+  // slot), the slot (fetching the name it holds), then find.
+  std::uint64_t fetchSlot(std::string_view name) const {
+    const std::uint64_t hash = hashOf(name);
+    if (!slots.empty()) __builtin_prefetch(&slots[hash & mask]);
+    return hash;
+  }
+  void fetchName(std::uint64_t hash) const {
+    if (slots.empty()) return;
+    const std::uint64_t entry = slots[hash & mask];
+    if (entry != 0) __builtin_prefetch(&names[(entry & indexBits) - 1]);
   }
 
  private:
@@ -100,6 +131,11 @@ class NodeIndex {
     // The slot comes from the low bits, the check from the high ones: mix so both vary.
     return hash ^ (hash << 32);
   }
+  void place(std::uint64_t entry, std::uint64_t hash) {
+    std::size_t slot = hash & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = entry;
+  }
   bool matches(std::uint64_t entry, std::uint64_t hash, std::string_view name) const {
     return (entry & hashBits) == (hash & hashBits) && names[(entry & indexBits) - 1] == name;
   }
@@ -107,6 +143,7 @@ class NodeIndex {
   const std::vector<std::string>& names;
   std::vector<std::uint64_t> slots;
   std::size_t mask = 0;
+  std::size_t entries = 0;
 };
 
 // One key as the reader uses it: where its node, edge and graph values go.
@@ -128,63 +165,365 @@ struct KeyUse {
 // Numbers read for one column, by element id, until the property is made.
 struct PendingColumn {
   std::vector<double> numbers;
+  // Whether `numbers` grows with the elements: some key of the column is numeric.
+  bool keepsNumbers = false;
   bool numericKeys = true;
   bool stringKeys = true;
   bool allColours = true;
   bool anyValue = false;
 };
 
+// Where a message's line comes from: the text as it was before the parse changed it in place,
+// in memory or, for a file, read again from the file (only when there is something to say).
+struct LineSource {
+  const char* original = nullptr;
+  std::size_t size = 0;
+  std::string path;
+
+  std::size_t lineOf(std::size_t offset) const { return position(offset).first; }
+  // The line and the column (in bytes) of an offset, both from 1.
+  std::pair<std::size_t, std::size_t> position(std::size_t offset) const {
+    std::size_t lines = 1;
+    std::size_t lineStart = 0;
+    const auto count = [&](const char* begin, std::size_t length, std::size_t at) {
+      for (const char* c = begin;
+           (c = static_cast<const char*>(
+                std::memchr(c, '\n', static_cast<std::size_t>(begin + length - c)))) != nullptr;
+           ++c) {
+        ++lines;
+        lineStart = at + static_cast<std::size_t>(c - begin) + 1;
+      }
+    };
+    if (original != nullptr) {
+      offset = std::min(offset, size);
+      count(original, offset, 0);
+      return {lines, offset - lineStart + 1};
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    char buffer[1 << 16];
+    std::size_t done = 0;
+    while (file && done < offset) {
+      const std::size_t got =
+          std::fread(buffer, 1, std::min(offset - done, sizeof buffer), file.get());
+      if (got == 0) break;
+      count(buffer, got, done);
+      done += got;
+    }
+    return {lines, offset - lineStart + 1};
+  }
+};
+
+// A leniency towards what other tools write: said once, at its first place, with how often.
+struct Leniency {
+  std::size_t count = 0;
+  std::ptrdiff_t firstOffset = 0;
+  std::string first;
+};
+
+// An edge end that named no node declared before it, resolved once every node is known.
+struct LaterEnd {
+  unsigned int edge;
+  bool target;
+  std::string name;
+  std::size_t offset;
+};
+
+// Below this size a file is parsed whole; above it, a piece at a time.
+constexpr std::size_t pieceBytes = std::size_t(4) << 20;
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether a tag that may start a child of the graph starts at `at`: "<node" or "<edge" after a
+// '>' and blanks only. A cut there is tried; one inside a comment, a CDATA section, an attribute
+// or another element leaves an unclosed construct on one side, which pugixml refuses, and the
+// file is then parsed whole.
+bool childTagAt(const char* data, std::size_t size, std::size_t at) {
+  if (at + 6 > size || data[at] != '<') return false;
+  if (std::memcmp(data + at + 1, "node", 4) != 0 && std::memcmp(data + at + 1, "edge", 4) != 0)
+    return false;
+  const char next = data[at + 5];
+  if (!blank(next) && next != '/' && next != '>') return false;
+  std::size_t before = at;
+  while (before > 0 && blank(data[before - 1])) --before;
+  return before > 0 && data[before - 1] == '>';
+}
+
+std::size_t nextChildTag(const char* data, std::size_t size, std::size_t from, std::size_t end) {
+  for (std::size_t at = from; at < end;) {
+    const void* found = std::memchr(data + at, '<', end - at);
+    if (found == nullptr) return std::string_view::npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (childTagAt(data, size, at)) return at;
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
+// Where the graph's children end: the last end tag of a graph (not of the graphml root), after
+// a '>' and blanks only; npos when there is none.
+std::size_t graphEnd(const char* data, std::size_t size) {
+  const std::string_view text(data, size);
+  std::size_t tail = size;
+  do tail = tail == 0 ? std::string_view::npos : text.rfind("</graph", tail - 1);
+  while (tail != std::string_view::npos && tail + 7 < size && !blank(data[tail + 7]) &&
+         data[tail + 7] != '>');
+  if (tail == std::string_view::npos) return tail;
+  std::size_t before = tail;
+  while (before > 0 && blank(data[before - 1])) --before;
+  return before > 0 && data[before - 1] == '>' ? tail : std::string_view::npos;
+}
+
+// Refused input: the parse starts again on the whole file.
+struct BadCut {};
+
 class GraphMLParser {
  public:
-  GraphMLParser(const char* data, std::size_t size, const std::string& displayName,
-                GraphDocument& document)
-      : data(data), size(size), displayName(displayName), nodeById(document.nodeIds) {}
+  GraphMLParser(char* data, std::size_t size, const std::string& displayName,
+                const LineSource& lines, const ReadLimits& limits, GraphDocument& document)
+      : data(data),
+        size(size),
+        displayName(displayName),
+        lines(lines),
+        limits(limits),
+        nodeById(document.nodeIds) {}
 
-  void parse(GraphDocument& document);
+  // Reads the file a piece at a time when it is large and the cuts hold; false when they do
+  // not. `touched` tells whether the text was changed on the way (pieces are parsed in place).
+  // Each piece's text is handed to `release` once read, so a mapped file need not stay in
+  // memory.
+  bool parseInPieces(GraphDocument& document, bool& touched,
+                     const std::function<void(std::size_t, std::size_t)>& release);
+  void parseWhole(GraphDocument& document);
 
  private:
   [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
-    throw ReadFailure{displayName + ":" + std::to_string(lineOf(node.offset_debug())) + ": " +
-                      what};
+    failAt(absolute(node), what);
   }
-  std::size_t lineOf(std::ptrdiff_t offset) const {
-    if (offset < 0) offset = 0;
-    const std::size_t end = std::min(static_cast<std::size_t>(offset), size);
-    return 1 + static_cast<std::size_t>(std::count(data, data + end, '\n'));
+  [[noreturn]] void failAt(std::size_t offset, const std::string& what) const {
+    throw ReadFailure{displayName + ":" + std::to_string(lines.lineOf(offset)) + ": " + what};
   }
+  // The offset in the file of a node of the document being read.
+  std::size_t absolute(const pugi::xml_node& node) const {
+    const std::ptrdiff_t offset = node.offset_debug();
+    if (offset < 0) return 0;
+    const std::size_t at = static_cast<std::size_t>(offset);
+    return at >= splitAt ? at - splitAt + splitTarget : at + base;
+  }
+  void note(Leniency& leniency, std::size_t offset, std::string first) {
+    if (leniency.count++ == 0) {
+      leniency.firstOffset = static_cast<std::ptrdiff_t>(offset);
+      leniency.first = std::move(first);
+    }
+  }
+  void warn(GraphDocument& document, const Leniency& leniency, const std::string& what,
+            const char* unit) const {
+    if (leniency.count == 0) return;
+    document.warnings.push_back(
+        "line " + std::to_string(lines.lineOf(static_cast<std::size_t>(leniency.firstOffset))) +
+        ": " + what + " (" + std::to_string(leniency.count) + " " + unit +
+        (leniency.count == 1 ? "" : "s") + ", first " + leniency.first + ")");
+  }
+  void checkEncoding(const pugi::xml_parse_result& parsed, std::size_t invalid,
+                     unsigned char invalidByte) const;
+  void checkParsed(const pugi::xml_parse_result& parsed) const;
+  // The content of a value, within the bounds on its size and on the depth of its markup.
+  bool content(const pugi::xml_node& element, std::string& text) const;
+  std::string markupOf(const pugi::xml_node& element) const;
+  void checkDepth(const pugi::xml_node& element, std::size_t depth) const;
+  void checkSize(const pugi::xml_node& element, std::size_t bytes) const;
+  // The root's attributes, keys and data, and the graph's own attributes; returns the graph.
+  pugi::xml_node readRoot(const pugi::xml_document& xml, GraphDocument& document);
   void readKeys(const pugi::xml_node& root, GraphDocument& document);
+  // Children of the graph, or of one piece of it, with the graphs nested in nodes and edges.
+  void readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
+                    GraphDocument& document);
+  // A node with its name, or an edge with the names of its ends, each with its hash
+  // (NodeIndex::fetchSlot), waiting to be read with others.
+  struct EdgeNames {
+    pugi::xml_node element;
+    bool isEdge = true;
+    std::string_view names[2];
+    std::uint64_t hashes[2] = {0, 0};
+  };
+  EdgeNames edgeNames(const pugi::xml_node& element) const;
+  EdgeNames nodeName(const pugi::xml_node& element) const;
+  void readNode(const EdgeNames& node, GraphDocument& document);
+  void readEdge(const EdgeNames& edge, GraphDocument& document);
+  void readGraphData(const pugi::xml_node& element, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
-  void readNodes(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
-  void readEdges(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
+  void growColumns(GraphDocument& document, Domain domain, std::size_t count);
   void readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
                 GraphDocument& document);
-  void readGraphData(const std::vector<pugi::xml_node>& elements, GraphDocument& document);
+  void finish(GraphDocument& document);
   void makeProperties(GraphDocument& document, Domain domain);
 
-  const char* data;
+  char* data;
   std::size_t size;
   const std::string& displayName;
+  const LineSource& lines;
+  const ReadLimits& limits;
+  // Offsets of the document being read: those from splitAt on are the file's from splitTarget.
+  std::size_t base = 0;
+  std::size_t splitAt = std::string_view::npos;
+  std::size_t splitTarget = 0;
+  // The text of the document the keys are read from; key ids point into it.
+  std::string skeleton;
   std::vector<KeyUse> keys;
   std::unordered_map<std::string_view, std::size_t> keyById;
   std::vector<PendingColumn> pendingNodes;
   std::vector<PendingColumn> pendingEdges;
   NodeIndex nodeById;
+  std::vector<std::pair<unsigned int, unsigned int>> edgeEnds;
+  std::vector<LaterEnd> laterEnds;
+  Leniency undeclaredNodes;
+  Leniency otherKindKeys;
+  Leniency nestedGraphs;
 };
 
-void GraphMLParser::parse(GraphDocument& document) {
+void GraphMLParser::checkSize(const pugi::xml_node& element, std::size_t bytes) const {
+  if (limits.maxValueBytes != 0 && bytes > limits.maxValueBytes)
+    fail(element, "a value of " + std::to_string(bytes) + " bytes, more than the limit of " +
+                      std::to_string(limits.maxValueBytes) + " (--max-value-bytes)");
+}
+
+// Walks the element's subtree without recursion, so that no depth of markup can exhaust the
+// stack, and refuses it past the bound.
+void GraphMLParser::checkDepth(const pugi::xml_node& element, std::size_t depth) const {
+  if (limits.maxDepth == 0) return;
+  pugi::xml_node at = element.first_child();
+  std::size_t level = depth + 1;
+  while (at && at != element) {
+    if (at.type() == pugi::node_element && level > limits.maxDepth)
+      fail(at, "markup nested " + std::to_string(level) + " levels deep, more than the limit of " +
+                   std::to_string(limits.maxDepth) + " (--max-depth)");
+    if (at.first_child()) {
+      at = at.first_child();
+      ++level;
+      continue;
+    }
+    while (at != element && !at.next_sibling()) {
+      at = at.parent();
+      --level;
+    }
+    if (at != element) at = at.next_sibling();
+  }
+}
+
+bool GraphMLParser::content(const pugi::xml_node& element, std::string& text) const {
+  // Plain text is kept in the element itself (pugixml's embedded character data).
+  if (!element.first_child()) {
+    const std::string_view value(element.value());
+    checkSize(element, value.size());
+    text.assign(value);
+    return false;
+  }
+  checkDepth(element, 1);
+  const bool markup = readXmlContent(element, text);
+  checkSize(element, text.size());
+  return markup;
+}
+
+std::string GraphMLParser::markupOf(const pugi::xml_node& element) const {
+  checkDepth(element, 1);
+  std::string markup = printedElement(element);
+  checkSize(element, markup.size());
+  return markup;
+}
+
+// pugixml converts the encodings a file declares; UTF-8 it takes as it is, so that is checked.
+void GraphMLParser::checkEncoding(const pugi::xml_parse_result& parsed, std::size_t invalid,
+                                  unsigned char invalidByte) const {
+  if (parsed.encoding != pugi::encoding_utf8 && parsed.status == pugi::status_ok) return;
+  if (invalid == std::string_view::npos) return;
+  char shown[8];
+  std::snprintf(shown, sizeof shown, "0x%02x", invalidByte);
+  throw ReadFailure{displayName + ":" + std::to_string(lines.lineOf(invalid)) + ": byte " +
+                    std::to_string(invalid + 1) + " (" + shown +
+                    ") is not UTF-8 text or is a character XML does not allow"};
+}
+
+void GraphMLParser::checkParsed(const pugi::xml_parse_result& parsed) const {
+  if (parsed) return;
+  const auto [line, column] =
+      lines.position(std::min(static_cast<std::size_t>(parsed.offset), size));
+  throw ReadFailure{displayName + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                    ": malformed XML: " + parsed.description()};
+}
+
+constexpr unsigned int parseOptions =
+    pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_doctype;
+
+bool GraphMLParser::parseInPieces(GraphDocument& document, bool& touched,
+                                  const std::function<void(std::size_t, std::size_t)>& release) {
+  if (size < 2 * pieceBytes) return false;
+  const std::size_t tail = graphEnd(data, size);
+  if (tail == std::string_view::npos) return false;
+  const std::size_t head = nextChildTag(data, size, 0, tail);
+  if (head == std::string_view::npos) return false;
+  // The document without the graph's children: prologue, keys, the graph's tags, root data.
+  skeleton.assign(data, head);
+  skeleton.append(data + tail, size - tail);
+  pugi::xml_document xml;
+  const pugi::xml_parse_result parsed =
+      xml.load_buffer_inplace(skeleton.data(), skeleton.size(), parseOptions);
+  if (!parsed || parsed.encoding != pugi::encoding_utf8) return false;
+  const auto checkText = [&](std::size_t from, std::size_t to) {
+    const std::size_t invalid = invalidTextOffset(std::string_view(data + from, to - from));
+    if (invalid != std::string_view::npos)
+      checkEncoding(parsed, from + invalid, static_cast<unsigned char>(data[from + invalid]));
+  };
+  checkText(0, head);
+  checkText(tail, size);
+  splitAt = head;
+  splitTarget = tail;
+  const pugi::xml_node graph = readRoot(xml, document);
+  readChildren(graph, true, 2, document);
+  splitAt = std::string_view::npos;
+
+  touched = true;
+  Progress progress("reading " + displayName, size);
+  for (std::size_t start = head; start < tail;) {
+    std::size_t end = start + pieceBytes < tail ? nextChildTag(data, size, start + pieceBytes, tail)
+                                                : std::string_view::npos;
+    if (end == std::string_view::npos) end = tail;
+    checkText(start, end);
+    pugi::xml_document piece;
+    base = start;
+    const pugi::xml_parse_result result = piece.load_buffer_inplace(
+        data + start, end - start, parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+    if (!result) throw BadCut{};
+    readChildren(piece, true, 2, document);
+    release(start, end);
+    start = end;
+    progress.advance(end);
+  }
+  base = 0;
+  finish(document);
+  return true;
+}
+
+void GraphMLParser::parseWhole(GraphDocument& document) {
   pugi::xml_document xml;
   Progress::announceLarge("parsing " + displayName, size);
-  const pugi::xml_parse_result parsed = xml.load_buffer(data, size);
-  if (!parsed) {
-    const std::size_t offset = std::min(static_cast<std::size_t>(parsed.offset), size);
-    const std::size_t lineStart =
-        std::string_view(data, offset).find_last_of('\n') == std::string_view::npos
-            ? 0
-            : std::string_view(data, offset).find_last_of('\n') + 1;
-    throw ReadFailure{displayName + ":" + std::to_string(lineOf(parsed.offset)) + ":" +
-                      std::to_string(offset - lineStart + 1) +
-                      ": malformed XML: " + parsed.description()};
-  }
+  // Checked before the parse changes the text in place; said only if pugixml took it as UTF-8.
+  const std::size_t invalid = invalidTextOffset(std::string_view(data, size));
+  const unsigned char invalidByte = invalid < size ? static_cast<unsigned char>(data[invalid]) : 0;
+  // In place: the file's buffer holds the document's text, read once and never copied.
+  const pugi::xml_parse_result parsed = xml.load_buffer_inplace(data, size, parseOptions);
+  checkEncoding(parsed, invalid, invalidByte);
+  checkParsed(parsed);
+  const pugi::xml_node graph = readRoot(xml, document);
+  readChildren(graph, true, 2, document);
+  finish(document);
+}
+
+pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocument& document) {
+  for (const pugi::xml_node& child : xml.children())
+    if (child.type() == pugi::node_doctype &&
+        std::string_view(child.value()).find("<!ENTITY") != std::string_view::npos)
+      document.warnings.push_back("line " + std::to_string(lines.lineOf(absolute(child))) +
+                                  ": the DOCTYPE declares entities, which are not expanded: "
+                                  "references to them stay text");
   const pugi::xml_node root = xml.document_element();
   if (!isElement(root, "graphml"))
     fail(root, std::string("not a GraphML document: the root element is <") + root.name() + ">");
@@ -192,13 +531,17 @@ void GraphMLParser::parse(GraphDocument& document) {
     document.graphml.rootAttributes.emplace_back(attribute.name(), attribute.value());
 
   readKeys(root, document);
+  for (KeyUse& use : keys) {
+    if (use.forNode) addColumn(document, Domain::Node, use, 0);
+    if (use.forEdge) addColumn(document, Domain::Edge, use, 0);
+  }
 
   pugi::xml_node graphElement;
   for (const pugi::xml_node& child : root.children()) {
     if (isElement(child, "data")) {
       GraphMLDocumentFields::RootData rootData;
       rootData.keyId = child.attribute("key").value();
-      rootData.markup = readXmlContent(child, rootData.value);
+      rootData.markup = content(child, rootData.value);
       document.graphml.rootData.push_back(std::move(rootData));
     }
     if (!isElement(child, "graph")) continue;
@@ -214,29 +557,155 @@ void GraphMLParser::parse(GraphDocument& document) {
     document.directed = true;
   else
     fail(graphElement, "edgedefault is \"" + edgeDefault + "\", not directed or undirected");
+  return graphElement;
+}
 
-  std::vector<pugi::xml_node> nodeElements;
-  std::vector<pugi::xml_node> edgeElements;
-  std::vector<pugi::xml_node> dataElements;
-  for (const pugi::xml_node& child : graphElement.children()) {
+// The graphs nested in nodes and edges join the top graph: other tools read them that way.
+void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
+                                 GraphDocument& document) {
+  std::vector<std::pair<pugi::xml_node, std::size_t>> nested;
+  // Nodes and edges a batch at a time, their names looked up together (NodeIndex::fetchSlot),
+  // each read in the order of the file.
+  constexpr std::size_t batchSize = 32;
+  EdgeNames batch[batchSize];
+  std::size_t batched = 0;
+  const auto readBatch = [&] {
+    for (std::size_t index = 0; index < batched; ++index)
+      if (batch[index].isEdge)
+        for (const std::uint64_t hash : batch[index].hashes) nodeById.fetchName(hash);
+    for (std::size_t index = 0; index < batched; ++index) {
+      if (batch[index].isEdge)
+        readEdge(batch[index], document);
+      else
+        readNode(batch[index], document);
+      for (const pugi::xml_node& inner : batch[index].element.children())
+        if (isElement(inner, "graph")) nested.emplace_back(inner, depth + 2);
+    }
+    batched = 0;
+  };
+  for (const pugi::xml_node& child : parent.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = localName(child.name());
-    if (name == "node")
-      nodeElements.push_back(child);
-    else if (name == "edge")
-      edgeElements.push_back(child);
-    else if (name == "data")
-      dataElements.push_back(child);
-    else if (name == "hyperedge")
+    if (name == "edge" || name == "node") {
+      batch[batched++] = name == "edge" ? edgeNames(child) : nodeName(child);
+      if (batched == batchSize) readBatch();
+      continue;
+    }
+    readBatch();
+    if (name == "data") {
+      if (inTopGraph) readGraphData(child, document);
+    } else if (name == "hyperedge") {
       fail(child, "hyperedges are not supported");
-    else
-      document.graphml.graphOtherMarkup += printedElement(child);
+    } else if (inTopGraph) {
+      document.graphml.graphOtherMarkup += markupOf(child);
+    }
   }
-  readNodes(nodeElements, document);
-  readEdges(edgeElements, document);
-  readGraphData(dataElements, document);
-  makeProperties(document, Domain::Node);
-  makeProperties(document, Domain::Edge);
+  readBatch();
+  // Depth first without recursion: a graph's nested graphs after its own children.
+  for (std::size_t next = 0; next < nested.size(); ++next) {
+    const auto [graph, level] = nested[next];
+    if (limits.maxDepth != 0 && level > limits.maxDepth)
+      fail(graph, "graphs nested " + std::to_string(level) +
+                      " levels deep, more than the limit of " + std::to_string(limits.maxDepth) +
+                      " (--max-depth)");
+    note(nestedGraphs, absolute(graph),
+         "in " + std::string(localName(graph.parent().name())) + " \"" +
+             graph.parent().attribute("id").value() + "\"");
+    for (const pugi::xml_node& child : graph.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view name = localName(child.name());
+      if (name == "node" || name == "edge") {
+        if (name == "node")
+          readNode(nodeName(child), document);
+        else
+          readEdge(edgeNames(child), document);
+        for (const pugi::xml_node& inner : child.children())
+          if (isElement(inner, "graph")) nested.emplace_back(inner, level + 2);
+      } else if (name == "hyperedge") {
+        fail(child, "hyperedges are not supported");
+      }
+    }
+  }
+}
+
+GraphMLParser::EdgeNames GraphMLParser::nodeName(const pugi::xml_node& element) const {
+  EdgeNames node;
+  node.element = element;
+  node.isEdge = false;
+  const pugi::xml_attribute name = element.attribute("id");
+  if (!name) return node;
+  node.names[0] = name.value();
+  node.hashes[0] = nodeById.fetchSlot(node.names[0]);
+  return node;
+}
+
+void GraphMLParser::readNode(const EdgeNames& node, GraphDocument& document) {
+  const pugi::xml_node& element = node.element;
+  if (node.names[0].data() == nullptr) fail(element, "a <node> without an id");
+  if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
+  const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
+  checkSize(element, node.names[0].size());
+  document.nodeIds.emplace_back(node.names[0]);
+  if (!nodeById.insert(document.nodeIds.back(), id, node.hashes[0]))
+    fail(element, "a second node with the id \"" + document.nodeIds.back() + "\"");
+  growColumns(document, Domain::Node, id + 1);
+  readData(element, Domain::Node, id, document);
+}
+
+GraphMLParser::EdgeNames GraphMLParser::edgeNames(const pugi::xml_node& element) const {
+  EdgeNames edge;
+  edge.element = element;
+  const char* const roles[2] = {"source", "target"};
+  for (int end = 0; end < 2; ++end) {
+    // A missing end is refused when the edge is read, in the order of the file.
+    const pugi::xml_attribute name = element.attribute(roles[end]);
+    if (!name) continue;
+    edge.names[end] = name.value();
+    edge.hashes[end] = nodeById.fetchSlot(edge.names[end]);
+  }
+  return edge;
+}
+
+void GraphMLParser::readEdge(const EdgeNames& edge, GraphDocument& document) {
+  const pugi::xml_node& element = edge.element;
+  if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
+  const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
+  unsigned int ends[2];
+  for (int end = 0; end < 2; ++end) {
+    if (edge.names[end].data() == nullptr)
+      fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
+    ends[end] = nodeById.find(edge.names[end], edge.hashes[end]);
+    if (ends[end] == UINT_MAX) {
+      checkSize(element, edge.names[end].size());
+      laterEnds.push_back({id, end == 1, std::string(edge.names[end]), absolute(element)});
+    }
+  }
+  edgeEnds.emplace_back(ends[0], ends[1]);
+  const char* edgeName = element.attribute("id").value();
+  if (*edgeName != '\0') {
+    // Names are stored from the first edge that has one: most files name none.
+    document.edgeIds.resize(id + 1);
+    document.edgeIds.back() = edgeName;
+    checkSize(element, document.edgeIds.back().size());
+  }
+  growColumns(document, Domain::Edge, id + 1);
+  readData(element, Domain::Edge, id, document);
+}
+
+void GraphMLParser::readGraphData(const pugi::xml_node& element, GraphDocument& document) {
+  const pugi::xml_attribute keyName = element.attribute("key");
+  const auto found = keyById.find(keyName.value());
+  if (!keyName || found == keyById.end())
+    fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
+  if (!keys[found->second].forGraph)
+    note(otherKindKeys, absolute(element),
+         std::string("\"") + keyName.value() + "\" for " +
+             document.graphml.keys[keys[found->second].keyIndex].domain + " on the graph");
+  GraphAttribute attribute;
+  attribute.name = keys[found->second].name;
+  attribute.graphml.keyId = keyName.value();
+  attribute.markup = content(element, attribute.value);
+  document.graphAttributes.push_back(std::move(attribute));
 }
 
 void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document) {
@@ -260,11 +729,10 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
     use.forGraph = key.domain == "graph" || key.domain == "all";
     for (const pugi::xml_node& child : element.children()) {
       if (child.type() == pugi::node_element && !isElement(child, "default"))
-        key.otherMarkup += printedElement(child);
+        key.otherMarkup += markupOf(child);
       if (isElement(child, "default")) {
         std::string text;
-        if (readXmlContent(child, text))
-          fail(child, "the default of key \"" + key.id + "\" is markup");
+        if (content(child, text)) fail(child, "the default of key \"" + key.id + "\" is markup");
         double number = 0;
         if (isNumericType(use.type) && !parseNumber(use.type, text, number))
           fail(child, "the default \"" + text + "\" of key \"" + key.id + "\" is not " +
@@ -302,7 +770,10 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
       pending.numericKeys = false;
     }
     pending.stringKeys = pending.stringKeys && use.type == "string";
-    if (isNumericType(use.type) && pending.numbers.empty()) pending.numbers.assign(count, 0.0);
+    if (isNumericType(use.type) && !pending.keepsNumbers) {
+      pending.keepsNumbers = true;
+      pending.numbers.assign(count, 0.0);
+    }
     columnIndex = static_cast<int>(index);
     return;
   }
@@ -318,60 +789,21 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
   PendingColumn pending;
   pending.numericKeys = isNumericType(use.type);
   pending.stringKeys = use.type == "string";
-  if (pending.numericKeys) pending.numbers.assign(count, 0.0);
+  pending.keepsNumbers = pending.numericKeys;
+  if (pending.keepsNumbers) pending.numbers.assign(count, 0.0);
   pendings.push_back(std::move(pending));
 }
 
-void GraphMLParser::readNodes(const std::vector<pugi::xml_node>& elements,
-                              GraphDocument& document) {
-  const std::size_t count = elements.size();
-  if (count >= UINT_MAX) fail(elements.back(), "too many nodes");
-  for (KeyUse& use : keys)
-    if (use.forNode) addColumn(document, Domain::Node, use, count);
-  grv::Graph& graph = document.graph();
-  graph.addNodes(static_cast<unsigned int>(count));
-  document.nodeIds.reserve(count);
-  nodeById.reserve(count);
-  Progress progress("reading nodes", count);
-  for (unsigned int id = 0; id < count; ++id) {
-    const pugi::xml_node& element = elements[id];
-    const pugi::xml_attribute name = element.attribute("id");
-    if (!name) fail(element, "a <node> without an id");
-    document.nodeIds.emplace_back(name.value());
-    if (!nodeById.insert(document.nodeIds.back(), id))
-      fail(element, std::string("a second node with the id \"") + name.value() + "\"");
-    readData(element, Domain::Node, id, document);
-    progress.advance(id + 1);
-  }
-}
-
-void GraphMLParser::readEdges(const std::vector<pugi::xml_node>& elements,
-                              GraphDocument& document) {
-  const std::size_t count = elements.size();
-  if (count >= UINT_MAX) fail(elements.back(), "too many edges");
-  for (KeyUse& use : keys)
-    if (use.forEdge) addColumn(document, Domain::Edge, use, count);
-  grv::Graph& graph = document.graph();
-  graph.reserveEdges(static_cast<unsigned int>(count));
-  document.edgeIds.reserve(count);
-  Progress progress("reading edges", count);
-  for (unsigned int id = 0; id < count; ++id) {
-    const pugi::xml_node& element = elements[id];
-    grv::node ends[2];
-    const char* roles[2] = {"source", "target"};
-    for (int end = 0; end < 2; ++end) {
-      const pugi::xml_attribute name = element.attribute(roles[end]);
-      if (!name) fail(element, std::string("an <edge> without a ") + roles[end]);
-      const unsigned int found = nodeById.find(name.value());
-      if (found == UINT_MAX)
-        fail(element, std::string("the edge's ") + roles[end] + " \"" + name.value() +
-                          "\" is not a node of the graph");
-      ends[end] = grv::node(found);
-    }
-    graph.addEdge(ends[0], ends[1]);
-    document.edgeIds.emplace_back(element.attribute("id").value());
-    readData(element, Domain::Edge, id, document);
-    progress.advance(id + 1);
+// Every column of the kind holds `count` elements.
+void GraphMLParser::growColumns(GraphDocument& document, Domain domain, std::size_t count) {
+  std::vector<AttributeColumn>& columns = document.columns(domain);
+  std::vector<PendingColumn>& pendings = domain == Domain::Node ? pendingNodes : pendingEdges;
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    AttributeColumn& column = columns[index];
+    column.text.resize(count);
+    column.present.resize(count, false);
+    if (column.graphml.keyIds.size() > 1) column.graphml.keyChoice.resize(count, 0);
+    if (pendings[index].keepsNumbers) pendings[index].numbers.resize(count, 0.0);
   }
 }
 
@@ -381,7 +813,6 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
   for (const pugi::xml_node& element : owner.children()) {
     if (element.type() != pugi::node_element) continue;
     const std::string_view name = localName(element.name());
-    if (name == "graph") fail(element, "nested graphs are not supported");
     if (name == "port") fail(element, "ports are not supported");
     if (name != "data") continue;
     const pugi::xml_attribute keyName = element.attribute("key");
@@ -389,20 +820,25 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     const auto found = keyById.find(keyName.value());
     if (found == keyById.end())
       fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
-    const KeyUse& use = keys[found->second];
-    const int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
-    if (columnIndex < 0)
-      fail(element,
-           std::string("key \"") + keyName.value() + "\" is not declared for " + what + "s");
+    KeyUse& use = keys[found->second];
+    int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+    if (columnIndex < 0) {
+      note(otherKindKeys, absolute(element),
+           std::string("\"") + keyName.value() + "\" for " +
+               document.graphml.keys[use.keyIndex].domain +
+               (domain == Domain::Node ? " on a node" : " on an edge"));
+      addColumn(document, domain, use, id + 1);
+      columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+    }
     AttributeColumn& column = document.columns(domain)[columnIndex];
     PendingColumn& pending = (domain == Domain::Node ? pendingNodes : pendingEdges)[columnIndex];
     if (column.present[id])
       fail(element,
            std::string("a second value of key \"") + keyName.value() + "\" on one " + what);
     std::string& text = column.text[id];
-    const bool markup = readXmlContent(element, text);
+    const bool markup = content(element, text);
     column.present[id] = true;
-    if (!column.graphml.keyChoice.empty())
+    if (column.graphml.keyIds.size() > 1)
       column.graphml.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
     pending.anyValue = true;
     if (markup) {
@@ -423,21 +859,42 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
   }
 }
 
-void GraphMLParser::readGraphData(const std::vector<pugi::xml_node>& elements,
-                                  GraphDocument& document) {
-  for (const pugi::xml_node& element : elements) {
-    const pugi::xml_attribute keyName = element.attribute("key");
-    const auto found = keyById.find(keyName.value());
-    if (!keyName || found == keyById.end())
-      fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
-    if (!keys[found->second].forGraph)
-      fail(element, std::string("key \"") + keyName.value() + "\" is not declared for graphs");
-    GraphAttribute attribute;
-    attribute.name = keys[found->second].name;
-    attribute.graphml.keyId = keyName.value();
-    attribute.markup = readXmlContent(element, attribute.value);
-    document.graphAttributes.push_back(std::move(attribute));
+// Once every element is read: the ends that named no node declared before them (a node of its
+// own when none is declared at all), the graph's nodes and edges, and the properties.
+void GraphMLParser::finish(GraphDocument& document) {
+  for (const LaterEnd& later : laterEnds) {
+    unsigned int found = nodeById.find(later.name);
+    if (found == UINT_MAX) {
+      if (document.nodeIds.size() >= UINT_MAX - 1) failAt(later.offset, "too many nodes");
+      found = static_cast<unsigned int>(document.nodeIds.size());
+      document.nodeIds.push_back(later.name);
+      nodeById.insert(document.nodeIds.back(), found);
+      note(undeclaredNodes, later.offset, "\"" + later.name + "\"");
+    }
+    (later.target ? edgeEnds[later.edge].second : edgeEnds[later.edge].first) = found;
   }
+  laterEnds = {};
+  const std::size_t nodes = document.nodeIds.size();
+  growColumns(document, Domain::Node, nodes);
+  growColumns(document, Domain::Edge, edgeEnds.size());
+  // Names for every edge, or none: edges after the last named one have empty names.
+  if (!document.edgeIds.empty()) document.edgeIds.resize(edgeEnds.size());
+  grv::Graph& graph = document.graph();
+  graph.addNodes(static_cast<unsigned int>(nodes));
+  graph.reserveEdges(static_cast<unsigned int>(edgeEnds.size()));
+  for (const auto& [source, target] : edgeEnds) graph.addEdge(grv::node(source), grv::node(target));
+  edgeEnds = {};
+  makeProperties(document, Domain::Node);
+  makeProperties(document, Domain::Edge);
+  warn(document, undeclaredNodes,
+       "edges name nodes that the file does not declare: they are added as nodes", "node");
+  warn(document, otherKindKeys,
+       "keys are used on another kind of element than they are declared for: accepted there",
+       "key");
+  warn(document, nestedGraphs,
+       "nested graphs are flattened: their nodes and edges join the top graph, their own data "
+       "are dropped",
+       "graph");
 }
 
 void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
@@ -503,11 +960,51 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
 
 }  // namespace
 
-bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& displayName,
-                       GraphDocument& document, std::string& error) {
+namespace {
+
+// A regular file mapped copy-on-write: the parse changes its text in place, and gives back the
+// pages of each piece it has read, which then cost no memory.
+class MappedFile {
+ public:
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  explicit MappedFile(const std::string& path) {
+    // Only regular files: opening a FIFO here would block, or take a writer's data twice.
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+      void* mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE, descriptor, 0);
+      if (mapped != MAP_FAILED) {
+        data = static_cast<char*>(mapped);
+        size = static_cast<std::size_t>(status.st_size);
+      }
+    }
+    ::close(descriptor);
+  }
+  ~MappedFile() {
+    if (data != nullptr) munmap(data, size);
+  }
+  // The whole pages within [from, to) are not needed again.
+  void release(std::size_t from, std::size_t to) const {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (from < to) madvise(data + from, to - from, MADV_DONTNEED);
+  }
+
+  char* data = nullptr;
+  std::size_t size = 0;
+};
+
+bool readWhole(std::string& text, const std::string& displayName, const LineSource& lines,
+               const ReadLimits& limits, GraphDocument& document, std::string& error) {
   GraphDocument read;
   try {
-    GraphMLParser(data, size, displayName, read).parse(read);
+    GraphMLParser(text.data(), text.size(), displayName, lines, limits, read).parseWhole(read);
   } catch (const ReadFailure& failure) {
     error = failure.message;
     return false;
@@ -516,10 +1013,57 @@ bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& di
   return true;
 }
 
-bool readGraphMLFile(const std::string& path, GraphDocument& document, std::string& error) {
+// Reads a large text in pieces; false when it is small or a cut does not hold, and then
+// `touched` tells whether the text was changed on the way. A failure in pieces is said as the
+// whole parse finds it, so that no cut shows.
+bool readInPieces(char* data, std::size_t size, const std::string& displayName,
+                  const LineSource& lines, const ReadLimits& limits, GraphDocument& document,
+                  bool& touched, const std::function<void(std::size_t, std::size_t)>& release) {
+  GraphDocument read;
+  try {
+    if (!GraphMLParser(data, size, displayName, lines, limits, read)
+             .parseInPieces(read, touched, release))
+      return false;
+  } catch (const ReadFailure&) {
+    return false;
+  } catch (const BadCut&) {
+    return false;
+  }
+  document = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& displayName,
+                       GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  std::string copy(data, size);
+  LineSource lines;
+  lines.original = data;
+  lines.size = size;
+  bool touched = false;
+  if (readInPieces(copy.data(), copy.size(), displayName, lines, limits, document, touched,
+                   [](std::size_t, std::size_t) {}))
+    return true;
+  if (touched) copy.assign(data, size);
+  return readWhole(copy, displayName, lines, limits, document, error);
+}
+
+bool readGraphMLFile(const std::string& path, GraphDocument& document, std::string& error,
+                     const ReadLimits& limits) {
+  LineSource lines;
+  lines.path = path;
+  {
+    const MappedFile mapped(path);
+    bool touched = false;
+    if (mapped.data != nullptr &&
+        readInPieces(mapped.data, mapped.size, path, lines, limits, document, touched,
+                     [&](std::size_t from, std::size_t to) { mapped.release(from, to); }))
+      return true;
+  }
   std::string contents;
   if (!readWholeFile(path, contents, error)) return false;
-  return readGraphMLBuffer(contents.data(), contents.size(), path, document, error);
+  return readWhole(contents, path, lines, limits, document, error);
 }
 
 }  // namespace grvhost

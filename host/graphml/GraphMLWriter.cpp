@@ -1,35 +1,20 @@
 #include "GraphMLWriter.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <set>
+#include <string_view>
 
-#include <pugixml.hpp>
+#include <grivane/ColorProperty.h>
 
 #include "document/ColumnValues.h"
 #include "files/Progress.h"
-#include "graphml/XmlText.h"
+#include "graphml/ToolColours.h"
+#include "graphml/XmlOutput.h"
 
 namespace grvhost {
 
 namespace {
 
 const char* const graphmlNamespace = "http://graphml.graphdrawing.org/xmlns";
-
-const char* const elementsMarker = "nodes and edges";
-
-class FileWriter final : public pugi::xml_writer {
- public:
-  explicit FileWriter(std::FILE* stream) : stream(stream) {}
-  void write(const void* data, size_t size) override {
-    if (failed == 0 && std::fwrite(data, 1, size, stream) != size) failed = errno;
-  }
-  int failed = 0;
-
- private:
-  std::FILE* stream;
-};
 
 // The GraphML type of a key that fits what is written for `column`.
 std::string keyType(const AttributeColumn& column, const ColumnValues& values) {
@@ -58,90 +43,155 @@ class KeyIds {
   unsigned int counter = 0;
 };
 
-void appendKey(pugi::xml_node& root, const std::string& id, const char* domain,
-               const std::string& name, const std::string& type,
-               const std::optional<std::string>& defaultText) {
-  pugi::xml_node key = root.append_child("key");
-  key.append_attribute("id").set_value(id.c_str());
-  key.append_attribute("for").set_value(domain);
-  key.append_attribute("attr.name").set_value(name.c_str());
-  key.append_attribute("attr.type").set_value(type.c_str());
-  if (defaultText) key.append_child("default").text().set(defaultText->c_str());
-}
-
 struct WrittenColumn {
   std::vector<std::string> keyIds;
   const std::vector<unsigned char>& keyChoice;
   ColumnValues values;
   bool markup;
+  // Which channel of the run's colour the column holds (0 red, 1 green, 2 blue), or -1: Gephi
+  // keeps an element's colour in integer attributes r, g and b.
+  int channel = -1;
 
   const std::string& keyOf(unsigned int id) const {
     return keyChoice.empty() ? keyIds.front() : keyIds[keyChoice[id]];
   }
 };
 
-// Elements are built and printed a batch at a time, so the whole graph never sits in memory
-// twice.
-constexpr unsigned int batchSize = 4096;
+void writeKey(XmlOutput& out, const std::string& id, const char* domain, const std::string& name,
+              const std::string& type, const std::optional<std::string>& defaultText) {
+  out.raw("  <key");
+  out.attribute("id", id);
+  out.attribute("for", domain);
+  out.attribute("attr.name", name);
+  out.attribute("attr.type", type);
+  if (!defaultText) {
+    out.raw(" />\n");
+    return;
+  }
+  out.raw(">\n    <default>");
+  out.text(*defaultText);
+  out.raw("</default>\n  </key>\n");
+}
 
-// The depth of the graph's children below the document: graphml, graph.
-constexpr unsigned int elementDepth = 2;
+// One <data> element on a line of its own; markup goes out as it was read, never re-indented, so
+// that the output grows with the input and no faster.
+void writeData(XmlOutput& out, std::string_view indent, const std::string& keyId,
+               std::string_view value, bool markup) {
+  out.raw(indent);
+  out.raw("<data");
+  out.attribute("key", keyId);
+  if (value.empty()) {
+    out.raw(" />\n");
+    return;
+  }
+  out.raw(">");
+  if (markup)
+    out.raw(value);
+  else
+    out.text(value);
+  out.raw("</data>\n");
+}
 
-void writeElements(pugi::xml_writer& writer, const GraphDocument& document, Domain domain,
+// Gephi's colour attributes, when all three are there as integers of one key each.
+void markColourChannels(const GraphDocument& document, Domain domain,
+                        std::vector<WrittenColumn>& written) {
+  const std::vector<AttributeColumn>& columns = document.columns(domain);
+  int found[3] = {-1, -1, -1};
+  const char* const names[3] = {"r", "g", "b"};
+  for (std::size_t index = 0; index < columns.size(); ++index)
+    for (int channel = 0; channel < 3; ++channel)
+      if (columns[index].name == names[channel] && columns[index].kind == AttributeKind::Number &&
+          columns[index].graphml.declaredType == "int" && columns[index].graphml.keyIds.size() == 1)
+        found[channel] = static_cast<int>(index);
+  if (found[0] < 0 || found[1] < 0 || found[2] < 0) return;
+  for (int channel = 0; channel < 3; ++channel) written[found[channel]].channel = channel;
+}
+
+void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
                    const std::vector<WrittenColumn>& columns) {
   const bool nodes = domain == Domain::Node;
-  const std::size_t count =
-      nodes ? document.graph().numberOfNodes() : document.graph().numberOfEdges();
+  const grv::Graph& graph = document.graph();
+  const std::size_t count = nodes ? graph.numberOfNodes() : graph.numberOfEdges();
+  // The colour of the run, for the colour fields of other tools inside markup values.
+  const std::string& painted = document.computedColour(domain);
+  const auto* colours = painted.empty()
+                            ? nullptr
+                            : dynamic_cast<const grv::ColorProperty*>(graph.findProperty(painted));
+  std::string repainted;
+  std::string scratch;
   Progress progress(nodes ? "writing nodes" : "writing edges", count);
-  for (unsigned int first = 0; first < count; first += batchSize) {
-    pugi::xml_document batch;
-    const unsigned int last =
-        static_cast<unsigned int>(std::min<std::size_t>(count, first + batchSize));
-    for (unsigned int id = first; id < last; ++id) {
-      pugi::xml_node element = batch.append_child(nodes ? "node" : "edge");
-      if (nodes) {
-        element.append_attribute("id").set_value(document.nodeIds[id].c_str());
-      } else {
-        const std::string& edgeId = document.edgeId(id);
-        if (!edgeId.empty()) element.append_attribute("id").set_value(edgeId.c_str());
-        const auto& ends = document.graph().ends(grv::edge(id));
-        element.append_attribute("source").set_value(document.nodeIds[ends.first.id].c_str());
-        element.append_attribute("target").set_value(document.nodeIds[ends.second.id].c_str());
+  for (unsigned int id = 0; id < count; ++id) {
+    if (nodes) {
+      out.raw("    <node");
+      out.attribute("id", document.nodeIds[id]);
+    } else {
+      // The ends' names are scattered in memory: ask for them a few edges ahead.
+      if (id + 32 < count) {
+        const auto& ahead = graph.ends(grv::edge(id + 32));
+        __builtin_prefetch(&document.nodeIds[ahead.first.id]);
+        __builtin_prefetch(&document.nodeIds[ahead.second.id]);
       }
-      for (const WrittenColumn& column : columns) {
-        if (!column.values.has(id)) continue;
-        pugi::xml_node data = element.append_child("data");
-        data.append_attribute("key").set_value(column.keyOf(id).c_str());
-        writeXmlContent(data, column.values.text(id), column.markup);
+      out.raw("    <edge");
+      const std::string& edgeId = document.edgeId(id);
+      if (!edgeId.empty()) out.attribute("id", edgeId);
+      const auto& ends = graph.ends(grv::edge(id));
+      out.attribute("source", document.nodeIds[ends.first.id]);
+      out.attribute("target", document.nodeIds[ends.second.id]);
+    }
+    bool open = false;
+    for (const WrittenColumn& column : columns) {
+      const bool channel = column.channel >= 0 && colours != nullptr;
+      if (!channel && !column.values.has(id)) continue;
+      if (!open) out.raw(">\n");
+      open = true;
+      if (channel) {
+        const grv::Color colour =
+            nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
+        writeData(out, "      ", column.keyOf(id), std::to_string(colour[column.channel]), false);
+      } else if (column.markup && colours != nullptr) {
+        repainted = column.values.text(id, scratch);
+        const grv::Color colour =
+            nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
+        repaintToolMarkup(repainted, domain, colour);
+        writeData(out, "      ", column.keyOf(id), repainted, true);
+      } else {
+        writeData(out, "      ", column.keyOf(id), column.values.text(id, scratch), column.markup);
       }
     }
-    for (const pugi::xml_node& element : batch.children())
-      element.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8, elementDepth);
-    progress.advance(last);
+    out.raw(open ? (nodes ? "    </node>\n" : "    </edge>\n") : " />\n");
+    if ((id & 0xfff) == 0xfff) progress.advance(id + 1);
   }
+  progress.advance(count);
 }
 
 }  // namespace
 
 bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error) {
-  pugi::xml_document xml;
-  pugi::xml_node declaration = xml.append_child(pugi::node_declaration);
-  declaration.append_attribute("version").set_value("1.0");
-  declaration.append_attribute("encoding").set_value("UTF-8");
-  pugi::xml_node root = xml.append_child("graphml");
+  XmlOutput out(stream);
+  out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<graphml");
   bool hasNamespace = false;
-  for (const auto& attribute : document.graphml.rootAttributes) {
-    root.append_attribute(attribute.first.c_str()).set_value(attribute.second.c_str());
+  for (const auto& attribute : document.graphml.rootAttributes)
     hasNamespace = hasNamespace || attribute.first == "xmlns";
-  }
-  if (!hasNamespace) root.prepend_attribute("xmlns").set_value(graphmlNamespace);
+  if (!hasNamespace) out.attribute("xmlns", graphmlNamespace);
+  for (const auto& attribute : document.graphml.rootAttributes)
+    out.attribute(attribute.first, attribute.second);
+  out.raw(">\n");
 
   for (const GraphMLKey& key : document.graphml.keys) {
-    pugi::xml_node element = root.append_child("key");
-    for (const auto& attribute : key.attributes)
-      element.append_attribute(attribute.first.c_str()).set_value(attribute.second.c_str());
-    writeXmlContent(element, key.otherMarkup, true);
-    if (key.defaultText) element.append_child("default").text().set(key.defaultText->c_str());
+    out.raw("  <key");
+    for (const auto& attribute : key.attributes) out.attribute(attribute.first, attribute.second);
+    if (key.otherMarkup.empty() && !key.defaultText) {
+      out.raw(" />\n");
+      continue;
+    }
+    out.raw(">");
+    out.raw(key.otherMarkup);
+    if (key.defaultText) {
+      out.raw("<default>");
+      out.text(*key.defaultText);
+      out.raw("</default>");
+    }
+    out.raw("</key>\n");
   }
 
   KeyIds keyIds(document);
@@ -154,61 +204,42 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
                           ColumnValues(document, domain, column), column.markup};
       if (entry.keyIds.empty()) {
         entry.keyIds.push_back(keyIds.next());
-        appendKey(root, entry.keyIds.front(), domain == Domain::Node ? "node" : "edge", column.name,
-                  keyType(column, entry.values), entry.values.defaultText());
+        writeKey(out, entry.keyIds.front(), domain == Domain::Node ? "node" : "edge", column.name,
+                 keyType(column, entry.values), entry.values.defaultText());
       }
       written.push_back(std::move(entry));
     }
+    markColourChannels(document, domain, written);
   }
   std::vector<std::string> graphKeys;
   for (const GraphAttribute& attribute : document.graphAttributes) {
     std::string keyId = attribute.graphml.keyId;
     if (keyId.empty()) {
       keyId = keyIds.next();
-      appendKey(root, keyId, "graph", attribute.name, "string", std::nullopt);
+      writeKey(out, keyId, "graph", attribute.name, "string", std::nullopt);
     }
     graphKeys.push_back(keyId);
   }
 
-  pugi::xml_node graphElement = root.append_child("graph");
-  if (!document.graphId.empty())
-    graphElement.append_attribute("id").set_value(document.graphId.c_str());
-  graphElement.append_attribute("edgedefault")
-      .set_value(document.directed ? "directed" : "undirected");
-  writeXmlContent(graphElement, document.graphml.graphOtherMarkup, true);
-  for (std::size_t index = 0; index < document.graphAttributes.size(); ++index) {
-    pugi::xml_node data = graphElement.append_child("data");
-    data.append_attribute("key").set_value(graphKeys[index].c_str());
-    writeXmlContent(data, document.graphAttributes[index].value,
-                    document.graphAttributes[index].markup);
+  out.raw("  <graph");
+  if (!document.graphId.empty()) out.attribute("id", document.graphId);
+  out.attribute("edgedefault", document.directed ? "directed" : "undirected");
+  out.raw(">\n");
+  if (!document.graphml.graphOtherMarkup.empty()) {
+    out.raw("    ");
+    out.raw(document.graphml.graphOtherMarkup);
+    out.raw("\n");
   }
-  for (const GraphMLDocumentFields::RootData& rootData : document.graphml.rootData) {
-    pugi::xml_node data = root.append_child("data");
-    data.append_attribute("key").set_value(rootData.keyId.c_str());
-    writeXmlContent(data, rootData.value, rootData.markup);
-  }
-
-  // The document around the elements, printed with a marker where they go.
-  graphElement.append_child(pugi::node_comment).set_value(elementsMarker);
-  std::string frame;
-  StringWriter frameWriter(frame);
-  xml.save(frameWriter, "  ", pugi::format_indent, pugi::encoding_utf8);
-  const std::string markerText = std::string("<!--") + elementsMarker + "-->";
-  const std::size_t marker = frame.rfind(markerText);
-  const std::size_t lineStart = frame.rfind('\n', marker) + 1;
-  const std::size_t nextLine = frame.find('\n', marker) + 1;
-
-  FileWriter writer(stream);
-  writer.write(frame.data(), lineStart);
-  writeElements(writer, document, Domain::Node, nodeColumns);
-  writeElements(writer, document, Domain::Edge, edgeColumns);
-  writer.write(frame.data() + nextLine, frame.size() - nextLine);
-  if (writer.failed == 0 && std::fflush(stream) != 0) writer.failed = errno;
-  if (writer.failed != 0) {
-    error = std::string("cannot write: ") + std::strerror(writer.failed);
-    return false;
-  }
-  return true;
+  for (std::size_t index = 0; index < document.graphAttributes.size(); ++index)
+    writeData(out, "    ", graphKeys[index], document.graphAttributes[index].value,
+              document.graphAttributes[index].markup);
+  writeElements(out, document, Domain::Node, nodeColumns);
+  writeElements(out, document, Domain::Edge, edgeColumns);
+  out.raw("  </graph>\n");
+  for (const GraphMLDocumentFields::RootData& rootData : document.graphml.rootData)
+    writeData(out, "  ", rootData.keyId, rootData.value, rootData.markup);
+  out.raw("</graphml>\n");
+  return out.finish(error);
 }
 
 }  // namespace grvhost

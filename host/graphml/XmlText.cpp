@@ -25,10 +25,4 @@ std::string printedElement(const pugi::xml_node& element) {
   return markup;
 }
 
-bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup) {
-  if (content.empty()) return true;
-  if (!markup) return element.append_child(pugi::node_pcdata).set_value(content.c_str());
-  return static_cast<bool>(element.append_buffer(content.data(), content.size()));
-}
-
 }  // namespace grvhost

@@ -22,10 +22,8 @@ class StringWriter final : public pugi::xml_writer {
 // The content of an element as one string: its text, or, when it holds elements, its markup as
 // written (returns true then), so that content we do not understand can be written back as read.
 bool readXmlContent(const pugi::xml_node& element, std::string& content);
-// The markup of one element as written, to be appended again with writeXmlContent.
+// The markup of one element as written, to be written back as it is.
 std::string printedElement(const pugi::xml_node& element);
-// Gives `element` the content read by readXmlContent. False when `markup` does not parse.
-bool writeXmlContent(pugi::xml_node& element, const std::string& content, bool markup);
 
 }  // namespace grvhost
 

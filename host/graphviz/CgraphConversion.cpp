@@ -1,5 +1,7 @@
 #include "CgraphConversion.h"
 
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include <grivane/Color.h>
@@ -75,6 +77,14 @@ void makeProperty(GraphDocument& document, Domain domain, AttributeColumn& colum
     fillProperty<grv::ColorProperty, grv::ColorType>(document.graph(), nodes, column);
 }
 
+// Graphviz's own default label, the node's name: it stands for no label of the file's.
+const char nodeNameLabel[] = "\\N";
+
+bool isNameLabel(int kind, const char* name, const char* value) {
+  return kind == AGNODE && std::strcmp(name, "label") == 0 && value != nullptr &&
+         std::strcmp(value, nodeNameLabel) == 0;
+}
+
 template <typename OBJECT>
 void readColumns(Agraph_t* graph, int kind, const std::vector<OBJECT*>& objects,
                  std::vector<AttributeColumn>& columns) {
@@ -82,12 +92,17 @@ void readColumns(Agraph_t* graph, int kind, const std::vector<OBJECT*>& objects,
        symbol = agnxtattr(graph, kind, symbol)) {
     AttributeColumn column;
     column.name = symbol->name;
-    if (symbol->defval != nullptr && *symbol->defval) column.defaultText = symbol->defval;
+    const char* fallback = symbol->defval != nullptr ? symbol->defval : "";
+    if (*fallback && !isNameLabel(kind, symbol->name, fallback)) column.defaultText = fallback;
     column.text.resize(objects.size());
     column.present.assign(objects.size(), false);
+    bool any = false;
     for (std::size_t id = 0; id < objects.size(); ++id) {
       const char* value = agxget(objects[id], symbol);
-      if (value == nullptr || !*value) continue;
+      if (value == nullptr || isNameLabel(kind, symbol->name, value)) continue;
+      // An empty value counts where it overrides a default: label="" hides the node's name.
+      if (!*value && std::strcmp(value, fallback) == 0) continue;
+      any = true;
       column.text[id] = value;
       column.present[id] = true;
       if (aghtmlstr(const_cast<char*>(value))) {
@@ -95,7 +110,79 @@ void readColumns(Agraph_t* graph, int kind, const std::vector<OBJECT*>& objects,
         column.dot.html[id] = true;
       }
     }
-    columns.push_back(std::move(column));
+    if (any || column.defaultText) columns.push_back(std::move(column));
+  }
+}
+
+// Element ids by Graphviz's sequence number, the same for an element in every subgraph.
+using SequenceIndex = std::unordered_map<std::uint64_t, unsigned int>;
+
+std::uint64_t sequence(void* object) { return AGSEQ(object); }
+
+// The attributes of `kind` whose value (or default) in `graph` differs from that in `parent`.
+DotSubgraph::Attributes ownAttributes(Agraph_t* graph, Agraph_t* parent, int kind) {
+  DotSubgraph::Attributes own;
+  Agraph_t* root = agroot(graph);
+  for (Agsym_t* symbol = agnxtattr(root, kind, nullptr); symbol != nullptr;
+       symbol = agnxtattr(root, kind, symbol)) {
+    const char* mine = nullptr;
+    const char* theirs = nullptr;
+    if (kind == AGRAPH) {
+      mine = agxget(graph, symbol);
+      theirs = agxget(parent, symbol);
+    } else {
+      Agsym_t* local = agattr(graph, kind, symbol->name, nullptr);
+      Agsym_t* inherited = agattr(parent, kind, symbol->name, nullptr);
+      mine = local != nullptr ? local->defval : "";
+      theirs = inherited != nullptr ? inherited->defval : "";
+    }
+    if (std::strcmp(mine, theirs) != 0) own.emplace_back(symbol->name, mine);
+  }
+  return own;
+}
+
+void readSubgraphs(Agraph_t* parent, const SequenceIndex& nodeIndex, const SequenceIndex& edgeIndex,
+                   std::vector<DotSubgraph>& subgraphs) {
+  for (Agraph_t* graph = agfstsubg(parent); graph != nullptr; graph = agnxtsubg(graph)) {
+    DotSubgraph subgraph;
+    subgraph.name = isAnonymous(agnameof(graph)) ? "" : agnameof(graph);
+    subgraph.graphAttributes = ownAttributes(graph, parent, AGRAPH);
+    subgraph.nodeDefaults = ownAttributes(graph, parent, AGNODE);
+    subgraph.edgeDefaults = ownAttributes(graph, parent, AGEDGE);
+    for (Agnode_t* n = agfstnode(graph); n != nullptr; n = agnxtnode(graph, n)) {
+      subgraph.nodes.push_back(nodeIndex.at(sequence(n)));
+      for (Agedge_t* e = agfstout(graph, n); e != nullptr; e = agnxtout(graph, e))
+        subgraph.edges.push_back(edgeIndex.at(sequence(e)));
+    }
+    readSubgraphs(graph, nodeIndex, edgeIndex, subgraph.subgraphs);
+    subgraphs.push_back(std::move(subgraph));
+  }
+}
+
+void declareIfMissing(Agraph_t* root, int kind, const std::string& name) {
+  if (agattr(root, kind, text(name), nullptr) == nullptr) agattr(root, kind, text(name), text(""));
+}
+
+void buildSubgraphs(Agraph_t* parent, const std::vector<DotSubgraph>& subgraphs,
+                    const std::vector<Agnode_t*>& nodes, const std::vector<Agedge_t*>& edges) {
+  Agraph_t* root = agroot(parent);
+  for (const DotSubgraph& subgraph : subgraphs) {
+    Agraph_t* graph = agsubg(parent, subgraph.name.empty() ? nullptr : text(subgraph.name), 1);
+    for (const auto& [name, value] : subgraph.graphAttributes)
+      setCgraphAttribute(graph, AGRAPH, name, value);
+    for (const auto& [name, value] : subgraph.nodeDefaults) {
+      declareIfMissing(root, AGNODE, name);
+      agattr(graph, AGNODE, text(name), text(value));
+    }
+    for (const auto& [name, value] : subgraph.edgeDefaults) {
+      declareIfMissing(root, AGEDGE, name);
+      agattr(graph, AGEDGE, text(name), text(value));
+    }
+    for (const unsigned int id : subgraph.nodes)
+      if (id < nodes.size()) agsubnode(graph, nodes[id], 1);
+    for (const unsigned int id : subgraph.edges)
+      if (id < edges.size()) agsubedge(graph, edges[id], 1);
+    buildSubgraphs(graph, subgraph.subgraphs, nodes, edges);
   }
 }
 
@@ -105,18 +192,23 @@ void readCgraph(Agraph_t* graph, GraphDocument& document) {
   document.graphId = isAnonymous(agnameof(graph)) ? "" : agnameof(graph);
   document.directed = agisdirected(graph) != 0;
   document.dot.strict = agisstrict(graph) != 0;
-  if (agfstsubg(graph) != nullptr)
-    document.warnings.push_back("subgraphs and clusters are not kept; their nodes and edges are");
 
   std::vector<Agnode_t*> nodes;
   std::unordered_map<Agnode_t*, unsigned int> nodeIndex;
+  SequenceIndex nodeSequence;
   for (Agnode_t* n = agfstnode(graph); n != nullptr; n = agnxtnode(graph, n)) {
     nodeIndex.emplace(n, static_cast<unsigned int>(nodes.size()));
+    nodeSequence.emplace(sequence(n), static_cast<unsigned int>(nodes.size()));
     nodes.push_back(n);
   }
   std::vector<Agedge_t*> edges;
+  SequenceIndex edgeSequence;
   for (Agnode_t* n : nodes)
-    for (Agedge_t* e = agfstout(graph, n); e != nullptr; e = agnxtout(graph, e)) edges.push_back(e);
+    for (Agedge_t* e = agfstout(graph, n); e != nullptr; e = agnxtout(graph, e)) {
+      edgeSequence.emplace(sequence(e), static_cast<unsigned int>(edges.size()));
+      edges.push_back(e);
+    }
+  readSubgraphs(graph, nodeSequence, edgeSequence, document.dot.subgraphs);
 
   grv::Graph& target = document.graph();
   target.addNodes(static_cast<unsigned int>(nodes.size()));
@@ -153,7 +245,12 @@ void setCgraphAttribute(void* object, int kind, const std::string& name, const s
   agxset(object, symbol, text(value));
 }
 
+void declareGraphvizDefaults() {
+  agattr(nullptr, AGNODE, text("label"), const_cast<char*>(nodeNameLabel));
+}
+
 Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
+  declareGraphvizDefaults();
   Agdesc_t description = document.directed
                              ? (document.dot.strict ? Agstrictdirected : Agdirected)
                              : (document.dot.strict ? Agstrictundirected : Agundirected);
@@ -203,6 +300,8 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
       }
     }
   }
+
+  buildSubgraphs(graph, document.dot.subgraphs, nodes, edges);
 
   if (style != nullptr) {
     const auto* result =

@@ -17,6 +17,10 @@ struct ResultStyle {
   bool edges = false;
 };
 
+// Declares what Graphviz's own programs declare for every graph they read: nodes labelled by
+// their names. Then an empty label in a file stands out from no label at all.
+void declareGraphvizDefaults();
+
 // Fills `document` from a graph Graphviz read: numeric attributes become double properties,
 // attributes whose values are all #rrggbb or #rrggbbaa colour properties, the rest text.
 void readCgraph(Agraph_t* graph, GraphDocument& document);

@@ -1,5 +1,6 @@
 #include "DotReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "files/Progress.h"
 #include "graphviz/CgraphConversion.h"
 #include "graphviz/GraphvizMessages.h"
+#include "graphviz/TextEncoding.h"
 
 // Graphviz's DOT scanner keeps its state from one read to the next: a file that ends inside an
 // HTML-like string leaves it scanning HTML, and the next file then fails. libcgraph exports the
@@ -32,62 +34,188 @@ std::string withoutFileName(std::string message, const std::string& displayName)
   return message;
 }
 
-bool readDotStream(FILE* stream, const std::string& displayName, GraphDocument& document,
-                   std::string& error) {
+// Parses one DOT graph, or says why not.
+GraphHandle parseDot(const char* data, std::size_t size, const std::string& displayName,
+                     std::vector<std::string>& warnings, std::string& error) {
+  GraphHandle none(nullptr, &agclose);
+  FileHandle stream(fmemopen(const_cast<char*>(data), size, "r"), &std::fclose);
+  if (!stream) {
+    error = displayName + ": cannot read: " + std::strerror(errno);
+    return none;
+  }
   GraphvizMessages messages;
   aaglex_destroy();
   std::vector<char> name(displayName.begin(), displayName.end());
   name.push_back('\0');
   agsetfile(name.data());
   agreadline(1);
-  GraphHandle graph(agread(stream, nullptr), &agclose);
+  declareGraphvizDefaults();
+  GraphHandle graph(agread(stream.get(), nullptr), &agclose);
   if (!graph) {
     const std::string reported = messages.errors();
     error = reported.empty()
                 ? displayName + ": no graph in the file"
                 : displayName + ": malformed DOT: " + withoutFileName(reported, displayName);
-    return false;
+    return none;
   }
   if (agerrors() > 0) {
     error = displayName + ": malformed DOT: " + withoutFileName(messages.errors(), displayName);
-    return false;
+    return none;
   }
-  GraphHandle second(agread(stream, nullptr), &agclose);
+  GraphHandle second(agread(stream.get(), nullptr), &agclose);
   if (second || agerrors() > 0) {
     error = displayName + (second ? ": a second graph follows the first; only one is supported"
                                   : ": malformed DOT after the first graph: " +
                                         withoutFileName(messages.errors(), displayName));
+    return none;
+  }
+  warnings = messages.warnings();
+  return graph;
+}
+
+std::size_t lineAt(const char* data, std::size_t offset) {
+  return 1 + static_cast<std::size_t>(std::count(data, data + offset, '\n'));
+}
+
+// "FILE: line N: " where the text first appears in the file, else "FILE: ".
+std::string placeOf(const char* data, std::size_t size, const std::string& displayName,
+                    const char* text) {
+  const std::size_t length = std::min<std::size_t>(std::strlen(text), 64);
+  const void* found = length == 0 ? nullptr : memmem(data, size, text, length);
+  if (found == nullptr) return displayName + ": ";
+  return displayName + ": line " +
+         std::to_string(
+             lineAt(data, static_cast<std::size_t>(static_cast<const char*>(found) - data))) +
+         ": ";
+}
+
+struct Oversized {
+  std::string what;
+  const char* value = nullptr;
+};
+
+// The first name or attribute value of `object` longer than `limit` bytes.
+bool findOversized(Agraph_t* root, void* object, int kind, const char* kindName, std::size_t limit,
+                   Oversized& found) {
+  const char* name = agnameof(object);
+  if (name != nullptr && std::strlen(name) > limit) {
+    found = {std::string("the name of a ") + kindName, name};
+    return true;
+  }
+  for (Agsym_t* symbol = agnxtattr(root, kind, nullptr); symbol != nullptr;
+       symbol = agnxtattr(root, kind, symbol)) {
+    const char* value = agxget(object, symbol);
+    if (value != nullptr && std::strlen(value) > limit) {
+      found = {std::string("attribute ") + symbol->name + " of " + kindName + " \"" +
+                   (name != nullptr ? std::string(name).substr(0, 64) : std::string()) + "\"",
+               value};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool findOversizedIn(Agraph_t* graph, std::size_t limit, Oversized& found) {
+  Agraph_t* root = agroot(graph);
+  if (findOversized(root, graph, AGRAPH, "graph", limit, found)) return true;
+  for (Agraph_t* sub = agfstsubg(graph); sub != nullptr; sub = agnxtsubg(sub))
+    if (findOversizedIn(sub, limit, found)) return true;
+  if (graph != root) return false;
+  for (Agnode_t* n = agfstnode(graph); n != nullptr; n = agnxtnode(graph, n)) {
+    if (findOversized(root, n, AGNODE, "node", limit, found)) return true;
+    for (Agedge_t* e = agfstout(graph, n); e != nullptr; e = agnxtout(graph, e))
+      if (findOversized(root, e, AGEDGE, "edge", limit, found)) return true;
+  }
+  return false;
+}
+
+// The first subgraph nested deeper than `limit`, when there is one.
+Agraph_t* tooDeep(Agraph_t* graph, std::size_t depth, std::size_t limit) {
+  for (Agraph_t* sub = agfstsubg(graph); sub != nullptr; sub = agnxtsubg(sub)) {
+    if (depth + 1 > limit) return sub;
+    if (Agraph_t* found = tooDeep(sub, depth + 1, limit)) return found;
+  }
+  return nullptr;
+}
+
+bool withinLimits(Agraph_t* graph, const char* data, std::size_t size,
+                  const std::string& displayName, const ReadLimits& limits, std::string& error) {
+  Oversized oversized;
+  if (limits.maxValueBytes != 0 && findOversizedIn(graph, limits.maxValueBytes, oversized)) {
+    error = placeOf(data, size, displayName, oversized.value) + oversized.what + " is " +
+            std::to_string(std::strlen(oversized.value)) + " bytes long, more than " +
+            std::to_string(limits.maxValueBytes) +
+            "; give --max-value-bytes N to allow more (0: no limit)";
     return false;
   }
-  GraphDocument read;
-  readCgraph(graph.get(), read);
-  const std::string warnings = messages.warnings();
-  if (!warnings.empty()) read.warnings.push_back(warnings);
-  document = std::move(read);
+  if (limits.maxDepth == 0) return true;
+  if (Agraph_t* deep = tooDeep(graph, 0, limits.maxDepth)) {
+    const char* name = agnameof(deep);
+    const bool named = name != nullptr && name[0] != '%';
+    const std::string place = named ? placeOf(data, size, displayName, name) : displayName + ": ";
+    error = place + (named ? "subgraph \"" + std::string(name) + "\"" : std::string("a subgraph")) +
+            " is nested more than " + std::to_string(limits.maxDepth) +
+            " deep; give --max-depth N to allow more (0: no limit)";
+    return false;
+  }
   return true;
 }
 
 }  // namespace
 
 bool readDotBuffer(const char* data, std::size_t size, const std::string& displayName,
-                   GraphDocument& document, std::string& error) {
+                   GraphDocument& document, std::string& error, const ReadLimits& limits) {
   if (size == 0) {
     error = displayName + ": no graph in the file";
     return false;
   }
-  FileHandle stream(fmemopen(const_cast<char*>(data), size, "r"), &std::fclose);
-  if (!stream) {
-    error = displayName + ": cannot read: " + std::strerror(errno);
-    return false;
-  }
   Progress::announceLarge("parsing " + displayName, size);
-  return readDotStream(stream.get(), displayName, document, error);
+  std::vector<std::string> warnings;
+  GraphHandle graph = parseDot(data, size, displayName, warnings, error);
+  if (!graph) return false;
+  const char* declared = agget(graph.get(), const_cast<char*>("charset"));
+  const std::string charset = declared != nullptr ? declared : "";
+  std::string converted;
+  std::size_t badOffset = 0;
+  if (TextEncoding::isUtf8(charset)) {
+    if (!TextEncoding::toUtf8(data, size, charset, false, converted, badOffset)) {
+      error = displayName + ": line " + std::to_string(lineAt(data, badOffset)) +
+              ": the text is not UTF-8; a file in another character set must name it with the "
+              "graph attribute charset (charset=latin1)";
+      return false;
+    }
+  } else {
+    // Graphviz reads bytes; the document holds UTF-8, so the file is read again converted.
+    if (!TextEncoding::isKnown(charset)) {
+      error =
+          displayName + ": charset \"" + charset + "\" is not a character set this system knows";
+      return false;
+    }
+    if (!TextEncoding::toUtf8(data, size, charset, true, converted, badOffset)) {
+      error = displayName + ": line " + std::to_string(lineAt(data, badOffset)) +
+              ": the text is not " + charset + ", the charset the graph declares";
+      return false;
+    }
+    graph = parseDot(converted.data(), converted.size(), displayName, warnings, error);
+    if (!graph) return false;
+    data = converted.data();
+    size = converted.size();
+    agsafeset(graph.get(), const_cast<char*>("charset"), const_cast<char*>("UTF-8"),
+              const_cast<char*>(""));
+  }
+  if (!withinLimits(graph.get(), data, size, displayName, limits, error)) return false;
+  GraphDocument read;
+  readCgraph(graph.get(), read);
+  read.warnings.insert(read.warnings.end(), warnings.begin(), warnings.end());
+  document = std::move(read);
+  return true;
 }
 
-bool readDotFile(const std::string& path, GraphDocument& document, std::string& error) {
+bool readDotFile(const std::string& path, GraphDocument& document, std::string& error,
+                 const ReadLimits& limits) {
   std::string contents;
   if (!readWholeFile(path, contents, error)) return false;
-  return readDotBuffer(contents.data(), contents.size(), path, document, error);
+  return readDotBuffer(contents.data(), contents.size(), path, document, error, limits);
 }
 
 }  // namespace grvhost

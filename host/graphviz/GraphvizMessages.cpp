@@ -16,19 +16,17 @@ int collect(char* message) {
   return 0;
 }
 
-std::string linesWithPrefix(const std::string& prefix) {
+std::vector<std::string> linesWithPrefix(const std::string& prefix) {
   std::istringstream lines(collected);
   std::string line;
-  std::string joined;
+  std::vector<std::string> found;
   while (std::getline(lines, line)) {
     if (line.compare(0, prefix.size(), prefix) != 0) continue;
     line.erase(0, prefix.size());
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    if (line.empty()) continue;
-    if (!joined.empty()) joined += "; ";
-    joined += line;
+    if (!line.empty()) found.push_back(line);
   }
-  return joined;
+  return found;
 }
 
 }  // namespace
@@ -41,8 +39,13 @@ GraphvizMessages::GraphvizMessages() {
 
 GraphvizMessages::~GraphvizMessages() { agseterrf(previousHook); }
 
-std::string GraphvizMessages::errors() const { return linesWithPrefix("Error: "); }
+std::string GraphvizMessages::errors() const {
+  std::string joined;
+  for (const std::string& line : linesWithPrefix("Error: "))
+    joined += (joined.empty() ? "" : "; ") + line;
+  return joined;
+}
 
-std::string GraphvizMessages::warnings() const { return linesWithPrefix("Warning: "); }
+std::vector<std::string> GraphvizMessages::warnings() const { return linesWithPrefix("Warning: "); }
 
 }  // namespace grvhost

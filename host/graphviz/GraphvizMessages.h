@@ -2,6 +2,7 @@
 #define GRIVANE_HOST_GRAPHVIZMESSAGES_H
 
 #include <string>
+#include <vector>
 
 namespace grvhost {
 
@@ -17,7 +18,7 @@ class GraphvizMessages {
   // The error lines, each without Graphviz's "Error: " prefix, joined with "; ".
   std::string errors() const;
   // The warning lines, each without its "Warning: " prefix.
-  std::string warnings() const;
+  std::vector<std::string> warnings() const;
 };
 
 }  // namespace grvhost

@@ -1,14 +1,28 @@
 #include "Renderer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <graphviz/gvc.h>
 
+#include <grivane/PropertyTypes.h>
+
 #include "files/Progress.h"
+#include "graphviz/ContainedRun.h"
 #include "graphviz/GraphvizMessages.h"
+
+// Graphviz's confinement of the files it reads (see confineGraphvizFiles); libgvc exports the
+// two settings, which its headers do not declare.
+extern "C" {
+extern char* HTTPServerEnVar;
+extern char* Gvfilepath;
+}
 
 namespace grvhost {
 
@@ -18,6 +32,12 @@ namespace {
 constexpr unsigned int largeGraph = 1000;
 // Beyond this many nodes labels would only cover one another.
 constexpr unsigned int labelledNodes = 300;
+// Beyond this many nodes edges are drawn fainter and markers larger, so that the colours of the
+// nodes still show through the mass of edges; and overlap removal and curved edges cost more
+// time than they give.
+constexpr unsigned int crowdedGraph = 10000;
+// The legend's font size where nothing scales it.
+constexpr double legendFontSize = 11;
 // Rows of the legend drawn before the rest is summed up in one line.
 constexpr std::size_t legendRows = 30;
 
@@ -45,7 +65,12 @@ std::string escapeHtml(const std::string& text) {
 }
 
 // Rows of groups: value (category, range), colour and count.
-std::string groupTable(const std::vector<LegendRow>& rows, const std::string& title) {
+// A length of the legend's drawing, in points, at the legend's scale.
+std::string points(double length, double scale) {
+  return std::to_string(std::max(1L, std::lround(length * scale)));
+}
+
+std::string groupTable(const std::vector<LegendRow>& rows, const std::string& title, double scale) {
   const bool bothKinds =
       std::any_of(rows.begin(), rows.end(),
                   [](const LegendRow& row) { return row.kind == Domain::Edge; }) &&
@@ -53,7 +78,8 @@ std::string groupTable(const std::vector<LegendRow>& rows, const std::string& ti
                   [](const LegendRow& row) { return row.kind == Domain::Node; });
   const std::string columns = bothKinds ? "4" : "3";
   std::string html =
-      "<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"3\" "
+      "<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"" + points(3, scale) +
+      "\" "
       "BGCOLOR=\"white\">" +
       (title.empty()
            ? std::string()
@@ -67,8 +93,8 @@ std::string groupTable(const std::vector<LegendRow>& rows, const std::string& ti
     if (bothKinds)
       html += std::string("<TD>") + (row.kind == Domain::Node ? "node" : "edge") + "</TD>";
     html += "<TD ALIGN=\"RIGHT\">" + escapeHtml(row.label) + "</TD><TD BGCOLOR=\"" +
-            row.colour.toHex() + "\" WIDTH=\"30\"> </TD>" + "<TD ALIGN=\"RIGHT\">" +
-            std::to_string(row.count) + "</TD></TR>";
+            row.colour.toHex() + "\" WIDTH=\"" + points(30, scale) + "\"> </TD>" +
+            "<TD ALIGN=\"RIGHT\">" + std::to_string(row.count) + "</TD></TR>";
   }
   if (rows.size() > shown)
     html += "<TR><TD COLSPAN=\"" + columns + "\">and " + std::to_string(rows.size() - shown) +
@@ -84,18 +110,21 @@ std::string tickLabel(const LegendRow& row) {
 // A bar through the groups' colours in ascending order, each group an equal share, with five
 // ticks (lowest, quartiles, highest) naming the groups found there. The bar is made of cells
 // shaded linearly from one sampled colour to the next.
-std::string gradientTable(const std::vector<LegendRow>& rows, const std::string& title) {
+std::string gradientTable(const std::vector<LegendRow>& rows, const std::string& title,
+                          double scale) {
   constexpr std::size_t cells = 16;
   const auto rowAt = [&rows](double position) -> const LegendRow& {
     return rows[std::size_t(position * double(rows.size() - 1) + 0.5)];
   };
-  std::string html =
-      "<TABLE BORDER=\"0\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\" "
-      "BGCOLOR=\"white\"><TR><TD COLSPAN=\"" +
-      std::to_string(cells) + "\"><B>" + escapeHtml(title) + "</B></TD></TR><TR>";
+  std::string html = "<TABLE BORDER=\"0\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"" +
+                     points(2, scale) +
+                     "\" "
+                     "BGCOLOR=\"white\"><TR><TD COLSPAN=\"" +
+                     std::to_string(cells) + "\"><B>" + escapeHtml(title) + "</B></TD></TR><TR>";
   for (std::size_t cell = 0; cell < cells; ++cell)
     html += "<TD BGCOLOR=\"" + rowAt(double(cell) / cells).colour.toHex() + ":" +
-            rowAt(double(cell + 1) / cells).colour.toHex() + "\" WIDTH=\"12\" HEIGHT=\"16\"> </TD>";
+            rowAt(double(cell + 1) / cells).colour.toHex() + "\" WIDTH=\"" + points(12, scale) +
+            "\" HEIGHT=\"" + points(16, scale) + "\"> </TD>";
   html += "</TR><TR>";
   // Tick k sits at k/4 of the bar: centred on a cell boundary, the outer two flush with the ends.
   const std::size_t quarter = cells / 4;
@@ -114,18 +143,34 @@ std::string gradientTable(const std::vector<LegendRow>& rows, const std::string&
   return html + "</TR></TABLE>";
 }
 
-std::string legendTable(const Legend& legend) {
-  std::vector<LegendRow> mapped;
-  std::vector<LegendRow> missing;
+// A colour map's legend is drawn as a bar when its groups are of one kind; the groups without
+// a value (missing) are listed below it.
+bool drawnAsBar(const Legend& legend, std::vector<LegendRow>& mapped,
+                std::vector<LegendRow>& missing) {
   for (const LegendRow& row : legend.rows)
     (std::isnan(row.value) ? missing : mapped).push_back(row);
-  if (!legend.gradient || mapped.size() < 2 ||
-      std::any_of(mapped.begin(), mapped.end(),
-                  [&](const LegendRow& row) { return row.kind != mapped.front().kind; }))
-    return groupTable(legend.rows, legend.title);
+  return legend.gradient && mapped.size() >= 2 &&
+         std::none_of(mapped.begin(), mapped.end(),
+                      [&](const LegendRow& row) { return row.kind != mapped.front().kind; });
+}
+
+// The legend's height in rows of text, for placing it before Graphviz has measured it.
+double legendLines(const Legend& legend) {
+  std::vector<LegendRow> mapped;
+  std::vector<LegendRow> missing;
+  if (drawnAsBar(legend, mapped, missing))
+    return 4.0 + double(std::min(missing.size(), legendRows));
+  return 3.0 + double(std::min(legend.rows.size(), legendRows));
+}
+
+// The legend as an HTML-like table; `scale` multiplies its cells' sizes, to go with its font size.
+std::string legendTable(const Legend& legend, double scale) {
+  std::vector<LegendRow> mapped;
+  std::vector<LegendRow> missing;
+  if (!drawnAsBar(legend, mapped, missing)) return groupTable(legend.rows, legend.title, scale);
   std::string html = "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\"><TR><TD>" +
-                     gradientTable(mapped, legend.title) + "</TD></TR>";
-  if (!missing.empty()) html += "<TR><TD>" + groupTable(missing, "") + "</TD></TR>";
+                     gradientTable(mapped, legend.title, scale) + "</TD></TR>";
+  if (!missing.empty()) html += "<TR><TD>" + groupTable(missing, "", scale) + "</TD></TR>";
   return html + "</TABLE>";
 }
 
@@ -141,16 +186,22 @@ void setDefault(Agraph_t* graph, int kind, const char* name, const char* value) 
     agattr(graph, kind, const_cast<char*>(name), const_cast<char*>(value));
 }
 
+// Our choices of shapes, sizes and routing, for a picture that reads well at the graph's size.
+// Only attributes the file leaves unset are given.
 void styleForPicture(Agraph_t* graph, const GraphDocument& document, const ResultStyle& style) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
+  const bool crowded = nodeCount > crowdedGraph;
   setDefault(graph, AGRAPH, "outputorder", "edgesfirst");
-  setDefault(graph, AGRAPH, "overlap", "false");
+  setDefault(graph, AGRAPH, "overlap", crowded ? "true" : "false");
+  if (crowded) setDefault(graph, AGRAPH, "splines", "false");
   setDefault(graph, AGRAPH, "pad", "0.3");
   setDefault(graph, AGRAPH, "bgcolor", "white");
   setDefault(graph, AGNODE, "fontname", "Helvetica");
   setDefault(graph, AGNODE, "fontsize", "10");
-  setDefault(graph, AGNODE, "penwidth", "0.6");
-  if (nodeCount > labelledNodes) {
+  setDefault(graph, AGNODE, "penwidth", crowded ? "0" : "0.6");
+  if (crowded) {
+    setDefault(graph, AGNODE, "shape", "point");
+  } else if (nodeCount > labelledNodes) {
     setDefault(graph, AGNODE, "shape", "point");
     setDefault(graph, AGNODE, "width", "0.06");
   } else {
@@ -161,9 +212,38 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
     setDefault(graph, AGNODE, "width", "0.3");
     setDefault(graph, AGNODE, "height", "0.3");
   }
-  setDefault(graph, AGEDGE, "color", style.edges ? "black" : "#55555580");
-  setDefault(graph, AGEDGE, "penwidth", style.edges ? "1.5" : "0.7");
-  setDefault(graph, AGEDGE, "arrowsize", "0.5");
+  if (crowded) {
+    setDefault(graph, AGEDGE, "color", style.edges ? "#00000070" : "#60606040");
+  } else {
+    setDefault(graph, AGEDGE, "color", style.edges ? "black" : "#55555580");
+    setDefault(graph, AGEDGE, "penwidth", style.edges ? "1.5" : "0.7");
+    setDefault(graph, AGEDGE, "arrowsize", "0.5");
+  }
+}
+
+// The width or height a crowded graph's layout is scaled to, in points: 40 inches, about 4000
+// pixels across in PNG.
+constexpr double crowdedExtent = 2880;
+
+struct Box {
+  double left = 0, bottom = 0, right = 0, top = 0;
+  double extent() const { return std::max(right - left, top - bottom); }
+};
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+void setDefaultNumber(Agraph_t* graph, int kind, const char* name, double value) {
+  setDefault(graph, kind, name, number(value).c_str());
+}
+
+// Picture defaults even when Graphviz's own shapes and routing stand in for ours.
+void plainStyle(Agraph_t* graph) {
+  setDefault(graph, AGRAPH, "pad", "0.3");
+  setDefault(graph, AGRAPH, "bgcolor", "white");
 }
 
 // Relative luminance of a colour's sRGB channels.
@@ -193,20 +273,234 @@ void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
   }
 }
 
-void addLegend(Agraph_t* graph, const Legend& legend) {
-  if (legend.rows.empty()) return;
+Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, double fontSize = legendFontSize) {
+  if (legend.rows.empty()) return nullptr;
   std::string name = freeNodeName(graph);
   Agnode_t* node = agnode(graph, const_cast<char*>(name.c_str()), 1);
-  std::string table = legendTable(legend);
+  std::string table = legendTable(legend, fontSize / legendFontSize);
   char* html = agstrdup_html(graph, const_cast<char*>(table.c_str()));
   setCgraphAttribute(node, AGNODE, "shape", "plain");
   setCgraphAttribute(node, AGNODE, "style", "solid");
-  setCgraphAttribute(node, AGNODE, "fontsize", "11");
+  setCgraphAttribute(node, AGNODE, "fontsize", number(fontSize));
   Agsym_t* label = agattr(graph, AGNODE, const_cast<char*>("label"), nullptr);
   if (label == nullptr)
     label = agattr(graph, AGNODE, const_cast<char*>("label"), const_cast<char*>("\\N"));
   agxset(node, label, html);
   agstrfree(graph, html);
+  return node;
+}
+
+struct Drawing {
+  const GraphDocument& document;
+  const ResultStyle& style;
+  const Legend& legend;
+  const std::string& format;
+  const PictureOptions& options;
+  std::FILE* stream;
+  const char* engine;
+};
+
+// A crowded graph is laid out first; then markers, edges and the legend are sized to the extent
+// the layout reached (markers about half the mean distance between nodes, so colours show), the
+// legend is placed to the right at a size that reads beside the graph, and Graphviz's nop engine
+// draws the edges between the positions found.
+bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std::string& error) {
+  if (gvLayout(context, graph, drawing.engine) != 0) return false;
+  attach_attrs(graph);
+  Box box;
+  const char* bounds = agget(graph, const_cast<char*>("bb"));
+  if (bounds == nullptr ||
+      std::sscanf(bounds, "%lf,%lf,%lf,%lf", &box.left, &box.bottom, &box.right, &box.top) != 4) {
+    error = "Graphviz gave no bounding box";
+    return false;
+  }
+  gvFreeLayout(context, graph);
+  // Scaled to a fixed extent, so that marker and text sizes have a picture size to go by.
+  const double scale = crowdedExtent / std::max(box.extent(), 1.0);
+  Agsym_t* position = agattr(graph, AGNODE, const_cast<char*>("pos"), nullptr);
+  if (position == nullptr) {
+    error = "Graphviz gave no positions";
+    return false;
+  }
+  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node)) {
+    double x = 0;
+    double y = 0;
+    if (std::sscanf(agxget(node, position), "%lf,%lf", &x, &y) != 2) continue;
+    const std::string scaled =
+        number((x - box.left) * scale) + "," + number((y - box.bottom) * scale);
+    agxset(node, position, const_cast<char*>(scaled.c_str()));
+  }
+  box = Box{0, 0, (box.right - box.left) * scale, (box.top - box.bottom) * scale};
+  const unsigned int nodeCount = std::max(1u, drawing.document.graph().numberOfNodes());
+  const double spacing = crowdedExtent / std::sqrt(static_cast<double>(nodeCount));
+  setDefaultNumber(graph, AGNODE, "width", 0.5 * spacing / 72);
+  setDefaultNumber(graph, AGEDGE, "penwidth", (drawing.style.edges ? 0.08 : 0.04) * spacing);
+  setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
+  // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
+  // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
+  const double fontSize = crowdedExtent / 80;
+  if (Agnode_t* legend = addLegend(graph, drawing.legend, fontSize)) {
+    const double halfWidth = 8 * fontSize;
+    const double halfHeight = 0.8 * fontSize * legendLines(drawing.legend);
+    const double x = box.right + 2 * fontSize + halfWidth;
+    const double y = box.top - halfHeight;
+    setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
+  }
+  return gvLayout(context, graph, "nop") == 0;
+}
+
+// Attributes whose value names a local file that Graphviz would read and draw.
+struct FileAttribute {
+  int kind;
+  const char* name;
+  const char* where;
+};
+constexpr FileAttribute fileAttributes[] = {
+    {AGNODE, "image", "node"},
+    {AGNODE, "shapefile", "node"},
+    {AGRAPH, "imagepath", "graph"},
+    {AGRAPH, "fontpath", "graph"},
+};
+
+void clearAttribute(Agraph_t* graph, Agsym_t* symbol, int kind) {
+  if (kind == AGRAPH) {
+    for (Agraph_t* sub = agfstsubg(graph); sub != nullptr; sub = agnxtsubg(sub))
+      clearAttribute(sub, symbol, kind);
+    agxset(graph, symbol, const_cast<char*>(""));
+    return;
+  }
+  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node))
+    agxset(node, symbol, const_cast<char*>(""));
+}
+
+bool anyValue(Agraph_t* graph, Agsym_t* symbol, int kind) {
+  if (kind == AGRAPH) {
+    if (*agxget(graph, symbol)) return true;
+    for (Agraph_t* sub = agfstsubg(graph); sub != nullptr; sub = agnxtsubg(sub))
+      if (anyValue(sub, symbol, kind)) return true;
+    return false;
+  }
+  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node))
+    if (*agxget(node, symbol)) return true;
+  return false;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Graphviz reads the files that image, shapefile and HTML labels' <IMG> name. Run as a web
+// service it reads them only from the directories of its file path, by their base name: none by
+// default, the input's own directory when local files are allowed. Its command sets these two
+// from SERVER_NAME and GV_FILE_PATH; the library only reads them.
+void confineGraphvizFiles(const PictureOptions& options) {
+  static std::string directory;
+  directory = directoryOf(options.inputPath);
+  HTTPServerEnVar = const_cast<char*>("grivane");
+  Gvfilepath = options.allowLocalFiles ? const_cast<char*>(directory.c_str()) : nullptr;
+}
+
+// Unless allowed, the attributes that name files are dropped, with one warning each.
+void dropFileAttributes(Agraph_t* graph, const PictureOptions& options, ContainedRun& run) {
+  if (options.allowLocalFiles) return;
+  for (const FileAttribute& attribute : fileAttributes) {
+    Agsym_t* symbol = agattr(graph, attribute.kind, const_cast<char*>(attribute.name), nullptr);
+    if (symbol == nullptr || !anyValue(graph, symbol, attribute.kind)) continue;
+    clearAttribute(graph, symbol, attribute.kind);
+    run.warning(options.inputPath + ": " + attribute.where + " attribute " + attribute.name +
+                " names a local file, which pictures do not read; give --allow-local-files to "
+                "draw files from the input's directory");
+  }
+}
+
+// Graphviz's own warning when SERVER_NAME stops it reading a file, in the command's words.
+// Graphviz's further words on a file it was not let read, or on an attribute we emptied: the
+// refusal has been told once already.
+bool isConsequenceOfRefusal(const std::string& warning) {
+  return warning.find("\" is unsafe") != std::string::npos ||
+         warning.find("improper shapefile=\"\"") != std::string::npos ||
+         warning.find("improper image=\"\"") != std::string::npos;
+}
+
+bool isRefusedImage(const std::string& warning) {
+  return warning.find("file loading is disabled") != std::string::npos;
+}
+
+std::string reworded(const std::string& warning, const std::string& inputPath) {
+  if (isRefusedImage(warning))
+    return inputPath +
+           ": an HTML label's <IMG> names a local file, which pictures do not read; give "
+           "--allow-local-files to draw files from the input's directory";
+  return inputPath + ": Graphviz: " + warning;
+}
+
+// How a test makes the drawing process kill itself: "always", or "ours" for the first attempt
+// only (the one with our shapes and routing).
+bool crashRequested(bool ourChoices) {
+  const char* request = std::getenv("GRIVANE_TEST_CRASH_RENDERING");
+  if (request == nullptr) return false;
+  return std::strcmp(request, "always") == 0 || (ourChoices && std::strcmp(request, "ours") == 0);
+}
+
+// In the child process: lays the graph out, renders it into memory and writes it whole, so that
+// a crash part-way leaves the output as it was.
+bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::string& error) {
+  Progress::silence();
+  confineGraphvizFiles(drawing.options);
+  GraphvizMessages messages;
+  std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
+  std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
+                                                      &agclose);
+  dropFileAttributes(graph.get(), drawing.options, run);
+  if (ourChoices)
+    styleForPicture(graph.get(), drawing.document, drawing.style);
+  else
+    plainStyle(graph.get());
+  const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
+  labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
+  if (!crowded) addLegend(graph.get(), drawing.legend);
+  if (crashRequested(ourChoices)) raise(SIGKILL);
+  std::string failure;
+  const bool laidOut = crowded ? layOutCrowded(drawing, context.get(), graph.get(), failure)
+                               : gvLayout(context.get(), graph.get(), drawing.engine) == 0;
+  if (!laidOut) {
+    error = "cannot lay the graph out with " + std::string(drawing.engine) + ": " +
+            (failure.empty() ? messages.errors() : failure);
+    return false;
+  }
+  run.stage("rendering " + drawing.format);
+  char* data = nullptr;
+  unsigned int length = 0;
+  const int rendered =
+      gvRenderData(context.get(), graph.get(), drawing.format.c_str(), &data, &length);
+  gvFreeLayout(context.get(), graph.get());
+  std::unique_ptr<char, void (*)(char*)> bytes(data, &gvFreeRenderData);
+  bool toldOfImages = false;
+  for (const std::string& warning : messages.warnings()) {
+    if (!drawing.options.allowLocalFiles && isConsequenceOfRefusal(warning)) continue;
+    const bool image = isRefusedImage(warning);
+    if (!image || !toldOfImages) run.warning(reworded(warning, drawing.options.inputPath));
+    toldOfImages = toldOfImages || image;
+  }
+  if (rendered != 0 || data == nullptr) {
+    const std::string reported = messages.errors();
+    error =
+        "cannot render " + drawing.format + (reported.empty() ? std::string() : ": " + reported);
+    return false;
+  }
+  errno = 0;
+  if (std::fwrite(data, 1, length, drawing.stream) != length || std::fflush(drawing.stream) != 0) {
+    error = std::string("cannot write: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+void printWarnings(const ContainedRun::Outcome& outcome) {
+  for (const std::string& warning : outcome.warnings)
+    std::fprintf(stderr, "grivane: warning: %s\n", warning.c_str());
 }
 
 }  // namespace
@@ -215,52 +509,110 @@ const char* layoutEngineFor(unsigned int nodeCount) {
   return nodeCount > largeGraph ? "sfdp" : "neato";
 }
 
-bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
-                 std::string& error) {
+const std::vector<std::string>& layoutEngines() {
+  static const std::vector<std::string> engines{"dot",   "neato", "fdp",   "sfdp",
+                                                "circo", "twopi", "osage", "patchwork"};
+  return engines;
+}
+
+namespace {
+
+// In the child process: lays the graph out as a picture would be and reports each node's place
+// as "id x y".
+bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& run,
+                std::string& error) {
+  Progress::silence();
+  confineGraphvizFiles(PictureOptions());
   GraphvizMessages messages;
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, nullptr), &agclose);
-  const ResultStyle plain;
-  styleForPicture(graph.get(), document, plain);
+  if (ourChoices)
+    styleForPicture(graph.get(), document, ResultStyle());
+  else
+    plainStyle(graph.get());
+  if (crashRequested(ourChoices)) raise(SIGKILL);
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  const char* engine = layoutEngineFor(nodeCount);
-  Progress::announce("laying out " + std::to_string(nodeCount) + " nodes with " + engine);
-  if (gvLayout(context.get(), graph.get(), engine) != 0) {
+  if (gvLayout(context.get(), graph.get(), layoutEngineFor(nodeCount)) != 0) {
     error = "cannot lay the graph out: " + messages.errors();
     return false;
   }
-  positions.assign(nodeCount, LayoutPoint{});
+  char line[96];
   for (unsigned int id = 0; id < nodeCount; ++id) {
     Agnode_t* node = agnode(graph.get(), const_cast<char*>(document.nodeIds[id].c_str()), 0);
-    if (node != nullptr) positions[id] = LayoutPoint{ND_coord(node).x, ND_coord(node).y};
+    if (node == nullptr) continue;
+    std::snprintf(line, sizeof line, "%u %.9g %.9g", id, ND_coord(node).x, ND_coord(node).y);
+    run.result(line);
   }
   gvFreeLayout(context.get(), graph.get());
   return true;
 }
 
-bool renderPicture(const GraphDocument& document, const ResultStyle& style, const Legend& legend,
-                   const std::string& format, std::FILE* stream, std::string& error) {
-  GraphvizMessages messages;
-  std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
-  std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, &style), &agclose);
-  styleForPicture(graph.get(), document, style);
-  labelsReadableOnFills(graph.get(), document, style);
-  addLegend(graph.get(), legend);
-  const char* engine = layoutEngineFor(document.graph().numberOfNodes());
-  Progress::announce("laying out " + std::to_string(document.graph().numberOfNodes()) +
-                     " nodes with " + engine);
-  if (gvLayout(context.get(), graph.get(), engine) != 0) {
-    error = "cannot lay the graph out: " + messages.errors();
+}  // namespace
+
+bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
+                 std::string& error) {
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  const char* engine = layoutEngineFor(nodeCount);
+  const std::string stage = "laying out " + std::to_string(nodeCount) + " nodes with " + engine;
+  ContainedRun::Outcome outcome =
+      ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
+        return placeNodes(document, true, run, failure);
+      });
+  if (outcome.crashed) {
+    std::fprintf(stderr,
+                 "grivane: warning: Graphviz's %s crashed (%s); laying out again with Graphviz's "
+                 "own node shapes and edge routing\n",
+                 engine, outcome.crash.c_str());
+    outcome = ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
+      return placeNodes(document, false, run, failure);
+    });
+  }
+  if (outcome.crashed) {
+    error = "cannot lay the graph out: Graphviz's " + std::string(engine) + " crashed (" +
+            outcome.crash + ")";
     return false;
   }
-  Progress::announce("rendering " + format);
-  const int rendered = gvRender(context.get(), graph.get(), format.c_str(), stream);
-  gvFreeLayout(context.get(), graph.get());
-  const std::string warnings = messages.warnings();
-  if (!warnings.empty()) std::fprintf(stderr, "grivane: warning: Graphviz: %s\n", warnings.c_str());
-  if (rendered != 0 || std::fflush(stream) != 0 || std::ferror(stream)) {
-    const std::string reported = messages.errors();
-    error = "cannot render " + format + (reported.empty() ? std::string() : ": " + reported);
+  if (!outcome.succeeded) {
+    error = outcome.error;
+    return false;
+  }
+  positions.assign(nodeCount, LayoutPoint{});
+  for (const std::string& line : outcome.results) {
+    unsigned int id = 0;
+    LayoutPoint point;
+    if (std::sscanf(line.c_str(), "%u %lf %lf", &id, &point.x, &point.y) == 3 && id < nodeCount)
+      positions[id] = point;
+  }
+  return true;
+}
+
+bool renderPicture(const GraphDocument& document, const ResultStyle& style, const Legend& legend,
+                   const std::string& format, const PictureOptions& options, std::FILE* stream,
+                   std::string& error) {
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  const char* engine = options.engine.empty() ? layoutEngineFor(nodeCount) : options.engine.c_str();
+  const Drawing drawing{document, style, legend, format, options, stream, engine};
+  const std::string stage = "laying out " + std::to_string(nodeCount) + " nodes with " + engine;
+  ContainedRun::Outcome outcome = ContainedRun::run(
+      stage,
+      [&](ContainedRun& run, std::string& failure) { return draw(drawing, true, run, failure); });
+  if (outcome.crashed) {
+    std::fprintf(stderr,
+                 "grivane: warning: %s: Graphviz's %s crashed (%s); drawing again with "
+                 "Graphviz's own node shapes and edge routing\n",
+                 options.inputPath.c_str(), engine, outcome.crash.c_str());
+    outcome = ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
+      return draw(drawing, false, run, failure);
+    });
+  }
+  printWarnings(outcome);
+  if (outcome.crashed) {
+    error = "cannot draw " + options.inputPath + ": Graphviz's " + engine + " crashed (" +
+            outcome.crash + ")";
+    return false;
+  }
+  if (!outcome.succeeded) {
+    error = outcome.error;
     return false;
   }
   return true;

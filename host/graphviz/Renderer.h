@@ -15,6 +15,17 @@ namespace grvhost {
 // small graphs faithfully; sfdp's multilevel force layout stays near-linear on large ones.
 const char* layoutEngineFor(unsigned int nodeCount);
 
+// How a picture is made, beyond what the document says.
+struct PictureOptions {
+  // The file the graph was read from: named in messages, and the one directory local files may
+  // come from when they are allowed.
+  std::string inputPath;
+  // A Graphviz layout engine; empty: chosen by the graph's size.
+  std::string engine;
+  // Draw the local files that attributes such as image= name; refused otherwise.
+  bool allowLocalFiles = false;
+};
+
 // A node's place in a layout, in points, y growing upwards.
 struct LayoutPoint {
   double x = 0.0;
@@ -26,9 +37,16 @@ bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positi
                  std::string& error);
 
 // Lays the document out and renders it as `format` ("svg" or "png") with the result colours of
-// `style` and the legend drawn beside the graph.
+// `style` and the legend drawn beside the graph. Graphviz runs in a child
+// process: a crash there is an error naming the input and the engine, after one more attempt
+// with Graphviz's own node shapes and edge routing in place of ours. Warnings go to standard
+// error, each naming the input.
 bool renderPicture(const GraphDocument& document, const ResultStyle& style, const Legend& legend,
-                   const std::string& format, std::FILE* stream, std::string& error);
+                   const std::string& format, const PictureOptions& options, std::FILE* stream,
+                   std::string& error);
+
+// The Graphviz layout engines a user may choose.
+const std::vector<std::string>& layoutEngines();
 
 }  // namespace grvhost
 

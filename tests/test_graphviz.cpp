@@ -1,0 +1,244 @@
+// The graphviz wing through the command: DOT files as Graphviz's documentation describes them
+// read faithfully and read back by Graphviz's dot; pictures drawn in a child process whose crash
+// is contained; local files kept out of pictures unless allowed; limits on hostile input.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "CommandRunner.h"
+#include "TestFiles.h"
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class GraphvizFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(directory.path.empty()); }
+  std::string file(const std::string& name) const { return directory.file(name); }
+  CommandOutcome grivane(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {}) const {
+    return runCommand(directory.path, GRIVANE_COMMAND, arguments, environment);
+  }
+  CommandOutcome run(const std::string& program, const std::vector<std::string>& arguments) const {
+    return runCommand(directory.path, program, arguments);
+  }
+  // The names in the directory, sorted, one a line.
+  std::string listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names) joined += name + "\n";
+    return joined;
+  }
+
+  TemporaryDirectory directory;
+};
+
+std::vector<std::string> applyTo(const std::string& input, const std::string& output) {
+  return {"apply", "Tintspread", input, "--measure", "degree", "-o", output};
+}
+
+const char clusterFile[] =
+    "digraph G {\n"
+    "  subgraph cluster_a { label=\"Cluster A\"; color=blue; node [shape=box]; a1 -> a2; }\n"
+    "  { rank=same; b1; b2 }\n"
+    "  a1 -> b1;\n"
+    "}\n";
+
+TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
+  writeFile(file("latin1.gv"), "graph G {\n  charset=latin1;\n  a [label=\"caf\xe9\"];\n}\n");
+  writeFile(file("cluster.gv"), clusterFile);
+  writeFile(file("empty.gv"), "digraph { a [label=\"\"]; c; a -> c }\n");
+
+  ASSERT_EQ(grivane(applyTo("latin1.gv", "latin1.out.gv")).status, 0);
+  const CommandOutcome latin1 = run(GRIVANE_DOT, {"-Tcanon", "latin1.out.gv"});
+  EXPECT_EQ(latin1.status, 0) << latin1.err;
+  EXPECT_THAT(latin1.out, HasSubstr("label=caf\xc3\xa9")) << "Latin-1 text arrives as UTF-8";
+  EXPECT_THAT(latin1.out, HasSubstr("charset=\"UTF-8\""));
+  ASSERT_EQ(grivane(applyTo("latin1.gv", "latin1.graphml")).status, 0);
+  const CommandOutcome networkx =
+      run(GRIVANE_PYTHON3, {"-c",
+                            "import networkx as nx\n"
+                            "print(nx.read_graphml('latin1.graphml').nodes['a']['label'])"});
+  EXPECT_EQ(networkx.out, "caf\xc3\xa9\n") << networkx.err;
+
+  ASSERT_EQ(grivane(applyTo("cluster.gv", "cluster.out.gv")).status, 0);
+  const CommandOutcome cluster = run(GRIVANE_DOT, {"-Tcanon", "cluster.out.gv"});
+  EXPECT_EQ(cluster.status, 0) << cluster.err;
+  EXPECT_THAT(cluster.out, ContainsRegex("subgraph cluster_a \\{\n\t\tgraph \\[color=blue,\n"
+                                         "\t\t\tlabel=\"Cluster A\""));
+  EXPECT_THAT(cluster.out, ContainsRegex("subgraph cluster_a \\{[^}]*node \\[shape=box\\]"));
+  EXPECT_THAT(cluster.out, ContainsRegex("\\{\n\t\tgraph \\[rank=same\\];\n\t\tb1[^}]*b2"));
+  // Once read and written, the file stays as it is.
+  ASSERT_EQ(grivane(applyTo("cluster.out.gv", "cluster.again.gv")).status, 0);
+  EXPECT_EQ(readFile(file("cluster.again.gv")), readFile(file("cluster.out.gv")));
+
+  ASSERT_EQ(grivane(applyTo("empty.gv", "empty.out.gv")).status, 0);
+  const CommandOutcome empty = run(GRIVANE_DOT, {"-Tsvg", "empty.out.gv"});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_THAT(empty.out, Not(HasSubstr(">a</text>"))) << "label=\"\" hides the name";
+  EXPECT_THAT(empty.out, HasSubstr(">c</text>"));
+}
+
+TEST_F(GraphvizFiles, GraphMLSaysInOneLineWhatItCannotHold) {
+  writeFile(file("cluster.gv"), clusterFile);
+  const CommandOutcome outcome = grivane(applyTo("cluster.gv", "cluster.graphml"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err,
+            "grivane: warning: cluster.gv: GraphML has no place for subgraphs: 2 subgraphs (1 of "
+            "them cluster) and their attributes are left out; their nodes and edges are "
+            "written\n");
+}
+
+TEST_F(GraphvizFiles, BadDotIsOneErrorNamingFileAndLine) {
+  writeFile(file("latin1-undeclared.gv"), "graph G {\n  a;\n  b [label=\"caf\xe9\"];\n}\n");
+  writeFile(file("klingon.gv"), "graph G { charset=klingon; a }\n");
+  writeFile(file("long.gv"),
+            "graph G {\n  a;\n  b [label=\"" + std::string(200, 'x') + "\"];\n}\n");
+  std::string nested = "graph G {\n";
+  for (int depth = 0; depth < 300; ++depth) nested += "subgraph s" + std::to_string(depth) + " {";
+  nested += "a" + std::string(300, '}') + "\n}\n";
+  writeFile(file("nested.gv"), nested);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;  // a regular expression for the whole of standard error
+  } cases[] = {
+      {{"latin1-undeclared.gv"},
+       "^grivane: latin1-undeclared.gv: line 3: the text is not UTF-8; a file in another "
+       "character set must name it with the graph attribute charset \\(charset=latin1\\)\n$"},
+      {{"klingon.gv"},
+       "^grivane: klingon.gv: charset \"klingon\" is not a character set this system knows\n$"},
+      {{"long.gv", "--max-value-bytes", "100"},
+       "^grivane: long.gv: line 3: attribute label of node \"b\" is 200 bytes long, more than "
+       "100; give --max-value-bytes N to allow more \\(0: no limit\\)\n$"},
+      {{"nested.gv"},
+       "^grivane: nested.gv: line 2: subgraph \"s256\" is nested more than 256 deep; give "
+       "--max-depth N to allow more \\(0: no limit\\)\n$"},
+  };
+  writeFile(file("out.gv"), "an earlier result");
+  for (const auto& bad : cases) {
+    std::vector<std::string> arguments = applyTo(bad.arguments[0], "out.gv");
+    arguments.insert(arguments.end(), bad.arguments.begin() + 1, bad.arguments.end());
+    const CommandOutcome outcome = grivane(arguments);
+    EXPECT_EQ(outcome.status, 1) << bad.arguments[0];
+    EXPECT_THAT(outcome.err, ContainsRegex(bad.message)) << bad.arguments[0];
+    EXPECT_EQ(readFile(file("out.gv")), "an earlier result") << bad.arguments[0];
+  }
+  // The limits lift with 0.
+  std::vector<std::string> lifted = applyTo("long.gv", "long.out.gv");
+  lifted.insert(lifted.end(), {"--max-value-bytes", "0"});
+  EXPECT_EQ(grivane(lifted).status, 0);
+  lifted = applyTo("nested.gv", "nested.out.gv");
+  lifted.insert(lifted.end(), {"--max-depth", "0"});
+  EXPECT_EQ(grivane(lifted).status, 0);
+}
+
+TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
+  writeFile(file("small.gv"), "graph { a -- b; b -- c; c -- a }\n");
+
+  const CommandOutcome retried =
+      grivane(applyTo("small.gv", "retried.svg"), {"GRIVANE_TEST_CRASH_RENDERING=ours"});
+  EXPECT_EQ(retried.status, 0) << retried.err;
+  EXPECT_EQ(retried.err,
+            "grivane: warning: small.gv: Graphviz's neato crashed (killed by signal 9 (Killed)); "
+            "drawing again with Graphviz's own node shapes and edge routing\n");
+  EXPECT_THAT(readFile(file("retried.svg")), HasSubstr("<svg"));
+
+  for (const char* output : {"out.svg", "out.png"}) {
+    writeFile(file(output), "an earlier result");
+    const CommandOutcome crashed =
+        grivane(applyTo("small.gv", output), {"GRIVANE_TEST_CRASH_RENDERING=always"});
+    EXPECT_EQ(crashed.status, 1);
+    EXPECT_THAT(crashed.err, ContainsRegex(std::string("\ngrivane: ") + output +
+                                           ": cannot draw small.gv: Graphviz's neato crashed "
+                                           "\\(killed by signal 9 \\(Killed\\)\\)\n$"));
+    EXPECT_EQ(readFile(file(output)), "an earlier result");
+  }
+  // The interactive view takes its positions from the same contained layout.
+  writeFile(file("out.html"), "an earlier result");
+  const CommandOutcome view =
+      grivane(applyTo("small.gv", "out.html"), {"GRIVANE_TEST_CRASH_RENDERING=always"});
+  EXPECT_EQ(view.status, 1);
+  EXPECT_THAT(view.err, ContainsRegex("\ngrivane: out.html: cannot lay the graph out: Graphviz's "
+                                      "neato crashed \\(killed by signal 9 \\(Killed\\)\\)\n$"));
+  EXPECT_EQ(readFile(file("out.html")), "an earlier result");
+  EXPECT_EQ(listing(), "out.html\nout.png\nout.svg\nretried.svg\nsmall.gv\n")
+      << "no temporary file is left behind";
+}
+
+TEST_F(GraphvizFiles, TheLayoutEngineCanBeChosen) {
+  writeFile(file("small.gv"), "digraph { a -> b; b -> c }\n");
+  const CommandOutcome chosen = grivane({"apply", "Tintspread", "small.gv", "--measure", "degree",
+                                         "-o", "out.svg", "--layout", "dot"});
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_THAT(readFile(file("out.svg")), HasSubstr("<svg"));
+  const CommandOutcome unknown = grivane({"apply", "Tintspread", "small.gv", "--measure", "degree",
+                                          "-o", "out.svg", "--layout", "magic"});
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_THAT(unknown.err, HasSubstr("--layout"));
+}
+
+int pixelsOf(const std::string& path, QRgb colour) {
+  const QImage image(QString::fromStdString(path));
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) ++count;
+  return count;
+}
+
+TEST_F(GraphvizFiles, PicturesDrawNoLocalFileUnlessAllowed) {
+  const QRgb magenta = qRgb(255, 0, 255);
+  const QRgb cyan = qRgb(0, 255, 255);
+  ASSERT_EQ(mkdir(file("in").c_str(), 0755), 0);
+  for (const auto& [path, colour] :
+       {std::make_pair(file("in/magenta.png"), magenta), std::make_pair(file("cyan.png"), cyan)}) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+  }
+  writeFile(file("in/images.gv"),
+            "graph {\n"
+            "  a [image=\"magenta.png\", label=\"\"];\n"
+            "  b [image=\"../cyan.png\", label=\"\"];\n"
+            "  c [label=<<TABLE><TR><TD><IMG SRC=\"magenta.png\"/></TD></TR></TABLE>>];\n"
+            "  a -- b -- c;\n"
+            "}\n");
+
+  const CommandOutcome refused = grivane(applyTo("in/images.gv", "refused.png"));
+  EXPECT_EQ(refused.status, 0) << refused.err;
+  EXPECT_EQ(refused.err,
+            "grivane: warning: in/images.gv: node attribute image names a local file, which "
+            "pictures do not read; give --allow-local-files to draw files from the input's "
+            "directory\n"
+            "grivane: warning: in/images.gv: an HTML label's <IMG> names a local file, which "
+            "pictures do not read; give --allow-local-files to draw files from the input's "
+            "directory\n");
+  EXPECT_EQ(pixelsOf(file("refused.png"), magenta), 0);
+  EXPECT_EQ(pixelsOf(file("refused.png"), cyan), 0);
+
+  std::vector<std::string> allowing = applyTo("in/images.gv", "allowed.png");
+  allowing.push_back("--allow-local-files");
+  const CommandOutcome allowed = grivane(allowing);
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_GT(pixelsOf(file("allowed.png"), magenta), 2 * 1000) << "both pictures of the input's "
+                                                                 "directory are drawn";
+  EXPECT_EQ(pixelsOf(file("allowed.png"), cyan), 0) << "nothing from outside it";
+}
+
+}  // namespace
