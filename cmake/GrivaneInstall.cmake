@@ -23,7 +23,11 @@ install(FILES ${CMAKE_BINARY_DIR}/include/grivane/CoreExport.h
   COMPONENT development)
 
 file(RELATIVE_PATH GRIVANE_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(grivane PROPERTIES INSTALL_RPATH "$ORIGIN/${GRIVANE_BIN_TO_LIB}")
+# The command sits in the build tree where it is installed, relative to the library (see the
+# top-level CMakeLists.txt), so one search path serves both.
+set_target_properties(grivane PROPERTIES
+  INSTALL_RPATH "$ORIGIN/${GRIVANE_BIN_TO_LIB}"
+  BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS grivane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/

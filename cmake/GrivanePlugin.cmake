@@ -58,7 +58,11 @@ function(grivane_add_plugin name)
     VISIBILITY_INLINES_HIDDEN ON
     INSTALL_RPATH "$ORIGIN/../..")
   if(buildDir)
-    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${buildDir})
+    # In the framework's build the plug-in directory sits two levels below the core library, as
+    # installed: the installed search path serves the build as well, and nothing is rewritten.
+    set_target_properties(${name} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${buildDir}
+      BUILD_WITH_INSTALL_RPATH ON)
   endif()
   target_link_libraries(${name} PRIVATE grivane::core)
 

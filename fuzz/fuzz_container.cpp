@@ -1,7 +1,10 @@
 // Drives grv::MutableContainer through random sequences of set, batches, get and setAll beside a
 // plain model of one value per index, and stops at the first read, count or listing of non-default
 // indexes in which the two differ. Indexes fall near 0, in the thousands and just below
-// 4294967295, so that both representations and the switches between them are met.
+// 4294967295, so that both representations and the switches between them are met. An input
+// drives at most `maxOperations` operations (a batch counts as one): the listing walks every
+// stored index, so longer inputs cost ever more per execution and find nothing a shorter
+// sequence does not.
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +36,8 @@ class MutableContainerTestAccess {
 }  // namespace grv
 
 namespace {
+
+constexpr int maxOperations = 128;
 
 // The values each container type is given: few, so that resets to the default are frequent.
 const grv::Color colours[] = {grv::Color(0, 0, 0, 255), grv::Color(255, 0, 0, 255),
@@ -94,7 +99,7 @@ class Differential {
       : container(defaultValue, ratio), defaultValue(defaultValue) {}
 
   void run(Input& input) {
-    while (!input.empty()) {
+    for (int done = 0; done < maxOperations && !input.empty(); ++done) {
       const std::uint8_t operation = input.byte() % 9;
       if (operation < 4) {
         const unsigned int i = input.index();

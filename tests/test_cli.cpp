@@ -12,24 +12,15 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "CommandProcess.h"
 #include "TestFiles.h"
-
-extern char** environ;
 
 using ::testing::ContainsRegex;
 
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -39,36 +30,7 @@ class CommandLine : public ::testing::Test {
 
   // Runs a program with standard output and error captured, in the test's directory.
   Outcome run(const std::string& program, const std::vector<std::string>& arguments) const {
-    const std::string outPath = file(".stdout");
-    const std::string errPath = file(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all{program};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    char* current = get_current_dir_name();
-    const std::string cwd = current != nullptr ? current : ".";
-    std::free(current);
-    EXPECT_EQ(chdir(directory.path.c_str()), 0);
-    pid_t child = 0;
-    Outcome outcome;
-    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(child, &status, 0);
-      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    EXPECT_EQ(chdir(cwd.c_str()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
-    return outcome;
+    return runProcess(program, arguments, directory.path);
   }
   Outcome grivane(const std::vector<std::string>& arguments) const {
     return run(GRIVANE_COMMAND, arguments);
@@ -101,8 +63,12 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        "parameters:\n  metric\n    type:      grv::DoubleProperty\n    default:   viewMetric\n"
        "    mandatory: yes\n    direction: input\n    help:      Entry values to apply coloring on",
        "^$"},
-      {{"describe", "Nothing"}, 1, "^$", "no plug-in named \"Nothing\""},
-      {{}, 106, "", "A subcommand is required"},
+      {{"describe", "Nothing"}, 2, "^$", "no plug-in named \"Nothing\""},
+      {{},
+       2,
+       "^$",
+       "^grivane: a subcommand is required: plugins, describe or apply \\(see --help\\)\n$"},
+      {{"--version"}, 0, "^grivane 5\\.1\\.0\nGrivane framework 5\\.1\\.0\n$", "^$"},
       {{"apply", "Tintspread", "--measure", "degree", "--seed", "7"},
        0,
        "<graphml.*<key id=\"d[0-9]+\" for=\"node\" attr.name=\"viewColor\" attr.type=\"string\"",
@@ -134,11 +100,11 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        "--param metric=name: the graph has no numeric, text or boolean attribute \"name\"; "
        "numeric properties: weight; text attributes: club"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "colour=x"},
-       1,
+       2,
        "^$",
        "Tintspread has no parameter \"colour\"; its parameters: metric, colors, nodes, edges"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "nodes=maybe"},
-       1,
+       2,
        "^$",
        "--param nodes=maybe: expected true, false, yes, no, 1 or 0"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "colors=weight"},
@@ -146,7 +112,7 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        "^$",
        "the graph has no colour property \"weight\"; colour properties: viewColor"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "nodes"},
-       1,
+       2,
        "^$",
        "--param nodes: expected NAME=VALUE"},
       {{"apply", "Tintspread", karate, "--measure", "indegree"},
@@ -154,24 +120,61 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        "^$",
        "the graph is undirected; use --measure degree"},
       {{"apply", "Tintspread", karate, "--measure", "eigenvector"},
-       1,
+       2,
        "^$",
        "^grivane: --measure eigenvector: expected one of degree, indegree, outdegree, "
        "component, community, community:leiden, pagerank, betweenness, closeness, coreness, "
        "clustering\n$"},
+      {{"apply", "Tintspread", karate, "--seed", "-1"},
+       2,
+       "^$",
+       "^grivane: --seed -1: expected a whole number from 0 to 4294967295\n$"},
+      {{"apply", "Tintspread", karate, "--seed", ""},
+       2,
+       "^$",
+       "^grivane: --seed: the value is empty\n$"},
+      {{"apply", "Tintspread", karate, "--seed", "99999999999"},
+       2,
+       "^$",
+       "--seed 99999999999: expected"},
+      {{"apply", "Tintspread", "--legend", ""},
+       2,
+       "^$",
+       "^grivane: --legend: the value is empty\n$"},
+      {{"apply", "Tintspread", karate, "--colour"},
+       2,
+       "^$",
+       "^grivane: --colour: no such option\n$"},
+      {{"apply"}, 2, "^$", "^grivane: NAME: required, but not given\n$"},
+      {{"frob"},
+       2,
+       "^$",
+       "^grivane: frob: no such subcommand; expected plugins, describe or apply\n$"},
+      {{"apply", "Palette", karate, "--bins", "x"},
+       2,
+       "^$",
+       "^grivane: --bins x: expected a number\n$"},
+      {{"apply", "Palette", karate, "--binning", "y"},
+       2,
+       "^$",
+       "^grivane: --binning y: expected quantile\\|equal\\|log\n$"},
+      {{"--plugins"}, 2, "^$", "^grivane: --plugins: a value is required\n$"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--result", "club"},
        1,
        "^$",
        "--result club: the graph's attribute \"club\" holds text, not colours"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "-o", "out.jpg"},
-       1,
+       2,
        "^$",
        "out.jpg: unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html"},
       {{"apply", "Paint", karate},
-       1,
+       2,
        "^$",
        "no plug-in named \"Paint\"; loaded plug-ins: .*Tintspread"},
-      {{"--plugins", "no-such-directory", "plugins"}, 105, "^$", "no-such-directory"},
+      {{"--plugins", "no-such-directory", "plugins"},
+       2,
+       "^$",
+       "^grivane: --plugins no-such-directory: No such file or directory\n$"},
   };
   for (const auto& expected : cases) {
     std::string shown;

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <typeinfo>
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 
 #include <grivane/ColorAlgorithm.h>
@@ -24,12 +26,14 @@
 
 #include "command/FileFormat.h"
 #include "command/Locations.h"
+#include "command/ResultRecorder.h"
+#include "command/UsageError.h"
 #include "document/Binning.h"
 #include "document/Categories.h"
 #include "document/GraphMeasures.h"
 #include "document/Legend.h"
 #include "document/ValueLabels.h"
-#include "files/AtomicOutputFile.h"
+#include "files/OutputTransaction.h"
 #include "files/Progress.h"
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotWriter.h"
@@ -45,6 +49,8 @@ struct CommandFailure {
 };
 
 [[noreturn]] void fail(const std::string& message) { throw CommandFailure{message}; }
+// A value on the command line that the plug-in cannot take: exit status 2, as for the parser's.
+[[noreturn]] void usage(const std::string& message) { throw UsageError(message); }
 
 std::string joined(const std::vector<std::string>& names) {
   if (names.empty()) return "none";
@@ -95,7 +101,7 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
   grv::Graph& graph = document.graph();
   const std::size_t equals = assignment.find('=');
   if (equals == std::string::npos || equals == 0)
-    fail("--param " + assignment + ": expected NAME=VALUE");
+    usage("--param " + assignment + ": expected NAME=VALUE");
   const std::string name = assignment.substr(0, equals);
   const std::string value = assignment.substr(equals + 1);
   const grv::ParameterDescription* declared = nullptr;
@@ -105,8 +111,8 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
     if (parameter.getName() == name && declared == nullptr) declared = &parameter;
   }
   if (declared == nullptr)
-    fail("--param " + assignment + ": " + plugin.name() + " has no parameter \"" + name +
-         "\"; its parameters: " + joined(allowed));
+    usage("--param " + assignment + ": " + plugin.name() + " has no parameter \"" + name +
+          "\"; its parameters: " + joined(allowed));
   if (declared->getTypeName() == typeid(grv::DoubleProperty).name() &&
       dynamic_cast<grv::DoubleProperty*>(graph.findProperty(value)) == nullptr) {
     if (!hasCategories(document, value))
@@ -122,7 +128,13 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
   }
   const grv::ParameterTextResult result =
       grv::setParameterFromText(dataSet, name, declared->getTypeName(), value, &graph);
-  if (!result.stored()) fail("--param " + assignment + ": " + result.message);
+  if (!result.stored()) {
+    // A value of the wrong form is the command line's fault; a property the graph lacks, the
+    // input's.
+    if (result.status != grv::ParameterTextStatus::NoSuchProperty)
+      usage("--param " + assignment + ": " + result.message);
+    fail("--param " + assignment + ": " + result.message);
+  }
 }
 
 // Every measure parameter must name an existing numeric property: without one the plug-in would
@@ -164,7 +176,7 @@ T* propertyInput(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
 void computeNamedMeasure(GraphDocument& document, const std::string& measure,
                          std::optional<unsigned int> seed) {
   const MeasureDescription* description = findMeasure(measure);
-  if (description == nullptr) fail("--measure " + measure + ": expected one of " + measureNames());
+  if (description == nullptr) usage("--measure " + measure + ": expected one of " + measureNames());
   if ((measure == "indegree" || measure == "outdegree") && !document.directed)
     fail("--measure " + measure + ": the graph is undirected; use --measure degree");
   const std::string name = "viewMetric";
@@ -284,21 +296,6 @@ grv::DoubleProperty* measureForRun(GraphDocument& document, const grv::Plugin& p
   return &prepared;
 }
 
-// Marks what the run wrote into the result: every element of a coloured kind, and for the
-// other kind the elements that had a value in the colour source it was copied from.
-void recordResult(GraphDocument& document, const std::string& resultName,
-                  const std::string& sourceName, Domain domain, bool coloured) {
-  if (coloured) {
-    document.markComputed(domain, resultName, AttributeKind::Colour);
-    return;
-  }
-  if (document.findColumn(domain, resultName) == nullptr &&
-      document.findColumn(domain, sourceName) == nullptr)
-    return;
-  document.column(domain, resultName, AttributeKind::Colour).kind = AttributeKind::Colour;
-  document.copyPresence(domain, sourceName, resultName);
-}
-
 // Graphs up to this many nodes get their view's positions from Graphviz, as pictures do; larger
 // ones are laid out in the page, where ForceAtlas2 runs in the background while the graph shows.
 constexpr unsigned int viewLayoutLimit = 2000;
@@ -321,35 +318,44 @@ std::string fileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void writeOutput(const std::string& path, FileFormat format, const GraphDocument& document,
-                 const std::string& input, const ResultStyle& style, const Legend& legend,
-                 const std::string& metricName, const PictureOptions& picture) {
-  AtomicOutputFile file;
-  std::string error;
-  if (!file.open(path, error)) fail(error);
-  bool written = false;
+bool writeGraph(FileFormat format, const GraphDocument& document, const std::string& input,
+                const ResultStyle& style, const Legend& legend, const std::string& metricName,
+                const PictureOptions& picture, std::FILE* stream, std::string& error) {
   switch (format) {
     case FileFormat::GraphML:
-      written = writeGraphML(document, file.stream(), error);
-      break;
+      return writeGraphML(document, stream, error);
     case FileFormat::Dot:
-      written = writeDot(document, &style, file.stream(), error);
-      break;
+      return writeDot(document, &style, stream, error);
     case FileFormat::Svg:
-      written = renderPicture(document, style, legend, "svg", picture, file.stream(), error);
-      break;
+      return renderPicture(document, style, legend, "svg", picture, stream, error);
     case FileFormat::Png:
-      written = renderPicture(document, style, legend, "png", picture, file.stream(), error);
-      break;
+      return renderPicture(document, style, legend, "png", picture, stream, error);
     case FileFormat::Html:
-      written =
-          writeView(document, fileName(input), style, legend, metricName, file.stream(), error);
-      break;
+      return writeView(document, fileName(input), style, legend, metricName, stream, error);
     case FileFormat::Unknown:
       break;
   }
-  if (!written) fail(path + ": " + error);
-  if (!file.commit(error)) fail(error);
+  error = "unknown output format";
+  return false;
+}
+
+// The output's format by its extension; a device, a FIFO or a descriptor file named without one
+// (/dev/stdout, a named pipe) gets GraphML, as standard output does.
+FileFormat outputFormatOf(const std::string& path) {
+  const FileFormat format = formatOfPath(path);
+  struct stat status {};
+  const std::size_t slash = path.find_last_of('/');
+  const bool hasExtension =
+      path.find('.', slash == std::string::npos ? 0 : slash) != std::string::npos;
+  const bool systemDescriptor = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+  if (format == FileFormat::Unknown && !hasExtension && stat(path.c_str(), &status) == 0 &&
+      (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || systemDescriptor))
+    return FileFormat::GraphML;
+  return format;
+}
+
+std::string shownName(const std::string& path) {
+  return path == "-" ? std::string("standard output") : path;
 }
 
 // Whether the run says, through its output flag "gradient", that its colours follow a colour map.
@@ -359,18 +365,6 @@ bool madeGradient(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
         parameter.getTypeName() == typeid(bool).name())
       return dataSetValue(dataSet, "gradient", false);
   return false;
-}
-
-void writeLegend(const std::string& destination, const std::vector<LegendRow>& legend) {
-  std::string error;
-  if (destination == "-") {
-    if (!writeLegendCsv(legend, stdout, error)) fail("standard output: " + error);
-    return;
-  }
-  AtomicOutputFile file;
-  if (!file.open(destination, error)) fail(error);
-  if (!writeLegendCsv(legend, file.stream(), error)) fail(destination + ": " + error);
-  if (!file.commit(error)) fail(error);
 }
 
 void countSubgraphs(const std::vector<DotSubgraph>& subgraphs, std::size_t& all,
@@ -397,18 +391,26 @@ void warnOfDroppedSubgraphs(const std::string& input, const GraphDocument& docum
 
 int apply(const ApplyOptions& request) {
   const FileFormat outputFormat =
-      request.output.empty() ? FileFormat::GraphML : formatOfPath(request.output);
-  if (outputFormat == FileFormat::Unknown)
-    fail(request.output +
-         ": unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html");
+      request.output.empty() ? FileFormat::GraphML : outputFormatOf(request.output);
   const grv::Plugin* information = grv::PluginLister::pluginInformation(request.pluginName);
   if (information == nullptr)
-    fail("no plug-in named \"" + request.pluginName +
-         "\"; loaded plug-ins: " + joined(grv::PluginLister::availablePlugins()));
+    usage("no plug-in named \"" + request.pluginName +
+          "\"; loaded plug-ins: " + joined(grv::PluginLister::availablePlugins()));
+
+  // Every output is checked, and its temporary file made, before the input is read: a run that
+  // could not be written costs nothing, and no output is replaced unless all can be.
+  // Standard output carries one thing: the legend when it goes there, else the graph.
+  OutputTransaction outputs;
+  const std::string graphPath = request.output.empty() ? "-" : request.output;
+  std::optional<std::size_t> graphOutput;
+  if (!request.output.empty() || request.legend != "-") graphOutput = outputs.add(graphPath, "-o");
+  std::optional<std::size_t> legendOutput;
+  if (!request.legend.empty()) legendOutput = outputs.add(request.legend, "--legend");
+  std::string error;
+  if (!outputs.open(error)) fail(error);
 
   const std::string input = request.input.empty() ? bundledExample() : request.input;
   GraphDocument document;
-  std::string error;
   if (!readGraphFile(input, document, error, request.limits)) fail(error);
   for (const std::string& warning : document.warnings)
     std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
@@ -434,8 +436,8 @@ int apply(const ApplyOptions& request) {
   const std::unique_ptr<grv::ColorAlgorithm> algorithm =
       grv::PluginLister::create<grv::ColorAlgorithm>(request.pluginName, &context);
   if (algorithm == nullptr)
-    fail("\"" + request.pluginName + "\" is a plug-in of the category \"" +
-         information->category() + "\"; apply runs colouring plug-ins only");
+    usage("\"" + request.pluginName + "\" is a plug-in of the category \"" +
+          information->category() + "\"; apply runs colouring plug-ins only");
 
   algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
   MeasureMeaning meaning;
@@ -443,10 +445,13 @@ int apply(const ApplyOptions& request) {
     applyParameter(assignment, *algorithm, document, dataSet, meaning);
   requireMeasures(*algorithm, graph, dataSet);
 
-  const bool onNodes = dataSetValue(dataSet, "nodes", true);
-  const bool onEdges = dataSetValue(dataSet, "edges", false);
+  // The kinds the measure is prepared (and binned) for: those a plug-in's "nodes" and "edges"
+  // switches ask for, the nodes alone for one without them. What is written afterwards is what
+  // the run wrote, whatever it was asked.
+  const bool forNodes = dataSetValue(dataSet, "nodes", true);
+  const bool forEdges = dataSetValue(dataSet, "edges", false);
   grv::DoubleProperty* metric =
-      measureForRun(document, *algorithm, request, onNodes, onEdges, dataSet, meaning);
+      measureForRun(document, *algorithm, request, forNodes, forEdges, dataSet, meaning);
 
   algorithm->graph = &graph;
   algorithm->dataSet = &dataSet;
@@ -456,12 +461,11 @@ int apply(const ApplyOptions& request) {
   if (!algorithm->check(refusal))
     fail(request.pluginName + " does not accept " + input +
          (refusal.empty() ? std::string() : ": " + refusal));
+  const ResultRecorder recorder(*result);
   if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
-
-  grv::ColorProperty* source = propertyInput<grv::ColorProperty>(*algorithm, dataSet);
-  const std::string sourceName = source != nullptr ? source->getName() : std::string();
-  recordResult(document, request.resultName, sourceName, Domain::Node, onNodes);
-  recordResult(document, request.resultName, sourceName, Domain::Edge, onEdges);
+  recorder.record(document, request.resultName);
+  const bool onNodes = recorder.wrote(Domain::Node);
+  const bool onEdges = recorder.wrote(Domain::Edge);
 
   Legend legend;
   legend.title = meaning.title;
@@ -473,15 +477,14 @@ int apply(const ApplyOptions& request) {
   legend.gradient = madeGradient(*algorithm, dataSet);
   const ResultStyle style{request.resultName, onNodes, onEdges};
 
-  if (!request.output.empty()) {
-    const PictureOptions picture{input, request.layout, request.allowLocalFiles};
-    writeOutput(request.output, outputFormat, document, input, style, legend,
-                metric != nullptr ? metric->getName() : std::string(), picture);
-  } else if (request.legend != "-") {
-    // Standard output carries one thing: the legend when it goes there, else the graph.
-    if (!writeGraphML(document, stdout, error)) fail("standard output: " + error);
-  }
-  if (!request.legend.empty()) writeLegend(request.legend, legend.rows);
+  const PictureOptions picture{input, request.layout, request.allowLocalFiles};
+  if (graphOutput && !writeGraph(outputFormat, document, input, style, legend,
+                                 metric != nullptr ? metric->getName() : std::string(), picture,
+                                 outputs.stream(*graphOutput), error))
+    fail(shownName(graphPath) + ": " + error);
+  if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
+    fail(shownName(request.legend) + ": " + error);
+  if (!outputs.commit(error)) fail(error);
   return 0;
 }
 
@@ -493,6 +496,9 @@ int runApply(const ApplyOptions& request) {
   } catch (const CommandFailure& failure) {
     std::fprintf(stderr, "grivane: %s\n", failure.message.c_str());
     return 1;
+  } catch (const UsageError& failure) {
+    std::fprintf(stderr, "grivane: %s\n", failure.what());
+    return 2;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "grivane: %s\n", failure.what());
     return 1;
@@ -502,14 +508,15 @@ int runApply(const ApplyOptions& request) {
 void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   CLI::App* apply = parent.add_subcommand("apply", "colour a graph file with a plug-in");
   auto options = std::make_shared<ApplyOptions>();
-  auto seed = std::make_shared<unsigned int>(0);
+  // Taken as text and read here, so that a bad value gets the command's own message.
+  auto seedText = std::make_shared<std::string>();
   apply->add_option("NAME", options->pluginName, "plug-in name")->required();
   apply->add_option("INPUT", options->input,
                     "GraphML (.graphml) or DOT (.dot, .gv) file; the bundled example if omitted");
-  apply->add_option(
+  CLI::Option* outputOption = apply->add_option(
       "-o,--output", options->output,
-      "output file: .graphml, .dot, .gv, .svg, .png or .html; GraphML on standard output "
-      "if omitted");
+      "output file: .graphml, .dot, .gv, .svg, .png or .html; GraphML on standard output if "
+      "omitted");
   apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
   apply->add_option("--measure", options->measure,
@@ -522,8 +529,10 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       ->capture_default_str();
   apply->add_option("--result", options->resultName, "name of the result colour property")
       ->capture_default_str();
-  CLI::Option* seedOption = apply->add_option(
-      "--seed", *seed, "pin the random generators, for repeatable colours and communities");
+  CLI::Option* seedOption =
+      apply->add_option("--seed", *seedText,
+                        "pin the random generators, for repeatable colours and communities (0 to "
+                        "4294967295)");
   apply->add_option("--legend", options->legend,
                     "write the legend as CSV to this file, or to standard output with -");
   apply
@@ -541,9 +550,19 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       ->add_option("--max-depth", options->limits.maxDepth,
                    "refuse an input nesting markup or graphs deeper than this; 0: no limit")
       ->capture_default_str();
-  apply->callback([options, seed, seedOption, bins, binsOption, &run] {
-    if (seedOption->count() > 0) options->seed = *seed;
+  apply->callback([apply, options, seedText, seedOption, bins, binsOption, outputOption, &run] {
+    refuseEmptyValues(*apply);
+    if (seedOption->count() > 0) options->seed = parseUnsigned("--seed", *seedText);
     if (binsOption->count() > 0) options->bins = *bins;
+    if (!options->measure.empty() && findMeasure(options->measure) == nullptr)
+      throw UsageError("--measure " + options->measure + ": expected one of " + measureNames());
+    if (outputOption->count() > 0 && outputFormatOf(options->output) == FileFormat::Unknown)
+      throw UsageError(
+          "-o " + options->output +
+          ": unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html");
+    for (const std::string& assignment : options->parameters)
+      if (assignment.find('=') == std::string::npos || assignment.front() == '=')
+        throw UsageError("--param " + assignment + ": expected NAME=VALUE");
     run = [options] { return runApply(*options); };
   });
 }

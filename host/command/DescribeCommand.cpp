@@ -10,6 +10,8 @@
 #include <grivane/PluginLister.h>
 #include <grivane/TypeName.h>
 
+#include "command/UsageError.h"
+
 namespace grvhost {
 
 int runDescribe(const DescribeOptions& options) {
@@ -17,7 +19,7 @@ int runDescribe(const DescribeOptions& options) {
   const grv::Plugin* plugin = grv::PluginLister::pluginInformation(name);
   if (plugin == nullptr) {
     std::cerr << "grivane: no plug-in named \"" << name << "\"\n";
-    return 1;
+    return 2;
   }
   std::cout << "name:              " << plugin->name() << "\n"
             << "category:          " << plugin->category() << "\n"
@@ -43,7 +45,10 @@ void addDescribeCommand(CLI::App& parent, std::function<int()>& run) {
   CLI::App* describe = parent.add_subcommand("describe", "show one plug-in and its parameters");
   auto options = std::make_shared<DescribeOptions>();
   describe->add_option("NAME", options->pluginName, "plug-in name")->required();
-  describe->callback([options, &run] { run = [options] { return runDescribe(*options); }; });
+  describe->callback([describe, options, &run] {
+    refuseEmptyValues(*describe);
+    run = [options] { return runDescribe(*options); };
+  });
 }
 
 }  // namespace grvhost

@@ -14,7 +14,8 @@ struct DescribeOptions {
   std::string pluginName;
 };
 
-// Shows one plug-in with its parameters; 1 with a message when no plug-in has that name.
+// Shows one plug-in with its parameters; 2 (a usage error) with a message when no plug-in has
+// that name.
 int runDescribe(const DescribeOptions& options);
 
 // Adds the `describe` subcommand with its options; once it is parsed, `run` runs it.

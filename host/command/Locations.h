@@ -5,8 +5,9 @@
 
 namespace grvhost {
 
-// Where the command finds what ships with it: the installed location beside the executable when
-// there is one, else the build tree it was built in.
+// Where the command finds what ships with it, relative to its own executable: the build tree
+// lays these out as the install does, so the same places hold in both, and nothing outside the
+// command's own tree is ever searched. Empty when the executable's location cannot be read.
 std::string defaultPluginDirectory();
 std::string bundledExample();
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/TemporaryFiles.h"
+
 namespace grvhost {
 
 namespace {
@@ -27,36 +29,43 @@ void AtomicOutputFile::discard() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
   if (!temporary.empty()) unlink(temporary.c_str());
+  TemporaryFiles::forget(temporarySlot);
+  temporarySlot = -1;
   temporary.clear();
 }
 
-bool AtomicOutputFile::open(const std::string& path, std::string& error) {
+bool AtomicOutputFile::open(const std::string& path, std::string& error,
+                            const std::string& shownName) {
   discard();
   destination = path;
+  shown = shownName.empty() ? path : shownName;
   std::vector<char> name(path.begin(), path.end());
   const char suffix[] = ".tmp-XXXXXX";
   name.insert(name.end(), suffix, suffix + sizeof suffix);
   const int descriptor = mkstemp(name.data());
   if (descriptor < 0) {
-    error = path + ": cannot write: " + std::strerror(errno);
+    error = shown + ": cannot write: " + std::strerror(errno);
     return false;
   }
   temporary = name.data();
+  temporarySlot = TemporaryFiles::remember(temporary);
   struct stat existing {};
-  const mode_t mode = stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
+  const bool replacing = stat(path.c_str(), &existing) == 0;
+  const mode_t mode = replacing ? existing.st_mode & 07777 : newFileMode();
+  // Replacing another user's file (as root) keeps it theirs; refused, the file becomes ours.
+  if (replacing && fchown(descriptor, existing.st_uid, existing.st_gid) != 0) errno = 0;
   if (fchmod(descriptor, mode) != 0 || (file = fdopen(descriptor, "wb")) == nullptr) {
-    error = path + ": cannot write: " + std::strerror(errno);
+    error = shown + ": cannot write: " + std::strerror(errno);
     close(descriptor);
-    unlink(temporary.c_str());
-    temporary.clear();
+    discard();
     return false;
   }
   return true;
 }
 
-bool AtomicOutputFile::commit(std::string& error) {
+bool AtomicOutputFile::finish(std::string& error) {
   if (file == nullptr) {
-    error = destination + ": cannot write: the file is not open";
+    error = shown + ": cannot write: the file is not open";
     return false;
   }
   bool written = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
@@ -66,17 +75,30 @@ bool AtomicOutputFile::commit(std::string& error) {
     reason = errno;
   }
   file = nullptr;
-  if (written && std::rename(temporary.c_str(), destination.c_str()) != 0) {
-    written = false;
-    reason = errno;
-  }
   if (!written) {
-    error = destination + ": cannot write: " + std::strerror(reason);
+    error = shown + ": cannot write: " + std::strerror(reason != 0 ? reason : EIO);
     discard();
     return false;
   }
+  return true;
+}
+
+bool AtomicOutputFile::replace(std::string& error) {
+  if (temporary.empty() || file != nullptr) {
+    error = shown + ": cannot write: the file is not finished";
+    return false;
+  }
+  if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
+    error = shown + ": cannot write: " + std::strerror(errno);
+    discard();
+    return false;
+  }
+  TemporaryFiles::forget(temporarySlot);
+  temporarySlot = -1;
   temporary.clear();
   return true;
 }
+
+bool AtomicOutputFile::commit(std::string& error) { return finish(error) && replace(error); }
 
 }  // namespace grvhost

@@ -7,8 +7,10 @@
 namespace grvhost {
 
 // An output written beside its destination under a temporary name and renamed over it only when
-// complete, so an existing file is never left truncated or half-written. Dropped uncommitted,
-// the temporary file is removed.
+// complete, so an existing file is never left truncated or half-written. The temporary file
+// takes the destination's mode and owner; dropped uncommitted, or when the process is stopped by
+// a signal, it is removed. The destination must be the file itself, not a symbolic link to it
+// (OutputTransaction resolves links).
 class AtomicOutputFile {
  public:
   AtomicOutputFile() = default;
@@ -16,17 +18,24 @@ class AtomicOutputFile {
   AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
   ~AtomicOutputFile();
 
-  // False with a message naming `path` when the temporary file cannot be made.
-  bool open(const std::string& path, std::string& error);
+  // False with a message naming `shownName` (default: `path`) when the temporary file cannot be
+  // made.
+  bool open(const std::string& path, std::string& error, const std::string& shownName = "");
   std::FILE* stream() const { return file; }
-  // Flushes, syncs and renames into place; false with a message when any of it fails.
+  // Flushes, syncs and closes the temporary file; false with a message when any of it fails.
+  bool finish(std::string& error);
+  // Renames the finished temporary file over the destination.
+  bool replace(std::string& error);
+  // finish() then replace().
   bool commit(std::string& error);
-
- private:
+  // Removes the temporary file, if any.
   void discard();
 
+ private:
   std::string destination;
+  std::string shown;
   std::string temporary;
+  int temporarySlot = -1;
   std::FILE* file = nullptr;
 };
 

@@ -64,10 +64,11 @@ case $mode in
     for own in tests bench; do
       [ ! -e "$work/build/grivane/$own" ] || fail "the including project got the framework's $own"
     done
-    grivane=$work/build/grivane/host/grivane
-    plugin=$work/build/plugins/libonecolour-5.1.0.so
+    # The framework's build lays out the command and its plug-ins as they are installed.
+    grivane=$work/build/bin/grivane
+    plugin=$work/build/lib/grivane-5.1/plugins/libonecolour-5.1.0.so
     plugin_dirs=()
-    builtin_dir=$work/build/plugins/
+    builtin_dir=$work/build/lib/grivane-5.1/plugins/
     ;;
   *)
     fail "unknown mode"
