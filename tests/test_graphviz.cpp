@@ -51,8 +51,9 @@ class GraphvizFiles : public ::testing::Test {
   TemporaryDirectory directory;
 };
 
+// The seed is pinned so that two runs on one graph give the same colours.
 std::vector<std::string> applyTo(const std::string& input, const std::string& output) {
-  return {"apply", "Tintspread", input, "--measure", "degree", "-o", output};
+  return {"apply", "Tintspread", input, "--measure", "degree", "--seed", "1", "-o", output};
 }
 
 const char clusterFile[] =
