@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include <grivane/PluginContext.h>
 #include <grivane/PluginLister.h>
 
+#include "ProcessMemory.h"
 #include "document/GraphDocument.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
@@ -24,21 +24,6 @@ namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A field of /proc/self/status, in bytes.
-long long statusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long long kilobytes = 0;
-  while (status >> key) {
-    if (key == field + ":") {
-      status >> kilobytes;
-      return kilobytes * 1024;
-    }
-    status.ignore(1 << 10, '\n');
-  }
-  return -1;
 }
 
 }  // namespace

@@ -18,24 +18,7 @@
 #include <grivane/PluginContext.h>
 #include <grivane/PluginLister.h>
 
-namespace {
-
-// A field of /proc/self/status, in bytes.
-long long statusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long long kilobytes = 0;
-  while (status >> key) {
-    if (key == field + ":") {
-      status >> kilobytes;
-      return kilobytes * 1024;
-    }
-    status.ignore(1 << 10, '\n');
-  }
-  return -1;
-}
-
-}  // namespace
+#include "ProcessMemory.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -2,9 +2,11 @@
 #define GRIVANE_TESTS_COMMANDPROCESS_H
 
 // Runs a program as a user would, in a directory of the test's choosing, with standard input
-// from /dev/null and standard output and error captured in files, every signal at its default.
+// from /dev/null and standard output and error captured in files, every signal at its default
+// and any variables the test adds to its environment.
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,10 +26,12 @@ struct Outcome {
 };
 
 // Starts `program` in `directory`; standard output goes to `outPath` and error to `errPath`.
+// `environment` holds NAME=value entries that take precedence over the inherited ones.
 // Returns the process id, or -1.
 inline pid_t startProcess(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& directory, const std::string& outPath,
-                          const std::string& errPath) {
+                          const std::string& errPath,
+                          const std::vector<std::string>& environment = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -50,12 +54,19 @@ inline pid_t startProcess(const std::string& program, const std::vector<std::str
   std::vector<char*> argv;
   for (std::string& argument : all_arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // The first of duplicate names is the one getenv finds, so the additions go first.
+  std::vector<std::string> variables(environment);
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    variables.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   char* current = get_current_dir_name();
   const std::string cwd = current != nullptr ? current : ".";
   std::free(current);
   pid_t child = -1;
   if (chdir(directory.c_str()) == 0) {
-    if (posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+    if (posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
       child = -1;
     if (chdir(cwd.c_str()) != 0) child = -1;
   }
@@ -72,12 +83,14 @@ inline int waitForProcess(pid_t child) {
 
 // Runs `program` to its end in `directory`; `outPath` defaults to a file of that directory.
 inline Outcome runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& directory, std::string outPath = "") {
+                          const std::string& directory, std::string outPath = "",
+                          const std::vector<std::string>& environment = {}) {
   const bool captured = outPath.empty();
   if (captured) outPath = directory + "/.stdout";
   const std::string errPath = directory + "/.stderr";
   Outcome outcome;
-  outcome.status = waitForProcess(startProcess(program, arguments, directory, outPath, errPath));
+  outcome.status =
+      waitForProcess(startProcess(program, arguments, directory, outPath, errPath, environment));
   if (captured) outcome.out = readFile(outPath);
   outcome.err = readFile(errPath);
   return outcome;

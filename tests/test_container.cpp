@@ -573,6 +573,29 @@ std::vector<Operation> sparseUntilTheMapGrows() {
   }
 }
 
+// Makes `change` fail at each of its allocations in turn until it succeeds, checking after each
+// failure that the container reads as before up to `probedUpTo`; `failed` counts the failures.
+template <typename CHANGE>
+void failEachAllocation(grv::MutableContainer<grv::Color>& container, unsigned int probedUpTo,
+                        const CHANGE& change, int& failed) {
+  std::vector<grv::Color> before;
+  for (unsigned int i = 0; i <= probedUpTo; ++i) before.push_back(container.get(i));
+  const unsigned int count = container.numberOfNonDefaultValues();
+  for (long allowed = 0;; ++allowed) {
+    failingAllocation = allowed;
+    try {
+      change();
+      failingAllocation = -1;
+      return;
+    } catch (const std::bad_alloc&) {
+      ++failed;
+    }
+    EXPECT_EQ(container.numberOfNonDefaultValues(), count);
+    for (unsigned int i = 0; i <= probedUpTo; ++i)
+      ASSERT_EQ(container.get(i), before[i]) << "index " << i << " after failure " << failed;
+  }
+}
+
 TEST(ContainerMemory, FailedAllocationsLoseNothing) {
   const std::vector<FailureCase> failures = {
       {"first value", 0.25, {}, set(5, 1)},
@@ -600,24 +623,9 @@ TEST(ContainerMemory, FailedAllocationsLoseNothing) {
 
     grv::MutableContainer<grv::Color> container(grv::Color(), failure.ratio);
     build(container);
-    std::vector<grv::Color> before;
-    for (unsigned int i = 0; i <= probedUpTo; ++i) before.push_back(container.get(i));
-    const unsigned int count = container.numberOfNonDefaultValues();
-
     int failed = 0;
-    for (long allowed = 0;; ++allowed) {
-      failingAllocation = allowed;
-      try {
-        apply(container, failure.operation);
-        failingAllocation = -1;
-        break;
-      } catch (const std::bad_alloc&) {
-        ++failed;
-      }
-      EXPECT_EQ(container.numberOfNonDefaultValues(), count);
-      for (unsigned int i = 0; i <= probedUpTo; ++i)
-        ASSERT_EQ(container.get(i), before[i]) << "index " << i << " after failure " << failed;
-    }
+    ASSERT_NO_FATAL_FAILURE(failEachAllocation(
+        container, probedUpTo, [&] { apply(container, failure.operation); }, failed));
     EXPECT_GT(failed, 0);
     const Access::Snapshot expected = Access::snapshot(reference);
     const Access::Snapshot actual = Access::snapshot(container);
@@ -661,24 +669,9 @@ TEST(ContainerMemory, FailedBatchLosesNothing) {
     }
     batch(reference);
     const unsigned int probedUpTo = indexes.back() + 100;
-    std::vector<grv::Color> before;
-    for (unsigned int i = 0; i <= probedUpTo; ++i) before.push_back(container.get(i));
-    const unsigned int count = container.numberOfNonDefaultValues();
-
     int failed = 0;
-    for (long allowed = 0;; ++allowed) {
-      failingAllocation = allowed;
-      try {
-        batch(container);
-        failingAllocation = -1;
-        break;
-      } catch (const std::bad_alloc&) {
-        ++failed;
-      }
-      EXPECT_EQ(container.numberOfNonDefaultValues(), count);
-      for (unsigned int i = 0; i <= probedUpTo; ++i)
-        ASSERT_EQ(container.get(i), before[i]) << "index " << i << " after failure " << failed;
-    }
+    ASSERT_NO_FATAL_FAILURE(failEachAllocation(
+        container, probedUpTo, [&] { batch(container); }, failed));
     EXPECT_GT(failed, 0);
     EXPECT_EQ(container.numberOfNonDefaultValues(), reference.numberOfNonDefaultValues());
     for (unsigned int i = 0; i <= probedUpTo; ++i) ASSERT_EQ(container.get(i), reference.get(i));

@@ -15,7 +15,7 @@
 
 #include <sys/stat.h>
 
-#include "CommandRunner.h"
+#include "CommandProcess.h"
 #include "TestFiles.h"
 
 using ::testing::ContainsRegex;
@@ -28,18 +28,20 @@ class GraphvizFiles : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(directory.path.empty()); }
   std::string file(const std::string& name) const { return directory.file(name); }
-  CommandOutcome grivane(const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment = {}) const {
-    return runCommand(directory.path, GRIVANE_COMMAND, arguments, environment);
+  Outcome grivane(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {}) const {
+    return runProcess(GRIVANE_COMMAND, arguments, directory.path, "", environment);
   }
-  CommandOutcome run(const std::string& program, const std::vector<std::string>& arguments) const {
-    return runCommand(directory.path, program, arguments);
+  Outcome run(const std::string& program, const std::vector<std::string>& arguments) const {
+    return runProcess(program, arguments, directory.path);
   }
-  // The names in the directory, sorted, one a line.
+  // The names in the directory but the captured output, sorted, one a line.
   std::string listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory.path))
-      names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path)) {
+      const std::string name = entry.path().filename().string();
+      if (name != ".stdout" && name != ".stderr") names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     std::string joined;
     for (const std::string& name : names) joined += name + "\n";
@@ -67,19 +69,19 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   writeFile(file("empty.gv"), "digraph { a [label=\"\"]; c; a -> c }\n");
 
   ASSERT_EQ(grivane(applyTo("latin1.gv", "latin1.out.gv")).status, 0);
-  const CommandOutcome latin1 = run(GRIVANE_DOT, {"-Tcanon", "latin1.out.gv"});
+  const Outcome latin1 = run(GRIVANE_DOT, {"-Tcanon", "latin1.out.gv"});
   EXPECT_EQ(latin1.status, 0) << latin1.err;
   EXPECT_THAT(latin1.out, HasSubstr("label=caf\xc3\xa9")) << "Latin-1 text arrives as UTF-8";
   EXPECT_THAT(latin1.out, HasSubstr("charset=\"UTF-8\""));
   ASSERT_EQ(grivane(applyTo("latin1.gv", "latin1.graphml")).status, 0);
-  const CommandOutcome networkx =
+  const Outcome networkx =
       run(GRIVANE_PYTHON3, {"-c",
                             "import networkx as nx\n"
                             "print(nx.read_graphml('latin1.graphml').nodes['a']['label'])"});
   EXPECT_EQ(networkx.out, "caf\xc3\xa9\n") << networkx.err;
 
   ASSERT_EQ(grivane(applyTo("cluster.gv", "cluster.out.gv")).status, 0);
-  const CommandOutcome cluster = run(GRIVANE_DOT, {"-Tcanon", "cluster.out.gv"});
+  const Outcome cluster = run(GRIVANE_DOT, {"-Tcanon", "cluster.out.gv"});
   EXPECT_EQ(cluster.status, 0) << cluster.err;
   EXPECT_THAT(cluster.out, ContainsRegex("subgraph cluster_a \\{\n\t\tgraph \\[color=blue,\n"
                                          "\t\t\tlabel=\"Cluster A\""));
@@ -90,7 +92,7 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   EXPECT_EQ(readFile(file("cluster.again.gv")), readFile(file("cluster.out.gv")));
 
   ASSERT_EQ(grivane(applyTo("empty.gv", "empty.out.gv")).status, 0);
-  const CommandOutcome empty = run(GRIVANE_DOT, {"-Tsvg", "empty.out.gv"});
+  const Outcome empty = run(GRIVANE_DOT, {"-Tsvg", "empty.out.gv"});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_THAT(empty.out, Not(HasSubstr(">a</text>"))) << "label=\"\" hides the name";
   EXPECT_THAT(empty.out, HasSubstr(">c</text>"));
@@ -98,7 +100,7 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
 
 TEST_F(GraphvizFiles, GraphMLSaysInOneLineWhatItCannotHold) {
   writeFile(file("cluster.gv"), clusterFile);
-  const CommandOutcome outcome = grivane(applyTo("cluster.gv", "cluster.graphml"));
+  const Outcome outcome = grivane(applyTo("cluster.gv", "cluster.graphml"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err,
             "grivane: warning: cluster.gv: GraphML has no place for subgraphs: 2 subgraphs (1 of "
@@ -135,7 +137,7 @@ TEST_F(GraphvizFiles, BadDotIsOneErrorNamingFileAndLine) {
   for (const auto& bad : cases) {
     std::vector<std::string> arguments = applyTo(bad.arguments[0], "out.gv");
     arguments.insert(arguments.end(), bad.arguments.begin() + 1, bad.arguments.end());
-    const CommandOutcome outcome = grivane(arguments);
+    const Outcome outcome = grivane(arguments);
     EXPECT_EQ(outcome.status, 1) << bad.arguments[0];
     EXPECT_THAT(outcome.err, ContainsRegex(bad.message)) << bad.arguments[0];
     EXPECT_EQ(readFile(file("out.gv")), "an earlier result") << bad.arguments[0];
@@ -152,7 +154,7 @@ TEST_F(GraphvizFiles, BadDotIsOneErrorNamingFileAndLine) {
 TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
   writeFile(file("small.gv"), "graph { a -- b; b -- c; c -- a }\n");
 
-  const CommandOutcome retried =
+  const Outcome retried =
       grivane(applyTo("small.gv", "retried.svg"), {"GRIVANE_TEST_CRASH_RENDERING=ours"});
   EXPECT_EQ(retried.status, 0) << retried.err;
   EXPECT_EQ(retried.err,
@@ -162,7 +164,7 @@ TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
 
   for (const char* output : {"out.svg", "out.png"}) {
     writeFile(file(output), "an earlier result");
-    const CommandOutcome crashed =
+    const Outcome crashed =
         grivane(applyTo("small.gv", output), {"GRIVANE_TEST_CRASH_RENDERING=always"});
     EXPECT_EQ(crashed.status, 1);
     EXPECT_THAT(crashed.err, ContainsRegex(std::string("\ngrivane: ") + output +
@@ -172,7 +174,7 @@ TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
   }
   // The interactive view takes its positions from the same contained layout.
   writeFile(file("out.html"), "an earlier result");
-  const CommandOutcome view =
+  const Outcome view =
       grivane(applyTo("small.gv", "out.html"), {"GRIVANE_TEST_CRASH_RENDERING=always"});
   EXPECT_EQ(view.status, 1);
   EXPECT_THAT(view.err, ContainsRegex("\ngrivane: out.html: cannot lay the graph out: Graphviz's "
@@ -184,12 +186,12 @@ TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
 
 TEST_F(GraphvizFiles, TheLayoutEngineCanBeChosen) {
   writeFile(file("small.gv"), "digraph { a -> b; b -> c }\n");
-  const CommandOutcome chosen = grivane({"apply", "Tintspread", "small.gv", "--measure", "degree",
-                                         "-o", "out.svg", "--layout", "dot"});
+  const Outcome chosen = grivane({"apply", "Tintspread", "small.gv", "--measure", "degree", "-o",
+                                  "out.svg", "--layout", "dot"});
   EXPECT_EQ(chosen.status, 0) << chosen.err;
   EXPECT_THAT(readFile(file("out.svg")), HasSubstr("<svg"));
-  const CommandOutcome unknown = grivane({"apply", "Tintspread", "small.gv", "--measure", "degree",
-                                          "-o", "out.svg", "--layout", "magic"});
+  const Outcome unknown = grivane({"apply", "Tintspread", "small.gv", "--measure", "degree", "-o",
+                                   "out.svg", "--layout", "magic"});
   EXPECT_NE(unknown.status, 0);
   EXPECT_THAT(unknown.err, HasSubstr("--layout"));
 }
@@ -221,7 +223,7 @@ TEST_F(GraphvizFiles, PicturesDrawNoLocalFileUnlessAllowed) {
             "  a -- b -- c;\n"
             "}\n");
 
-  const CommandOutcome refused = grivane(applyTo("in/images.gv", "refused.png"));
+  const Outcome refused = grivane(applyTo("in/images.gv", "refused.png"));
   EXPECT_EQ(refused.status, 0) << refused.err;
   EXPECT_EQ(refused.err,
             "grivane: warning: in/images.gv: node attribute image names a local file, which "
@@ -235,7 +237,7 @@ TEST_F(GraphvizFiles, PicturesDrawNoLocalFileUnlessAllowed) {
 
   std::vector<std::string> allowing = applyTo("in/images.gv", "allowed.png");
   allowing.push_back("--allow-local-files");
-  const CommandOutcome allowed = grivane(allowing);
+  const Outcome allowed = grivane(allowing);
   EXPECT_EQ(allowed.status, 0) << allowed.err;
   EXPECT_GT(pixelsOf(file("allowed.png"), magenta), 2 * 1000) << "both pictures of the input's "
                                                                  "directory are drawn";
