@@ -257,7 +257,7 @@ struct LaterEnd {
 
 // Below this size a file is parsed whole; above it, a piece at a time.
 constexpr std::size_t wholeBelow = std::size_t(8) << 20;
-constexpr std::size_t pieceBytes = std::size_t(1) << 20;
+constexpr std::size_t pieceBytes = std::size_t(512) << 10;
 
 // An element child of a graph as the reader takes it: what it is and, for a node or an edge, its
 // names (the node's id, or the edge's source and target) with their hashes, listed ahead of the
@@ -318,47 +318,47 @@ struct Piece {
   bool ready = false;
 };
 
-// Parses the pieces of a text ahead of their reading, on threads of its own, at most `slots`
-// pieces parsed and not yet read; the reader takes them in the order of the text, and parses a
-// piece itself when no thread has taken it yet. A piece's failure reaches the reader when it
-// takes that piece, so that the first failure in the order of the text is the one it meets.
+// Parses the pieces of a text ahead of their reading, on threads of its own; the reader takes
+// them in the order of the text. Piece k is parsed by thread k mod threads into place k mod
+// places, so that each place is parsed by one thread only and its tree's memory, freed, goes
+// back to where that thread takes memory from for the next tree. At most `places` pieces are
+// parsed and not yet read. Without threads the reader parses each piece itself when it takes it.
+// A piece's failure reaches the reader when it takes that piece, so that the first failure in
+// the order of the text is the one it meets.
 class PieceQueue {
  public:
   PieceQueue(const PieceQueue&) = delete;
   PieceQueue& operator=(const PieceQueue&) = delete;
+  // `places` is a multiple of `threads`.
   PieceQueue(std::vector<std::pair<std::size_t, std::size_t>> bounds,
-             std::function<void(Piece&)> parse, unsigned int threads, std::size_t slots)
-      : bounds(std::move(bounds)), parse(std::move(parse)), pieces(slots) {
+             std::function<void(Piece&)> parse, unsigned int threads, std::size_t places)
+      : bounds(std::move(bounds)), parse(std::move(parse)), pieces(places) {
     workers.reserve(threads);
-    // A thread that cannot be started leaves its share to the others and to the reader.
     try {
       for (unsigned int index = 0; index < threads; ++index)
-        workers.emplace_back([this] { work(); });
+        workers.emplace_back([this, index, threads] { work(index, threads); });
     } catch (const std::system_error&) {
+      // Without all of its threads the reader parses every piece itself.
+      stop();
+      workers.clear();
+      stopping = false;
+    } catch (...) {
+      stop();
+      throw;
     }
   }
-  ~PieceQueue() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-    }
-    changed.notify_all();
-    for (std::thread& worker : workers) worker.join();
-  }
+  ~PieceQueue() { stop(); }
 
   std::size_t size() const { return bounds.size(); }
   // The next piece in the order of the text, parsed; throws what its parse threw.
   Piece& next() {
-    std::unique_lock<std::mutex> lock(mutex);
     Piece& piece = pieces[taken % pieces.size()];
-    if (claimed == taken) {
-      ++claimed;
-      lock.unlock();
+    if (workers.empty()) {
       run(taken);
-      lock.lock();
-      piece.ready = true;
+    } else {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return piece.ready; });
     }
-    changed.wait(lock, [&] { return piece.ready; });
     if (piece.failure) std::rethrow_exception(piece.failure);
     return piece;
   }
@@ -366,26 +366,33 @@ class PieceQueue {
   void done() {
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      Piece& piece = pieces[taken % pieces.size()];
-      piece.ready = false;
+      pieces[taken % pieces.size()].ready = false;
       ++taken;
     }
     changed.notify_all();
   }
 
  private:
-  void work() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] {
-        return stopping || claimed == bounds.size() || claimed < taken + pieces.size();
-      });
-      if (stopping || claimed == bounds.size()) return;
-      const std::size_t index = claimed++;
-      lock.unlock();
+  void stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workers) worker.join();
+  }
+  void work(std::size_t first, std::size_t step) {
+    for (std::size_t index = first; index < bounds.size(); index += step) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stopping || index < taken + pieces.size(); });
+        if (stopping) return;
+      }
       run(index);
-      lock.lock();
-      pieces[index % pieces.size()].ready = true;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        pieces[index % pieces.size()].ready = true;
+      }
       changed.notify_all();
     }
   }
@@ -408,8 +415,7 @@ class PieceQueue {
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;
-  // Pieces taken by a thread or the reader, and those the reader has read.
-  std::size_t claimed = 0;
+  // The pieces the reader has read.
   std::size_t taken = 0;
 };
 
@@ -682,11 +688,13 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
     bounds.emplace_back(start, end);
     start = end;
   }
-  // The reader's thread parses too; one piece is parsed by it alone.
+  // Parsing a piece takes about as long as reading it: three threads keep ahead of the reader
+  // with some to spare, two pieces each. One piece is parsed by the reader alone.
   const unsigned int threads =
-      bounds.size() < 2 ? 0 : std::max(std::min(std::thread::hardware_concurrency(), 8u), 1u) - 1;
+      bounds.size() < 2 ? 0 : std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 3u);
   PieceQueue queue(
-      std::move(bounds), [this](Piece& piece) { parsePiece(piece); }, threads, threads + 2);
+      std::move(bounds), [this](Piece& piece) { parsePiece(piece); }, threads,
+      2 * std::max(threads, 1u));
   // The pieces that hold nested graphs, kept until those are read.
   std::vector<std::pair<std::string, std::unique_ptr<pugi::xml_document>>> kept;
   Progress progress("reading " + displayName, size);
