@@ -268,44 +268,35 @@ struct Child {
   Kind kind = Other;
   // Whether a graph is nested in the node or edge.
   bool nestsGraph = false;
+  // Whether its values are listed (Value); if not, they are read from the element.
+  bool valuesListed = false;
   // A missing name has no data; it is refused when the element is read, in the order of the file.
   std::string_view names[2];
   std::uint64_t hashes[2] = {0, 0};
+  const char* edgeId = "";
+  std::uint32_t firstValue = 0;
+  std::uint32_t valueCount = 0;
 };
 
-Child listedChild(const pugi::xml_node& element) {
-  Child child;
-  child.element = element;
-  const std::string_view name = localName(element.name());
-  const bool isNode = name == "node";
-  if (!isNode && name != "edge") {
-    child.kind = name == "data"        ? Child::Data
-                 : name == "hyperedge" ? Child::Hyperedge
-                                       : Child::Other;
-    return child;
-  }
-  child.kind = isNode ? Child::Node : Child::Edge;
-  const char* const roles[3] = {"id", "source", "target"};
-  for (int end = 0; end < (isNode ? 1 : 2); ++end) {
-    const pugi::xml_attribute named = element.attribute(roles[isNode ? 0 : end + 1]);
-    if (!named) continue;
-    child.names[end] = named.value();
-    child.hashes[end] = NodeIndex::hashOf(child.names[end]);
-  }
-  for (const pugi::xml_node& inner : element.children())
-    if (isElement(inner, "graph")) child.nestsGraph = true;
-  return child;
-}
+// A <data> of a node or an edge, listed with its key and, for plain text, the text and the
+// number it holds when its key is numeric.
+struct Value {
+  pugi::xml_node element;
+  std::size_t key = 0;
+  std::string_view text;
+  bool plain = false;
+  bool numberRead = false;
+  double number = 0;
+};
 
-// Lists `count` element children at most, from `from` on; returns the child after the last one.
-pugi::xml_node listChildren(pugi::xml_node from, std::size_t count, std::vector<Child>& listed) {
-  for (; from && count > 0; from = from.next_sibling()) {
-    if (from.type() != pugi::node_element) continue;
-    listed.push_back(listedChild(from));
-    --count;
+struct Listed {
+  std::vector<Child> children;
+  std::vector<Value> values;
+  void clear() {
+    children.clear();
+    values.clear();
   }
-  return from;
-}
+};
 
 // One piece of the graph's children: its text, parsed in place, and its children listed.
 struct Piece {
@@ -313,7 +304,7 @@ struct Piece {
   std::size_t end = 0;
   std::string text;
   std::unique_ptr<pugi::xml_document> xml = std::make_unique<pugi::xml_document>();
-  std::vector<Child> children;
+  Listed listed;
   std::exception_ptr failure;
   bool ready = false;
 };
@@ -534,19 +525,26 @@ class GraphMLParser {
   void readChildren(const pugi::xml_node& parent, GraphDocument& document);
   // Children of the top graph, of the whole document or of one piece of it; the graphs nested in
   // them are added to `nested`.
-  void readListed(const std::vector<Child>& children, std::vector<NestedGraph>& nested,
-                  GraphDocument& document);
+  void readListed(const Listed& listed, std::vector<NestedGraph>& nested, GraphDocument& document);
+  // What the reading takes from an element child of a graph, found on any thread; its values
+  // are added to `values`.
+  Child listedChild(const pugi::xml_node& element, std::vector<Value>& values) const;
+  // Lists `count` element children at most, from `from` on; returns the child after the last.
+  pugi::xml_node listChildren(pugi::xml_node from, std::size_t count, Listed& listed) const;
   // Depth first without recursion: a graph's nested graphs after its own children.
   void readNested(std::vector<NestedGraph>& nested, GraphDocument& document);
   // Parses a piece of the graph's children: on any thread, touching nothing but the piece.
   void parsePiece(Piece& piece) const;
-  void readNode(const Child& node, GraphDocument& document);
-  void readEdge(const Child& edge, GraphDocument& document);
+  void readNode(const Child& node, const Listed* listed, GraphDocument& document);
+  void readEdge(const Child& edge, const Listed* listed, GraphDocument& document);
   void readGraphData(const pugi::xml_node& element, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
   void growColumns(GraphDocument& document, Domain domain, std::size_t count);
-  void readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
+  // The values of a node or an edge, listed or from the element.
+  void readData(const Child& owner, const Listed* listed, Domain domain, unsigned int id,
                 GraphDocument& document);
+  void readValue(const pugi::xml_node& element, std::size_t keyIndex, const Value* listed,
+                 Domain domain, unsigned int id, GraphDocument& document);
   void finish(GraphDocument& document);
   void makeProperties(GraphDocument& document, Domain domain);
 
@@ -670,11 +668,11 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
   splitAt = head;
   splitTarget = tail;
   const pugi::xml_node graph = readRoot(xml, document);
-  std::vector<Child> before;
+  Listed before;
   listChildren(graph.first_child(), SIZE_MAX, before);
   // A node or an edge that starts no cut (after text, say): read whole, so that the graphs
   // nested in it are read where the whole parse reads them.
-  for (const Child& child : before)
+  for (const Child& child : before.children)
     if (child.kind == Child::Node || child.kind == Child::Edge) return false;
   std::vector<NestedGraph> nested;
   readListed(before, nested, document);
@@ -702,7 +700,7 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
     Piece& piece = queue.next();
     base = piece.start;
     const std::size_t nestedBefore = nested.size();
-    readListed(piece.children, nested, document);
+    readListed(piece.listed, nested, document);
     release(piece.start, piece.end);
     progress.advance(piece.end);
     if (nested.size() != nestedBefore) {
@@ -729,8 +727,8 @@ void GraphMLParser::parsePiece(Piece& piece) const {
       piece.xml->load_buffer_inplace(piece.text.data(), piece.text.size(),
                                      parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
   if (!result) throw BadCut{};
-  piece.children.clear();
-  listChildren(piece.xml->first_child(), SIZE_MAX, piece.children);
+  piece.listed.clear();
+  listChildren(piece.xml->first_child(), SIZE_MAX, piece.listed);
 }
 
 void GraphMLParser::parseWhole(char* text, GraphDocument& document) {
@@ -794,7 +792,7 @@ pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocum
 void GraphMLParser::readChildren(const pugi::xml_node& parent, GraphDocument& document) {
   std::vector<NestedGraph> nested;
   // A few thousand children at a time, so that the list stays small beside the document.
-  std::vector<Child> listed;
+  Listed listed;
   for (pugi::xml_node next = parent.first_child(); next;) {
     listed.clear();
     next = listChildren(next, 4096, listed);
@@ -803,8 +801,9 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, GraphDocument& do
   readNested(nested, document);
 }
 
-void GraphMLParser::readListed(const std::vector<Child>& children, std::vector<NestedGraph>& nested,
+void GraphMLParser::readListed(const Listed& listed, std::vector<NestedGraph>& nested,
                                GraphDocument& document) {
+  const std::vector<Child>& children = listed.children;
   // A batch of children at a time: the slots of their names fetched first, then for the ends of
   // edges the long names those slots hold, then each child read in turn.
   constexpr std::size_t batch = 32;
@@ -826,9 +825,9 @@ void GraphMLParser::readListed(const std::vector<Child>& children, std::vector<N
       case Child::Node:
       case Child::Edge:
         if (child.kind == Child::Node)
-          readNode(child, document);
+          readNode(child, &listed, document);
         else
-          readEdge(child, document);
+          readEdge(child, &listed, document);
         if (child.nestsGraph)
           for (const pugi::xml_node& inner : child.element.children())
             if (isElement(inner, "graph")) nested.push_back({inner, 4, base});
@@ -858,12 +857,15 @@ void GraphMLParser::readNested(std::vector<NestedGraph>& nested, GraphDocument& 
              graph.parent().attribute("id").value() + "\"");
     for (const pugi::xml_node& element : graph.children()) {
       if (element.type() != pugi::node_element) continue;
-      const Child child = listedChild(element);
+      std::vector<Value> unlisted;
+      const Child child = listedChild(element, unlisted);
       if (child.kind == Child::Node || child.kind == Child::Edge) {
+        Listed values;
+        values.values = std::move(unlisted);
         if (child.kind == Child::Node)
-          readNode(child, document);
+          readNode(child, &values, document);
         else
-          readEdge(child, document);
+          readEdge(child, &values, document);
         if (child.nestsGraph)
           for (const pugi::xml_node& inner : element.children())
             if (isElement(inner, "graph")) nested.push_back({inner, level + 2, graphBase});
@@ -875,7 +877,7 @@ void GraphMLParser::readNested(std::vector<NestedGraph>& nested, GraphDocument& 
   nested.clear();
 }
 
-void GraphMLParser::readNode(const Child& node, GraphDocument& document) {
+void GraphMLParser::readNode(const Child& node, const Listed* listed, GraphDocument& document) {
   const pugi::xml_node& element = node.element;
   if (node.names[0].data() == nullptr) fail(element, "a <node> without an id");
   if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
@@ -885,10 +887,10 @@ void GraphMLParser::readNode(const Child& node, GraphDocument& document) {
   if (!nodeById.insert(document.nodeIds.back(), id, node.hashes[0]))
     fail(element, "a second node with the id \"" + document.nodeIds.back() + "\"");
   growColumns(document, Domain::Node, id + 1);
-  readData(element, Domain::Node, id, document);
+  readData(node, listed, Domain::Node, id, document);
 }
 
-void GraphMLParser::readEdge(const Child& edge, GraphDocument& document) {
+void GraphMLParser::readEdge(const Child& edge, const Listed* listed, GraphDocument& document) {
   const pugi::xml_node& element = edge.element;
   if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
   const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
@@ -903,7 +905,7 @@ void GraphMLParser::readEdge(const Child& edge, GraphDocument& document) {
     }
   }
   edgeEnds.emplace_back(ends[0], ends[1]);
-  const char* edgeName = element.attribute("id").value();
+  const char* edgeName = edge.edgeId;
   if (*edgeName != '\0') {
     // Names are stored from the first edge that has one: most files name none.
     document.edgeIds.resize(id + 1);
@@ -911,7 +913,7 @@ void GraphMLParser::readEdge(const Child& edge, GraphDocument& document) {
     checkSize(element, document.edgeIds.back().size());
   }
   growColumns(document, Domain::Edge, id + 1);
-  readData(element, Domain::Edge, id, document);
+  readData(edge, listed, Domain::Edge, id, document);
 }
 
 void GraphMLParser::readGraphData(const pugi::xml_node& element, GraphDocument& document) {
@@ -1029,10 +1031,16 @@ void GraphMLParser::growColumns(GraphDocument& document, Domain domain, std::siz
   }
 }
 
-void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
-                             GraphDocument& document) {
-  const char* what = domain == Domain::Node ? "node" : "edge";
-  for (const pugi::xml_node& element : owner.children()) {
+void GraphMLParser::readData(const Child& owner, const Listed* listed, Domain domain,
+                             unsigned int id, GraphDocument& document) {
+  if (owner.valuesListed) {
+    for (std::uint32_t index = 0; index < owner.valueCount; ++index) {
+      const Value& value = listed->values[owner.firstValue + index];
+      readValue(value.element, value.key, &value, domain, id, document);
+    }
+    return;
+  }
+  for (const pugi::xml_node& element : owner.element.children()) {
     if (element.type() != pugi::node_element) continue;
     const std::string_view name = localName(element.name());
     if (name == "port") fail(element, "ports are not supported");
@@ -1042,43 +1050,123 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     const auto found = keyById.find(keyName.value());
     if (found == keyById.end())
       fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
-    KeyUse& use = keys[found->second];
-    int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
-    if (columnIndex < 0) {
-      note(otherKindKeys, absolute(element),
-           std::string("\"") + keyName.value() + "\" for " +
-               document.graphml.keys[use.keyIndex].domain +
-               (domain == Domain::Node ? " on a node" : " on an edge"));
-      addColumn(document, domain, use, id + 1);
-      columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
-    }
-    AttributeColumn& column = document.columns(domain)[columnIndex];
-    PendingColumn& pending = (domain == Domain::Node ? pendingNodes : pendingEdges)[columnIndex];
-    if (column.present[id])
-      fail(element,
-           std::string("a second value of key \"") + keyName.value() + "\" on one " + what);
-    std::string& text = column.text[id];
-    const bool markup = content(element, text);
-    column.present[id] = true;
-    if (column.graphml.keyIds.size() > 1)
-      column.graphml.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
-    pending.anyValue = true;
-    if (markup) {
-      if (isNumericType(use.type))
-        fail(element,
-             "the value of numeric key \"" + std::string(keyName.value()) + "\" is markup");
-      column.markup = true;
-      pending.allColours = false;
-    } else if (isNumericType(use.type)) {
-      if (!parseNumber(use.type, text, pending.numbers[id]))
-        fail(element, "the value \"" + text + "\" of key \"" + std::string(keyName.value()) +
-                          "\" (" + use.name + ") is not " +
-                          (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
-    } else if (pending.allColours) {
-      grv::Color colour;
-      pending.allColours = grv::Color::fromHex(text, colour);
+    readValue(element, found->second, nullptr, domain, id, document);
+  }
+}
+
+void GraphMLParser::readValue(const pugi::xml_node& element, std::size_t keyIndex,
+                              const Value* listed, Domain domain, unsigned int id,
+                              GraphDocument& document) {
+  const char* what = domain == Domain::Node ? "node" : "edge";
+  const auto keyName = [&] { return std::string(element.attribute("key").value()); };
+  KeyUse& use = keys[keyIndex];
+  int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+  if (columnIndex < 0) {
+    note(otherKindKeys, absolute(element),
+         "\"" + keyName() + "\" for " + document.graphml.keys[use.keyIndex].domain +
+             (domain == Domain::Node ? " on a node" : " on an edge"));
+    addColumn(document, domain, use, id + 1);
+    columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+  }
+  AttributeColumn& column = document.columns(domain)[columnIndex];
+  PendingColumn& pending = (domain == Domain::Node ? pendingNodes : pendingEdges)[columnIndex];
+  if (column.present[id])
+    fail(element, "a second value of key \"" + keyName() + "\" on one " + what);
+  std::string& text = column.text[id];
+  bool markup = false;
+  if (listed != nullptr && listed->plain) {
+    checkSize(element, listed->text.size());
+    text.assign(listed->text);
+  } else {
+    markup = content(element, text);
+  }
+  column.present[id] = true;
+  if (column.graphml.keyIds.size() > 1)
+    column.graphml.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
+  pending.anyValue = true;
+  if (markup) {
+    if (isNumericType(use.type))
+      fail(element, "the value of numeric key \"" + keyName() + "\" is markup");
+    column.markup = true;
+    pending.allColours = false;
+  } else if (listed != nullptr && listed->numberRead) {
+    pending.numbers[id] = listed->number;
+  } else if (isNumericType(use.type)) {
+    if (!parseNumber(use.type, text, pending.numbers[id]))
+      fail(element, "the value \"" + text + "\" of key \"" + keyName() + "\" (" + use.name +
+                        ") is not " +
+                        (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
+  } else if (pending.allColours) {
+    grv::Color colour;
+    pending.allColours = grv::Color::fromHex(text, colour);
+  }
+}
+
+Child GraphMLParser::listedChild(const pugi::xml_node& element, std::vector<Value>& values) const {
+  Child child;
+  child.element = element;
+  const std::string_view name = localName(element.name());
+  const bool isNode = name == "node";
+  if (!isNode && name != "edge") {
+    child.kind = name == "data"        ? Child::Data
+                 : name == "hyperedge" ? Child::Hyperedge
+                                       : Child::Other;
+    return child;
+  }
+  child.kind = isNode ? Child::Node : Child::Edge;
+  // The first attribute of each name counts, as pugixml's lookup by name finds it.
+  bool edgeIdSeen = false;
+  for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    const std::string_view role = attribute.name();
+    const int end = role == (isNode ? "id" : "source") ? 0 : !isNode && role == "target" ? 1 : -1;
+    if (end >= 0 && child.names[end].data() == nullptr) {
+      child.names[end] = attribute.value();
+      child.hashes[end] = NodeIndex::hashOf(child.names[end]);
+    } else if (!isNode && role == "id" && !edgeIdSeen) {
+      child.edgeId = attribute.value();
+      edgeIdSeen = true;
     }
   }
+  // Values whose key is not known, and ports, are left to be refused from the element.
+  const std::size_t first = values.size();
+  child.valuesListed = true;
+  for (const pugi::xml_node& inner : element.children()) {
+    if (inner.type() != pugi::node_element) continue;
+    const std::string_view innerName = localName(inner.name());
+    if (innerName == "graph") child.nestsGraph = true;
+    if (innerName == "port") child.valuesListed = false;
+    if (innerName != "data" || !child.valuesListed) continue;
+    const auto found = keyById.find(inner.attribute("key").value());
+    if (!inner.attribute("key") || found == keyById.end()) {
+      child.valuesListed = false;
+      continue;
+    }
+    Value value;
+    value.element = inner;
+    value.key = found->second;
+    value.plain = !inner.first_child();
+    if (value.plain) {
+      value.text = inner.value();
+      const std::string& type = keys[value.key].type;
+      value.numberRead = isNumericType(type) && parseNumber(type, value.text, value.number);
+    }
+    values.push_back(value);
+  }
+  if (!child.valuesListed) values.resize(first);
+  child.firstValue = static_cast<std::uint32_t>(first);
+  child.valueCount = static_cast<std::uint32_t>(values.size() - first);
+  return child;
+}
+
+pugi::xml_node GraphMLParser::listChildren(pugi::xml_node from, std::size_t count,
+                                           Listed& listed) const {
+  for (; from && count > 0; from = from.next_sibling()) {
+    if (from.type() != pugi::node_element) continue;
+    listed.children.push_back(listedChild(from, listed.values));
+    --count;
+  }
+  return from;
 }
 
 // Once every element is read: the ends that named no node declared before them (a node of its
