@@ -120,9 +120,9 @@ class NodeIndex {
 
   static std::uint64_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
 
-  // Lookups of many names go in steps, each some names ahead of the next, so that the memory of
-  // one lookup is fetched while the others are computed: fetching the slot, for a long name the
-  // slot (fetching the name it holds), then find.
+  // Lookups of many names go in steps, each for a batch of names before the next, so that the
+  // memory of one lookup is fetched while the others are computed: fetching the slot, for a long
+  // name the slot (fetching the name it holds), then find.
   void fetchSlot(std::string_view name, std::uint64_t hash) const {
     if (!slots.empty()) __builtin_prefetch(&slots[position(tagOf(name, hash))]);
   }
@@ -526,14 +526,15 @@ class GraphMLParser {
   // Children of the top graph, of the whole document or of one piece of it; the graphs nested in
   // them are added to `nested`.
   void readListed(const Listed& listed, std::vector<NestedGraph>& nested, GraphDocument& document);
-  // What the reading takes from an element child of a graph, found on any thread; its values
-  // are added to `values`.
+  // What the reading takes from an element child of a graph, found on any thread; the values of
+  // a node or an edge are added to `values`.
   Child listedChild(const pugi::xml_node& element, std::vector<Value>& values) const;
   // Lists `count` element children at most, from `from` on; returns the child after the last.
   pugi::xml_node listChildren(pugi::xml_node from, std::size_t count, Listed& listed) const;
   // Depth first without recursion: a graph's nested graphs after its own children.
   void readNested(std::vector<NestedGraph>& nested, GraphDocument& document);
-  // Parses a piece of the graph's children: on any thread, touching nothing but the piece.
+  // Parses a piece of the graph's children and lists them: on any thread, changing nothing but
+  // the piece (the keys its values are looked up in are not changed once read).
   void parsePiece(Piece& piece) const;
   void readNode(const Child& node, const Listed* listed, GraphDocument& document);
   void readEdge(const Child& edge, const Listed* listed, GraphDocument& document);
@@ -686,8 +687,9 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
     bounds.emplace_back(start, end);
     start = end;
   }
-  // Parsing a piece takes about as long as reading it: three threads keep ahead of the reader
-  // with some to spare, two pieces each. One piece is parsed by the reader alone.
+  // Parsing and listing a piece takes one to two times as long as reading it: three threads keep
+  // ahead of the reader (two fall behind, five are no faster), two pieces each. One piece is
+  // parsed by the reader alone.
   const unsigned int threads =
       bounds.size() < 2 ? 0 : std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 3u);
   PieceQueue queue(
@@ -801,6 +803,9 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, GraphDocument& do
   readNested(nested, document);
 }
 
+// The root is at depth 1, the graph at 2, its nodes and edges at 3.
+constexpr std::size_t nestedDepth = 4;
+
 void GraphMLParser::readListed(const Listed& listed, std::vector<NestedGraph>& nested,
                                GraphDocument& document) {
   const std::vector<Child>& children = listed.children;
@@ -830,7 +835,7 @@ void GraphMLParser::readListed(const Listed& listed, std::vector<NestedGraph>& n
           readEdge(child, &listed, document);
         if (child.nestsGraph)
           for (const pugi::xml_node& inner : child.element.children())
-            if (isElement(inner, "graph")) nested.push_back({inner, 4, base});
+            if (isElement(inner, "graph")) nested.push_back({inner, nestedDepth, base});
         break;
       case Child::Data:
         readGraphData(child.element, document);
@@ -857,11 +862,9 @@ void GraphMLParser::readNested(std::vector<NestedGraph>& nested, GraphDocument& 
              graph.parent().attribute("id").value() + "\"");
     for (const pugi::xml_node& element : graph.children()) {
       if (element.type() != pugi::node_element) continue;
-      std::vector<Value> unlisted;
-      const Child child = listedChild(element, unlisted);
+      Listed values;
+      const Child child = listedChild(element, values.values);
       if (child.kind == Child::Node || child.kind == Child::Edge) {
-        Listed values;
-        values.values = std::move(unlisted);
         if (child.kind == Child::Node)
           readNode(child, &values, document);
         else
