@@ -461,8 +461,9 @@ TEST(GraphMLReading, PiecesReadOnThreadsGiveTheDocumentOfTheWholeParse) {
           "<node id=\"late\"><graph><node id=\"deep\"/></graph></node>\n"
           "<edge source=\"late\" target=\"nowhere\"/>\n";
   }
+  // Longer than a piece, so that a cut falls in it.
   std::string lookalike = "<!--";
-  for (unsigned int i = 0; i < 40000; ++i)
+  for (unsigned int i = 0; i < 250000; ++i)
     lookalike += "\n<node id=\"fake" + std::to_string(i) + "\"/>";
   lookalike += "\n-->\n";
   const std::string tail = "</graph>\n</graphml>\n";
@@ -470,10 +471,11 @@ TEST(GraphMLReading, PiecesReadOnThreadsGiveTheDocumentOfTheWholeParse) {
 
   const GraphDocument pieces = readGraphML(text + tail);
   const GraphDocument whole = readGraphML(text + lookalike + tail);
-  EXPECT_EQ(pieces.nodeIds, whole.nodeIds);
-  EXPECT_EQ(pieces.edgeIds, whole.edgeIds);
+  // Compared whole, not printed: the documents are megabytes.
+  EXPECT_TRUE(pieces.nodeIds == whole.nodeIds);
+  EXPECT_TRUE(pieces.edgeIds == whole.edgeIds);
   EXPECT_EQ(pieces.warnings, whole.warnings);
-  EXPECT_EQ(writtenGraphML(pieces), writtenGraphML(whole));
+  EXPECT_TRUE(writtenGraphML(pieces) == writtenGraphML(whole));
   ASSERT_EQ(whole.nodeIds.size(), count + 5);
   EXPECT_EQ(whole.nodeIds[count - 8], "late");
   EXPECT_EQ(whole.nodeIds[count + 2], "inner");
