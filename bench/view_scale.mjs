@@ -21,17 +21,23 @@ if (!grivane) {
 }
 
 // Frames per second while the camera moves: first dragging and wheeling as a user does, then a
-// camera animation alone; counted both as sigma's renders and as the frames Chromium's compositor
-// draws (its DrawFrame trace events).
+// camera animation alone. Counted three ways: the frames Chromium's compositor draws (its
+// DrawFrame trace events); the page's new views, each a proper sigma render or its last frame
+// moved to where the camera now is ("afterGlide"); and sigma's renders alone.
 async function measureMotion(page, trace) {
   await new Promise((resolve) => setTimeout(resolve, 1000));
   await page.evaluate(() => {
     window.benchRenders = 0;
+    window.benchGlides = 0;
     window.grivane.renderer.on("afterRender", () => window.benchRenders++);
+    window.grivane.renderer.on("afterGlide", () => window.benchGlides++);
   });
   const rates = {};
   for (const kind of ["dragAndWheel", "cameraAnimation"]) {
-    await page.evaluate(() => (window.benchRenders = 0));
+    await page.evaluate(() => {
+      window.benchRenders = 0;
+      window.benchGlides = 0;
+    });
     await page.tracing.start({ path: trace, categories: ["disabled-by-default-devtools.timeline.frame"] });
     const start = performance.now();
     if (kind === "dragAndWheel") {
@@ -55,13 +61,17 @@ async function measureMotion(page, trace) {
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
     const seconds = (performance.now() - start) / 1000;
     await page.tracing.stop();
-    const renders = await page.evaluate(() => window.benchRenders);
+    const { renders, glides } = await page.evaluate(() => ({ renders: window.benchRenders, glides: window.benchGlides }));
     const frames = JSON.parse(await readFile(trace, "utf8")).traceEvents.filter((event) => event.name === "DrawFrame").length;
+    const perSecond = (count) => Number((count / seconds).toFixed(1));
     rates[kind] = {
       seconds: Number(seconds.toFixed(2)),
-      sigmaRendersPerSecond: Number((renders / seconds).toFixed(1)),
-      chromiumFramesPerSecond: Number((frames / seconds).toFixed(1)),
+      chromiumFramesPerSecond: perSecond(frames),
+      viewsPerSecond: perSecond(renders + glides),
+      sigmaRendersPerSecond: perSecond(renders),
     };
+    // The camera rests and the graph is drawn properly before the next measure.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
   }
   return rates;
 }
