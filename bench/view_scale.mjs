@@ -20,6 +20,31 @@ if (!grivane) {
   process.exit(2);
 }
 
+// Where a frame's time goes, from the trace: milliseconds per drawn frame that the page's main
+// thread was busy, and of that, waiting to copy WebGL layers back for the software compositor
+// (ReadPixels); that the GPU process's main thread was busy (SwiftShader's WebGL); and that the
+// display compositor spent drawing frames.
+function frameBreakdown(events) {
+  const threads = new Map();
+  for (const event of events) if (event.name === "thread_name") threads.set(`${event.pid}:${event.tid}`, event.args.name);
+  const drawn = events.filter((event) => event.name === "DrawFrame");
+  const pagePid = drawn.length > 0 ? drawn[0].pid : null;
+  const busy = { pageMainThread: 0, readPixels: 0, gpuMainThread: 0, compositorDraw: 0 };
+  for (const event of events) {
+    if (event.ph !== "X" || !event.dur) continue;
+    const thread = threads.get(`${event.pid}:${event.tid}`);
+    const ms = event.dur / 1000;
+    if (event.name === "ThreadControllerImpl::RunTask") {
+      if (thread === "CrRendererMain" && event.pid === pagePid) busy.pageMainThread += ms;
+      else if (thread === "CrGpuMain") busy.gpuMainThread += ms;
+    } else if (event.name === "GLES2::ReadPixels" && event.pid === pagePid) busy.readPixels += ms;
+    else if (event.name === "DirectRenderer::DrawFrame") busy.compositorDraw += ms;
+  }
+  const perFrame = {};
+  for (const [name, ms] of Object.entries(busy)) perFrame[name] = Number((ms / Math.max(1, drawn.length)).toFixed(1));
+  return { frames: drawn.length, msPerFrame: perFrame };
+}
+
 // Frames per second while the camera moves: first dragging and wheeling as a user does, then a
 // camera animation alone. Counted three ways: the frames Chromium's compositor draws (its
 // DrawFrame trace events); the page's new views, each a proper sigma render or its last frame
@@ -38,7 +63,8 @@ async function measureMotion(page, trace) {
       window.benchRenders = 0;
       window.benchGlides = 0;
     });
-    await page.tracing.start({ path: trace, categories: ["disabled-by-default-devtools.timeline.frame"] });
+    const categories = ["disabled-by-default-devtools.timeline.frame", "toplevel", "gpu", "viz"];
+    await page.tracing.start({ path: trace, categories });
     const start = performance.now();
     if (kind === "dragAndWheel") {
       const centre = { x: 500, y: 400 };
@@ -62,13 +88,14 @@ async function measureMotion(page, trace) {
     const seconds = (performance.now() - start) / 1000;
     await page.tracing.stop();
     const { renders, glides } = await page.evaluate(() => ({ renders: window.benchRenders, glides: window.benchGlides }));
-    const frames = JSON.parse(await readFile(trace, "utf8")).traceEvents.filter((event) => event.name === "DrawFrame").length;
+    const { frames, msPerFrame } = frameBreakdown(JSON.parse(await readFile(trace, "utf8")).traceEvents);
     const perSecond = (count) => Number((count / seconds).toFixed(1));
     rates[kind] = {
       seconds: Number(seconds.toFixed(2)),
       chromiumFramesPerSecond: perSecond(frames),
       viewsPerSecond: perSecond(renders + glides),
       sigmaRendersPerSecond: perSecond(renders),
+      msPerFrame,
     };
     // The camera rests and the graph is drawn properly before the next measure.
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
