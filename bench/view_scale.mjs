@@ -1,7 +1,8 @@
 // How the interactive view copes with a large graph: writes a GraphML graph of NODES nodes and
 // EDGES edges (make_large_graph.py), colours it into an HTML view, opens the view in headless
 // Chromium with the network shut, and reports the file sizes, the time until the page has drawn
-// the graph and answers input, and the frame rate while panning and zooming.
+// the graph and answers input, the frame rate while panning and zooming, where each frame's time
+// goes, and how soon after the camera stops the graph is drawn properly again.
 //
 //   node bench/view_scale.mjs GRIVANE [NODES] [EDGES]      (default 100000 500000)
 import { execFile } from "node:child_process";
@@ -54,7 +55,12 @@ async function measureMotion(page, trace) {
   await page.evaluate(() => {
     window.benchRenders = 0;
     window.benchGlides = 0;
-    window.grivane.renderer.on("afterRender", () => window.benchRenders++);
+    // A render's pixels are on screen once the frame after it has been committed.
+    const twoFrames = (then) => requestAnimationFrame(() => requestAnimationFrame(then));
+    window.grivane.renderer.on("afterRender", () => {
+      window.benchRenders++;
+      twoFrames(() => (window.benchDrawnAt = performance.now()));
+    });
     window.grivane.renderer.on("afterGlide", () => window.benchGlides++);
   });
   const rates = {};
@@ -62,6 +68,7 @@ async function measureMotion(page, trace) {
     await page.evaluate(() => {
       window.benchRenders = 0;
       window.benchGlides = 0;
+      window.benchDrawnAt = 0;
     });
     const categories = ["disabled-by-default-devtools.timeline.frame", "toplevel", "gpu", "viz"];
     await page.tracing.start({ path: trace, categories });
@@ -84,10 +91,17 @@ async function measureMotion(page, trace) {
         for (const ratio of [0.4, 1.2, 0.6, 1]) await camera.animate({ ratio, x: 0.3 + ratio / 3 }, { duration: 750 });
       });
     }
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    const stopped = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now()))));
     const seconds = (performance.now() - start) / 1000;
     await page.tracing.stop();
-    const { renders, glides } = await page.evaluate(() => ({ renders: window.benchRenders, glides: window.benchGlides }));
+    // From the end of the motion until the graph has been drawn properly where the camera rests.
+    await page.waitForFunction(() => !window.grivane.renderer.gliding, { polling: "raf", timeout: 120000 });
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const { renders, glides, drawnAt } = await page.evaluate(() => ({
+      renders: window.benchRenders,
+      glides: window.benchGlides,
+      drawnAt: window.benchDrawnAt,
+    }));
     const { frames, msPerFrame } = frameBreakdown(JSON.parse(await readFile(trace, "utf8")).traceEvents);
     const perSecond = (count) => Number((count / seconds).toFixed(1));
     rates[kind] = {
@@ -96,9 +110,8 @@ async function measureMotion(page, trace) {
       viewsPerSecond: perSecond(renders + glides),
       sigmaRendersPerSecond: perSecond(renders),
       msPerFrame,
+      drawnAfterSeconds: Number((Math.max(0, drawnAt - stopped) / 1000).toFixed(2)),
     };
-    // The camera rests and the graph is drawn properly before the next measure.
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
   }
   return rates;
 }
