@@ -90,19 +90,21 @@ export class GlidingSigma extends Sigma {
       origin.y,
     ];
     this.picture.style.transform = `matrix(${matrix.join(",")})`;
+    // For whoever counts the frames shown, as "afterRender" counts those drawn.
     this.emit("afterGlide");
     clearTimeout(this.restTimer);
     this.restTimer = setTimeout(() => this.settle(), REST_MS);
   }
 
-  // Draws the graph properly now if the picture is moving, and shows the layers again. The new
-  // frame and the layers' return reach the screen together.
+  // Draws the graph properly now, where the camera is; if the picture was moving, the layers come
+  // back in its place, reaching the screen together with the new frame.
   settle() {
     clearTimeout(this.restTimer);
     this.restTimer = null;
-    if (!this.gliding) return this;
+    const wasGliding = this.gliding;
     this.gliding = false;
     this.draw();
+    if (!wasGliding) return this;
     for (const [name, layer] of Object.entries(this.getCanvases())) if (name !== "mouse") layer.style.visibility = "";
     this.picture.hidden = true;
     return this;

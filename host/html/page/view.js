@@ -484,8 +484,8 @@ class View {
     this.renderer.getCamera().animatedReset({ duration: 300 });
   }
 
-  // The current view as one PNG: every layer sigma draws, over white, drawn properly first if the
-  // camera is moving.
+  // The current view as one PNG: every layer sigma draws, over white, drawn first where the camera
+  // is (the layers keep their pixels after a frame).
   snapshot() {
     this.renderer.settle();
     const layers = this.renderer.getCanvases();
