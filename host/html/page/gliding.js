@@ -3,7 +3,7 @@
 // browser's compositor does without the page, and draws the graph properly once the camera has
 // rested. Without a graphics card, WebGL is done in software: a frame of 100,000 nodes takes
 // several times a frame's time, and even a small graph's frame, its WebGL layers copied back for
-// the software compositor, stays near 30 a second; a moved picture keeps pace with the screen.
+// the software compositor, stays near 35 a second; a moved picture keeps pace with the screen.
 import Sigma from "sigma";
 
 // How long the camera stays still before the graph is drawn properly again: longer than the
