@@ -1,7 +1,8 @@
 // How the interactive view copes with a large graph: writes a GraphML graph of NODES nodes and
 // EDGES edges (make_large_graph.py), colours it into an HTML view, opens the view in headless
 // Chromium with the network shut, and reports the file sizes, the time until the page has drawn
-// the graph and answers input, and the frame rate while panning and zooming.
+// the graph and answers input, the frame rate while panning and zooming, where each frame's time
+// goes, and how soon after the camera stops the graph is drawn properly again.
 //
 //   node bench/view_scale.mjs GRIVANE [NODES] [EDGES]      (default 100000 500000)
 import { execFile } from "node:child_process";
@@ -20,19 +21,57 @@ if (!grivane) {
   process.exit(2);
 }
 
+// Where a frame's time goes, from the trace: milliseconds per drawn frame that the page's main
+// thread was busy, and of that, waiting to copy WebGL layers back for the software compositor
+// (ReadPixels); that the GPU process's main thread was busy (SwiftShader's WebGL); and that the
+// display compositor spent drawing frames.
+function frameBreakdown(events) {
+  const threads = new Map();
+  for (const event of events) if (event.name === "thread_name") threads.set(`${event.pid}:${event.tid}`, event.args.name);
+  const drawn = events.filter((event) => event.name === "DrawFrame");
+  const pagePid = drawn.length > 0 ? drawn[0].pid : null;
+  const busy = { pageMainThread: 0, readPixels: 0, gpuMainThread: 0, compositorDraw: 0 };
+  for (const event of events) {
+    if (event.ph !== "X" || !event.dur) continue;
+    const thread = threads.get(`${event.pid}:${event.tid}`);
+    const ms = event.dur / 1000;
+    if (event.name === "ThreadControllerImpl::RunTask") {
+      if (thread === "CrRendererMain" && event.pid === pagePid) busy.pageMainThread += ms;
+      else if (thread === "CrGpuMain") busy.gpuMainThread += ms;
+    } else if (event.name === "GLES2::ReadPixels" && event.pid === pagePid) busy.readPixels += ms;
+    else if (event.name === "DirectRenderer::DrawFrame") busy.compositorDraw += ms;
+  }
+  const perFrame = {};
+  for (const [name, ms] of Object.entries(busy)) perFrame[name] = Number((ms / Math.max(1, drawn.length)).toFixed(1));
+  return { frames: drawn.length, msPerFrame: perFrame };
+}
+
 // Frames per second while the camera moves: first dragging and wheeling as a user does, then a
-// camera animation alone; counted both as sigma's renders and as the frames Chromium's compositor
-// draws (its DrawFrame trace events).
+// camera animation alone. Counted three ways: the frames Chromium's compositor draws (its
+// DrawFrame trace events); the page's new views, each a proper sigma render or its last frame
+// moved to where the camera now is ("afterGlide"); and sigma's renders alone.
 async function measureMotion(page, trace) {
   await new Promise((resolve) => setTimeout(resolve, 1000));
   await page.evaluate(() => {
     window.benchRenders = 0;
-    window.grivane.renderer.on("afterRender", () => window.benchRenders++);
+    window.benchGlides = 0;
+    // A render's pixels are on screen once the frame after it has been committed.
+    const twoFrames = (then) => requestAnimationFrame(() => requestAnimationFrame(then));
+    window.grivane.renderer.on("afterRender", () => {
+      window.benchRenders++;
+      twoFrames(() => (window.benchDrawnAt = performance.now()));
+    });
+    window.grivane.renderer.on("afterGlide", () => window.benchGlides++);
   });
   const rates = {};
   for (const kind of ["dragAndWheel", "cameraAnimation"]) {
-    await page.evaluate(() => (window.benchRenders = 0));
-    await page.tracing.start({ path: trace, categories: ["disabled-by-default-devtools.timeline.frame"] });
+    await page.evaluate(() => {
+      window.benchRenders = 0;
+      window.benchGlides = 0;
+      window.benchDrawnAt = 0;
+    });
+    const categories = ["disabled-by-default-devtools.timeline.frame", "toplevel", "gpu", "viz"];
+    await page.tracing.start({ path: trace, categories });
     const start = performance.now();
     if (kind === "dragAndWheel") {
       const centre = { x: 500, y: 400 };
@@ -52,15 +91,26 @@ async function measureMotion(page, trace) {
         for (const ratio of [0.4, 1.2, 0.6, 1]) await camera.animate({ ratio, x: 0.3 + ratio / 3 }, { duration: 750 });
       });
     }
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    const stopped = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now()))));
     const seconds = (performance.now() - start) / 1000;
     await page.tracing.stop();
-    const renders = await page.evaluate(() => window.benchRenders);
-    const frames = JSON.parse(await readFile(trace, "utf8")).traceEvents.filter((event) => event.name === "DrawFrame").length;
+    // From the end of the motion until the graph has been drawn properly where the camera rests.
+    await page.waitForFunction(() => !window.grivane.renderer.gliding, { polling: "raf", timeout: 120000 });
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const { renders, glides, drawnAt } = await page.evaluate(() => ({
+      renders: window.benchRenders,
+      glides: window.benchGlides,
+      drawnAt: window.benchDrawnAt,
+    }));
+    const { frames, msPerFrame } = frameBreakdown(JSON.parse(await readFile(trace, "utf8")).traceEvents);
+    const perSecond = (count) => Number((count / seconds).toFixed(1));
     rates[kind] = {
       seconds: Number(seconds.toFixed(2)),
-      sigmaRendersPerSecond: Number((renders / seconds).toFixed(1)),
-      chromiumFramesPerSecond: Number((frames / seconds).toFixed(1)),
+      chromiumFramesPerSecond: perSecond(frames),
+      viewsPerSecond: perSecond(renders + glides),
+      sigmaRendersPerSecond: perSecond(renders),
+      msPerFrame,
+      drawnAfterSeconds: Number((Math.max(0, drawnAt - stopped) / 1000).toFixed(2)),
     };
   }
   return rates;

@@ -284,3 +284,72 @@ test("a graph too large for Graphviz is laid out in the page, with progress and 
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
 });
+
+test("a moving camera moves the last frame as one picture; the graph is drawn properly where it rests", async () => {
+  const page = join(work, "les-moving.html");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  const uncovered = isolatedNodes(await screenNodes(tab), Infinity);
+
+  // The camera zooms in a little off centre; the frame after that shows the picture of the last
+  // frame drawn, placed where the camera now shows each node, and hides sigma's layers.
+  const moved = await tab.evaluate(async (nodes) => {
+    const { renderer } = window.grivane;
+    const camera = renderer.getCamera();
+    const state = camera.getState();
+    camera.setState({ x: state.x + 0.03, y: state.y - 0.02, ratio: state.ratio * 0.9 });
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const picture = document.querySelector(".sigma-picture");
+    const matrix = new DOMMatrix(getComputedStyle(picture).transform);
+    const context = picture.getContext("2d");
+    const scale = window.devicePixelRatio;
+    const layers = Object.entries(renderer.getCanvases()).filter(([name]) => name !== "mouse");
+    return {
+      pictureShown: !picture.hidden,
+      layersHidden: layers.every(([, layer]) => getComputedStyle(layer).visibility === "hidden"),
+      nodes: nodes.map((entry) => {
+        const display = renderer.getNodeDisplayData(entry.node);
+        const now = renderer.framedGraphToViewport(display, { cameraState: camera.getState() });
+        const placed = matrix.transformPoint(new DOMPoint(entry.x, entry.y));
+        const pixel = context.getImageData(Math.round(entry.x * scale), Math.round(entry.y * scale), 1, 1).data;
+        return { ...entry, x: now.x, y: now.y, placedX: placed.x, placedY: placed.y, pixel: [...pixel].slice(0, 3) };
+      }),
+    };
+  }, uncovered);
+  assert.ok(moved.pictureShown && moved.layersHidden, JSON.stringify(moved));
+  for (const entry of moved.nodes) {
+    const off = Math.hypot(entry.placedX - entry.x, entry.placedY - entry.y);
+    assert.ok(off < 0.5, `${entry.node} placed at ${entry.placedX}, ${entry.placedY}, not ${entry.x}, ${entry.y}`);
+    assertColourNear(entry.pixel, entry.color, `the picture at ${entry.node}`);
+  }
+
+  // Once the camera rests, the layers draw the graph where the camera is, and hovering works.
+  await tab.waitForFunction(() => document.querySelector(".sigma-picture").hidden);
+  const inside = moved.nodes.filter((entry) => entry.x > 20 && entry.y > 20 && entry.x < 1280 - 350 && entry.y < 780);
+  const three = inside.slice(0, 3);
+  assert.equal(three.length, 3, "three uncovered nodes still in view");
+  const pixels = await pixelsOf(tab, await tab.screenshot({ type: "png" }), three);
+  three.forEach((entry, index) => assertColourNear(pixels[index], entry.color, `screenshot at rest at ${entry.node}`));
+  await tab.mouse.move(three[0].x, three[0].y);
+  await tab.waitForSelector("#tooltip:not([hidden])");
+  assert.match(await tab.$eval("#tooltip .id", (box) => box.textContent), new RegExp(`^${three[0].node}$`));
+  await tab.mouse.move(1, 1);
+  await tab.waitForSelector("#tooltip", { hidden: true });
+
+  // Saving while the picture moves draws the graph properly first.
+  const saved = await tab.evaluate(async () => {
+    const camera = window.grivane.renderer.getCamera();
+    camera.setState({ ...camera.getState(), ratio: camera.getState().ratio / 0.9 });
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const gliding = !document.querySelector(".sigma-picture").hidden;
+    return { gliding, png: window.grivane.snapshot(), after: !document.querySelector(".sigma-picture").hidden };
+  });
+  assert.ok(saved.gliding && !saved.after, JSON.stringify({ gliding: saved.gliding, after: saved.after }));
+  const atRest = isolatedNodes(await screenNodes(tab), 3);
+  const savedPixels = await pixelsOf(tab, Buffer.from(saved.png.split(",")[1], "base64"), atRest);
+  atRest.forEach((entry, index) => assertColourNear(savedPixels[index], entry.color, `saved PNG at ${entry.node}`));
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});

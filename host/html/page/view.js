@@ -2,9 +2,9 @@
 // draws it with sigma over a graphology graph, and wires the legend, search, hover and export.
 // Node ids and attribute texts come from the user's file: they only ever reach the page as text.
 import Graph from "graphology";
-import Sigma from "sigma";
 import { EdgeLineProgram, NodePointProgram } from "sigma/rendering";
 import forceAtlas2 from "graphology-layout-forceatlas2";
+import { GlidingSigma } from "./gliding.js";
 import { PacedLayout } from "./layout.js";
 
 const DIMMED_NODE = "#e4e6ea";
@@ -203,13 +203,10 @@ class View {
 
   start() {
     const order = this.graph.order;
-    // Past these sizes edges and labels are left out while the camera moves.
-    const large = this.edgeCount > EDGES_DRAWN_DURING_LAYOUT || order > 20000;
-    this.renderer = new Sigma(this.drawn, $("graph"), {
+    // While the camera moves the renderer shows its last frame moved, edges and labels included.
+    this.renderer = new GlidingSigma(this.drawn, $("graph"), {
       defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
       defaultEdgeColor: PLAIN_EDGE,
-      hideEdgesOnMove: large,
-      hideLabelsOnMove: large,
       labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
       // A very small graph has room for every label; sigma's default keeps one per grid cell.
       labelDensity: order <= 40 ? 4 : 1,
@@ -422,7 +419,8 @@ class View {
     const tooltip = $("tooltip");
     const display = this.renderer.getNodeDisplayData(node);
     if (!display) return;
-    const point = this.renderer.framedGraphToViewport(display);
+    // Where the node is now, also while the renderer moves its last frame.
+    const point = this.renderer.framedGraphToViewport(display, { cameraState: this.renderer.getCamera().getState() });
     const stage = $("stage").getBoundingClientRect();
     const offset = 14;
     let left = point.x + offset;
@@ -486,10 +484,10 @@ class View {
     this.renderer.getCamera().animatedReset({ duration: 300 });
   }
 
-  // The current view as one PNG: every layer sigma draws, over white, read right after a render
-  // so that the WebGL layers still hold their pixels.
+  // The current view as one PNG: every layer sigma draws, over white, drawn first where the camera
+  // is (the layers keep their pixels after a frame).
   snapshot() {
-    this.renderer.refresh({ partialGraph: { nodes: [] }, skipIndexation: true });
+    this.renderer.settle();
     const layers = this.renderer.getCanvases();
     const first = Object.values(layers)[0];
     const canvas = document.createElement("canvas");

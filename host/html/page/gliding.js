@@ -1,0 +1,124 @@
+// sigma's renderer, except that while the camera moves it does not draw the graph again: it shows
+// the last frame it drew as one picture, moved and scaled with a CSS transform, which the
+// browser's compositor does without the page, and draws the graph properly once the camera has
+// rested. Without a graphics card, WebGL is done in software: a frame of 100,000 nodes takes
+// several times a frame's time, and even a small graph's frame, its WebGL layers copied back for
+// the software compositor, stays near 35 a second; a moved picture keeps pace with the screen.
+import Sigma from "sigma";
+
+// How long the camera stays still before the graph is drawn properly again: longer than the
+// pauses inside one gesture (wheel notches, pointer moves), short enough not to be noticed.
+const REST_MS = 150;
+
+function sameState(a, b) {
+  return a.x === b.x && a.y === b.y && a.ratio === b.ratio && a.angle === b.angle;
+}
+
+export class GlidingSigma extends Sigma {
+  constructor(graph, container, settings) {
+    super(graph, container, settings);
+    // The camera of the frame the layers hold, which the moved picture shows.
+    this.drawnState = this.camera.getState();
+    this.picture = document.createElement("canvas");
+    this.picture.className = "sigma-picture";
+    this.picture.hidden = true;
+    Object.assign(this.picture.style, { position: "absolute", left: "0", top: "0", transformOrigin: "0 0" });
+    // Under the mouse layer, which takes the pointer's events.
+    this.elements.mouse.before(this.picture);
+    this.gliding = false;
+    this.restTimer = null;
+  }
+
+  // The layers keep their pixels after the browser has shown them, so that the last frame can be
+  // taken as the picture whenever the camera starts to move.
+  createWebGLContext(id, options = {}) {
+    return super.createWebGLContext(id, { ...options, preserveDrawingBuffer: true });
+  }
+
+  render() {
+    // sigma's constructor draws the first frame before this class has set itself up.
+    if (this.drawnState === undefined) return super.render();
+    if (!this.gliding && sameState(this.camera.getState(), this.drawnState)) return this.draw();
+    // While the picture moves, the graph is not drawn: whatever asked for a frame gets the one
+    // drawn when the camera rests.
+    if (this.renderFrame) {
+      cancelAnimationFrame(this.renderFrame);
+      this.renderFrame = null;
+    }
+    if (!this.gliding) this.startGliding();
+    this.movePicture();
+    return this;
+  }
+
+  draw() {
+    super.render();
+    this.drawnState = this.camera.getState();
+    return this;
+  }
+
+  startGliding() {
+    const picture = this.picture;
+    const layers = Object.entries(this.getCanvases()).filter(([name]) => name !== "mouse");
+    picture.width = this.width * this.pixelRatio;
+    picture.height = this.height * this.pixelRatio;
+    picture.style.width = `${this.width}px`;
+    picture.style.height = `${this.height}px`;
+    const context = picture.getContext("2d");
+    for (const [, layer] of layers) {
+      context.drawImage(layer, 0, 0, picture.width, picture.height);
+      layer.style.visibility = "hidden";
+    }
+    picture.hidden = false;
+    this.gliding = true;
+  }
+
+  // Places the picture where the camera now shows what it holds, and waits for the camera to rest.
+  movePicture() {
+    const now = this.camera.getState();
+    const then = this.drawnState;
+    const place = (point) =>
+      this.framedGraphToViewport(this.viewportToFramedGraph(point, { cameraState: then }), { cameraState: now });
+    const origin = place({ x: 0, y: 0 });
+    const right = place({ x: this.width, y: 0 });
+    const down = place({ x: 0, y: this.height });
+    const matrix = [
+      (right.x - origin.x) / this.width,
+      (right.y - origin.y) / this.width,
+      (down.x - origin.x) / this.height,
+      (down.y - origin.y) / this.height,
+      origin.x,
+      origin.y,
+    ];
+    this.picture.style.transform = `matrix(${matrix.join(",")})`;
+    // For whoever counts the frames shown, as "afterRender" counts those drawn.
+    this.emit("afterGlide");
+    clearTimeout(this.restTimer);
+    this.restTimer = setTimeout(() => this.settle(), REST_MS);
+  }
+
+  // Draws the graph properly now, where the camera is; if the picture was moving, the layers come
+  // back in its place, reaching the screen together with the new frame.
+  settle() {
+    clearTimeout(this.restTimer);
+    this.restTimer = null;
+    const wasGliding = this.gliding;
+    this.gliding = false;
+    this.draw();
+    if (!wasGliding) return this;
+    for (const [name, layer] of Object.entries(this.getCanvases())) if (name !== "mouse") layer.style.visibility = "";
+    this.picture.hidden = true;
+    return this;
+  }
+
+  // The picking layer matches the last frame drawn, not the moved picture: nothing is under the
+  // pointer while the picture moves.
+  getNodeAtPosition(position) {
+    return this.gliding ? null : super.getNodeAtPosition(position);
+  }
+
+  kill() {
+    clearTimeout(this.restTimer);
+    this.picture.remove();
+    return super.kill();
+  }
+}
