@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ constexpr std::size_t chunksPerWorker = 2;
 // Thrown inside a worker to leave its chunk once the writing has stopped.
 struct Stopped {};
 
+// One mutex guards the slots; each waiting party has a condition of its own, so that a buffer
+// written wakes only the worker that waits for room in that chunk.
 class Pipeline {
  public:
   Pipeline(XmlOutput& out, std::size_t chunks, unsigned int workers,
@@ -30,36 +33,41 @@ class Pipeline {
   Pipeline& operator=(const Pipeline&) = delete;
   ~Pipeline() { stopAndJoin(); }
 
-  void start(unsigned int workers) {
+  // Starts up to `workers` threads, fewer when the system refuses more; false when none started.
+  bool start(unsigned int workers) {
     threads.reserve(workers);
-    for (unsigned int index = 0; index < workers; ++index) threads.emplace_back([this] { work(); });
+    try {
+      for (unsigned int index = 0; index < workers; ++index)
+        threads.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+    return !threads.empty();
   }
 
   // Writes the chunks in order on the calling thread.
   void write(const std::function<void(std::size_t)>& written) {
+    std::vector<char> done;
     for (std::size_t head = 0; head < chunks;) {
       Piece piece;
       {
         std::unique_lock<std::mutex> lock(mutex);
+        if (!done.empty()) spare.push_back(std::move(done));
         Slot& slot = slotOf(head);
         writerWake.wait(lock, [&] { return failure || !slot.pieces.empty() || slot.finished; });
         if (failure) break;
         if (slot.pieces.empty()) {
           writing = ++head;
-          workerWake.notify_all();
+          claimWake.notify_one();
           lock.unlock();
           written(head - 1);
           continue;
         }
         piece = std::move(slot.pieces.front());
         slot.pieces.pop_front();
-        workerWake.notify_all();
+        slot.room.notify_one();
       }
       out.raw(std::string_view(piece.bytes.data(), piece.size));
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        spare.push_back(std::move(piece.bytes));
-      }
+      done = std::move(piece.bytes);
       if (!out.good()) break;
     }
     stopAndJoin();
@@ -74,6 +82,7 @@ class Pipeline {
   struct Slot {
     std::deque<Piece> pieces;
     bool finished = false;
+    std::condition_variable room;
   };
 
   // Hands a worker's full buffers to the slot of the chunk it formats.
@@ -97,7 +106,7 @@ class Pipeline {
         std::size_t chunk = 0;
         {
           std::unique_lock<std::mutex> lock(mutex);
-          workerWake.wait(lock, [&] {
+          claimWake.wait(lock, [&] {
             return stopped || claimed >= chunks || claimed < writing + slots.size();
           });
           if (stopped || claimed >= chunks) return;
@@ -109,15 +118,13 @@ class Pipeline {
         into.flush();
         const std::lock_guard<std::mutex> lock(mutex);
         slotOf(chunk).finished = true;
-        writerWake.notify_one();
+        if (chunk == writing) writerWake.notify_one();
       }
     } catch (const Stopped&) {
     } catch (...) {
       const std::lock_guard<std::mutex> lock(mutex);
       if (!failure) failure = std::current_exception();
-      stopped = true;
-      workerWake.notify_all();
-      writerWake.notify_one();
+      wakeAllLocked();
     }
   }
 
@@ -128,10 +135,10 @@ class Pipeline {
       if (used > 0) {
         Slot& slot = slotOf(chunk);
         // A chunk ahead of the one being written waits here until its turn comes.
-        workerWake.wait(lock, [&] { return stopped || slot.pieces.size() < piecesWaiting; });
+        slot.room.wait(lock, [&] { return stopped || slot.pieces.size() < piecesWaiting; });
         if (stopped) throw Stopped();
         slot.pieces.push_back(Piece{std::move(buffer), used});
-        writerWake.notify_one();
+        if (chunk == writing) writerWake.notify_one();
       }
       if (!spare.empty()) {
         fresh = std::move(spare.back());
@@ -142,12 +149,18 @@ class Pipeline {
     buffer = std::move(fresh);
   }
 
+  void wakeAllLocked() {
+    stopped = true;
+    claimWake.notify_all();
+    for (Slot& slot : slots) slot.room.notify_all();
+    writerWake.notify_one();
+  }
+
   void stopAndJoin() {
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      stopped = true;
+      wakeAllLocked();
     }
-    workerWake.notify_all();
     for (std::thread& thread : threads) thread.join();
     threads.clear();
   }
@@ -158,7 +171,7 @@ class Pipeline {
   std::vector<std::thread> threads;
 
   std::mutex mutex;
-  std::condition_variable workerWake;
+  std::condition_variable claimWake;
   std::condition_variable writerWake;
   std::vector<Slot> slots;
   std::vector<std::vector<char>> spare;
@@ -175,8 +188,14 @@ void writeChunksInOrder(XmlOutput& out, std::size_t chunks, unsigned int workers
                         const std::function<void(std::size_t, XmlOutput&)>& format,
                         const std::function<void(std::size_t)>& written) {
   Pipeline pipeline(out, chunks, workers, format);
-  pipeline.start(workers);
-  pipeline.write(written);
+  if (pipeline.start(workers)) {
+    pipeline.write(written);
+    return;
+  }
+  for (std::size_t chunk = 0; chunk < chunks && out.good(); ++chunk) {
+    format(chunk, out);
+    written(chunk);
+  }
 }
 
 }  // namespace grvhost
