@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace grvhost {
 
@@ -80,10 +81,15 @@ void XmlOutput::write(const char* bytes, std::size_t size) {
     failed = errno != 0 ? errno : EIO;
     return;
   }
-  // A file that is synced once complete then waits only for what was written last.
+  // The part written since the last call goes to the disk now, so that a file synced once
+  // complete then waits only for what was written last.
   writtenSinceWriteback += size;
   if (descriptor >= 0 && writtenSinceWriteback >= writebackStep) {
-    sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const off_t end = lseek(descriptor, 0, SEEK_CUR);
+    if (end > writtenUpTo) {
+      sync_file_range(descriptor, writtenUpTo, end - writtenUpTo, SYNC_FILE_RANGE_WRITE);
+      writtenUpTo = end;
+    }
     writtenSinceWriteback = 0;
   }
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace grvhost {
 
 // Streams XML text to a file through one buffer, escaping text and attribute values as it goes,
@@ -81,8 +83,9 @@ class XmlOutput {
   std::vector<char> buffer;
   std::size_t used = 0;
   int failed = 0;
-  // For a regular file, where the kernel was last asked to start writing the file to its disk.
+  // For a regular file: how far the kernel was asked to start writing it to its disk.
   int descriptor = -1;
+  off_t writtenUpTo = 0;
   std::size_t writtenSinceWriteback = 0;
 };
 
