@@ -468,7 +468,7 @@ std::string writtenGraphML(const GraphDocument& document, unsigned int threads) 
   std::size_t size = 0;
   FILE* stream = open_memstream(&buffer, &size);
   std::string error;
-  EXPECT_TRUE(grvhost::writeGraphML(document, stream, error, threads)) << error;
+  EXPECT_TRUE(grvhost::writeGraphML(document, stream, error, {threads, false})) << error;
   std::fclose(stream);
   std::string text(buffer, size);
   std::free(buffer);
@@ -521,7 +521,7 @@ TEST(GraphMLWriting, AnyNumberOfThreadsWritesTheSameBytes) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
   std::string error;
-  EXPECT_FALSE(grvhost::writeGraphML(document, full, error, 8));
+  EXPECT_FALSE(grvhost::writeGraphML(document, full, error, {8, true}));
   EXPECT_EQ(error, "cannot write: No space left on device");
   std::fclose(full);
 }

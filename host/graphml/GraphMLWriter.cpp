@@ -250,14 +250,11 @@ void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
 
 }  // namespace
 
-bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error) {
-  const unsigned int cores = std::thread::hardware_concurrency();
-  return writeGraphML(document, stream, error, std::clamp(cores, 1u, 8u));
-}
-
 bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error,
-                  unsigned int threads) {
-  XmlOutput out(stream);
+                  const GraphMLWriting& how) {
+  const unsigned int threads =
+      how.threads != 0 ? how.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  XmlOutput out(stream, how.startWriteback);
   out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<graphml");
   bool hasNamespace = false;
   for (const auto& attribute : document.graphml.rootAttributes)

@@ -48,7 +48,8 @@ std::string_view XmlOutput::referenceFor(char c) {
   }
 }
 
-XmlOutput::XmlOutput(std::FILE* stream) : stream(stream), buffer(bufferSize) {
+XmlOutput::XmlOutput(std::FILE* stream, bool startWriteback) : stream(stream), buffer(bufferSize) {
+  if (!startWriteback) return;
   const int number = fileno(stream);
   struct stat status {};
   if (number >= 0 && fstat(number, &status) == 0 && S_ISREG(status.st_mode)) descriptor = number;

@@ -26,7 +26,9 @@ class XmlOutput {
     ~Sink() = default;
   };
 
-  explicit XmlOutput(std::FILE* stream);
+  // With `startWriteback`, a regular file's pages are sent to its disk as the file grows, for a
+  // file synced once complete.
+  explicit XmlOutput(std::FILE* stream, bool startWriteback = false);
   explicit XmlOutput(Sink& sink) : sink(&sink) {}
 
   // Text that is already XML: tags, or markup read from a file.
@@ -83,7 +85,7 @@ class XmlOutput {
   std::vector<char> buffer;
   std::size_t used = 0;
   int failed = 0;
-  // For a regular file: how far the kernel was asked to start writing it to its disk.
+  // For a regular file written back as it grows: how far the kernel was asked to write it.
   int descriptor = -1;
   off_t writtenUpTo = 0;
   std::size_t writtenSinceWriteback = 0;
