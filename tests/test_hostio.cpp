@@ -526,6 +526,36 @@ TEST(GraphMLWriting, AnyNumberOfThreadsWritesTheSameBytes) {
   std::fclose(full);
 }
 
+// Chunks come out in order whatever their sizes, tiny ones that the workers take faster than
+// the file is written, and ones larger than a worker's buffers.
+TEST(GraphMLWriting, ChunksFormattedOnThreadsComeOutInOrder) {
+  for (const std::size_t large : {std::size_t(0), std::size_t(700000)}) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    std::string expected;
+    const std::size_t chunks = large != 0 ? 300 : 30000;
+    const auto text = [&](std::size_t chunk) {
+      return std::to_string(chunk) + (chunk % 7 == 0 ? std::string(large, 'x') : "") + ",";
+    };
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) expected += text(chunk);
+    std::size_t written = 0;
+    {
+      grvhost::XmlOutput out(stream);
+      grvhost::writeChunksInOrder(
+          out, chunks, 3,
+          [&](std::size_t chunk, grvhost::XmlOutput& into) { into.raw(text(chunk)); },
+          [&](std::size_t chunk) { EXPECT_EQ(chunk, written++); });
+      std::string error;
+      EXPECT_TRUE(out.finish(error)) << error;
+    }
+    std::fclose(stream);
+    EXPECT_EQ(written, chunks);
+    EXPECT_TRUE(std::string(buffer, size) == expected) << "chunks of " << large << " bytes";
+    std::free(buffer);
+  }
+}
+
 // An exception on a thread that formats, or on the one that writes, reaches the caller once every
 // thread has stopped; what was written before it is the first chunks, in order.
 TEST(GraphMLWriting, ChunksFormattedOnThreadsPassExceptionsOn) {

@@ -56,6 +56,9 @@ class Pipeline {
         writerWake.wait(lock, [&] { return failure || !slot.pieces.empty() || slot.finished; });
         if (failure) break;
         if (slot.pieces.empty()) {
+          // Cleared here, not when the slot's next chunk is taken: until then the flag would
+          // tell the writer that a chunk no worker has begun is complete.
+          slot.finished = false;
           writing = ++head;
           claimWake.notify_one();
           lock.unlock();
@@ -111,7 +114,6 @@ class Pipeline {
           });
           if (stopped || claimed >= chunks) return;
           chunk = claimed++;
-          slotOf(chunk).finished = false;
         }
         sink.chunk = chunk;
         format(chunk, into);
