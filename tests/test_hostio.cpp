@@ -435,6 +435,58 @@ TEST(GraphMLReading, LargeFilesReadInPiecesAsTheyWouldWhole) {
             "test.graphml:" + std::to_string(7 + 2 * count) + ": an <edge> without a target");
 }
 
+// The same text read in pieces, parsed on several threads, and whole (a comment of lookalike
+// nodes before its end leaves a cut that does not hold): the same document, the same warnings
+// with the same lines, and the graphs nested in nodes read after the whole top graph.
+TEST(GraphMLReading, PiecesReadOnThreadsGiveTheDocumentOfTheWholeParse) {
+  std::string text =
+      "<?xml version=\"1.0\"?>\n<graphml>\n"
+      "<key id=\"s\" for=\"node\" attr.name=\"score\" attr.type=\"int\"/>\n"
+      "<key id=\"s2\" for=\"node\" attr.name=\"score\" attr.type=\"double\"/>\n"
+      "<key id=\"c\" for=\"all\" attr.name=\"colour\" attr.type=\"string\"/>\n"
+      "<key id=\"m\" for=\"node\" attr.name=\"note\" attr.type=\"string\"/>\n"
+      "<key id=\"w\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\"/>\n"
+      "<graph edgedefault=\"directed\">\n"
+      "<node id=\"outer\"><graph><node id=\"inner\"/><edge source=\"inner\" target=\"n5\"/>"
+      "</graph></node>\n";
+  const unsigned int count = 100000;
+  for (unsigned int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += "<edge id=\"e" + n + "\" source=\"n" + n + "\" target=\"n" +
+            std::to_string(i * 7919 % count) + "\"><data key=\"w\">" + std::to_string(i % 13) +
+            ".5</data>" + (i % 1000 == 7 ? "<data key=\"s\">3</data>" : "") + "</edge>\n";
+    text += "<node id=\"n" + n + "\"><data key=\"" + (i % 2 ? "s" : "s2") + "\">" +
+            std::to_string(i % 100) + "</data>" +
+            (i % 3 == 0 ? "<data key=\"c\">#ff0000</data>" : "") +
+            (i % 5000 == 1 ? "<data key=\"m\">a <b>bold</b> note</data>" : "") + "</node>\n";
+    if (i == count - 10)
+      text +=
+          "<node id=\"late\"><graph><node id=\"deep\"/></graph></node>\n"
+          "<edge source=\"late\" target=\"nowhere\"/>\n";
+  }
+  // Longer than a piece, so that a cut falls in it.
+  std::string lookalike = "<!--";
+  for (unsigned int i = 0; i < 250000; ++i)
+    lookalike += "\n<node id=\"fake" + std::to_string(i) + "\"/>";
+  lookalike += "\n-->\n";
+  const std::string tail = "</graph>\n</graphml>\n";
+  ASSERT_GT(text.size(), std::size_t(12) << 20);
+
+  const GraphDocument pieces = readGraphML(text + tail);
+  const GraphDocument whole = readGraphML(text + lookalike + tail);
+  // Compared whole, not printed: the documents are megabytes.
+  EXPECT_TRUE(pieces.nodeIds == whole.nodeIds);
+  EXPECT_TRUE(pieces.edgeIds == whole.edgeIds);
+  EXPECT_EQ(pieces.warnings, whole.warnings);
+  EXPECT_TRUE(writtenGraphML(pieces) == writtenGraphML(whole));
+  ASSERT_EQ(whole.nodeIds.size(), count + 5);
+  EXPECT_EQ(whole.nodeIds[count - 8], "late");
+  EXPECT_EQ(whole.nodeIds[count + 2], "inner");
+  EXPECT_EQ(whole.nodeIds[count + 3], "deep");
+  EXPECT_EQ(whole.nodeIds[count + 4], "nowhere");
+  EXPECT_EQ(whole.warnings.size(), 3u);
+}
+
 TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
   GraphDocument document = readGraphML(
       "<graphml xmlns:viz=\"http://www.gexf.net/1.3/viz\" "

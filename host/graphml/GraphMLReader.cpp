@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -112,13 +118,13 @@ class NodeIndex {
     return UINT_MAX;
   }
 
+  static std::uint64_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+
   // Lookups of many names go in steps, each for a batch of names before the next, so that the
-  // memory of one lookup is fetched while the others are computed: the hash (fetching the slot),
-  // for a long name the slot (fetching the name it holds), then find.
-  std::uint64_t fetchSlot(std::string_view name) const {
-    const std::uint64_t hash = hashOf(name);
+  // memory of one lookup is fetched while the others are computed: fetching the slot, for a long
+  // name the slot (fetching the name it holds), then find.
+  void fetchSlot(std::string_view name, std::uint64_t hash) const {
     if (!slots.empty()) __builtin_prefetch(&slots[position(tagOf(name, hash))]);
-    return hash;
   }
   void fetchName(std::string_view name, std::uint64_t hash) const {
     if (slots.empty() || name.size() <= sizeof(std::uint64_t)) return;
@@ -137,7 +143,6 @@ class NodeIndex {
   static constexpr std::uint32_t lengthBits = 0xf;
   static constexpr std::uint32_t longName = lengthBits;
 
-  static std::uint64_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
   static std::uint32_t tagOf(std::string_view name, std::uint64_t hash) {
     const std::uint32_t length =
         name.size() <= sizeof(std::uint64_t) ? static_cast<std::uint32_t>(name.size()) : longName;
@@ -251,7 +256,159 @@ struct LaterEnd {
 };
 
 // Below this size a file is parsed whole; above it, a piece at a time.
-constexpr std::size_t pieceBytes = std::size_t(4) << 20;
+constexpr std::size_t wholeBelow = std::size_t(8) << 20;
+constexpr std::size_t pieceBytes = std::size_t(512) << 10;
+
+// An element child of a graph as the reader takes it: what it is and, for a node or an edge, its
+// names (the node's id, or the edge's source and target) with their hashes, listed ahead of the
+// reading, by the thread that parsed the piece it is in.
+struct Child {
+  enum Kind : unsigned char { Node, Edge, Data, Hyperedge, Other };
+  pugi::xml_node element;
+  Kind kind = Other;
+  // Whether a graph is nested in the node or edge.
+  bool nestsGraph = false;
+  // Whether its values are listed (Value); if not, they are read from the element.
+  bool valuesListed = false;
+  // A missing name has no data; it is refused when the element is read, in the order of the file.
+  std::string_view names[2];
+  std::uint64_t hashes[2] = {0, 0};
+  const char* edgeId = "";
+  std::uint32_t firstValue = 0;
+  std::uint32_t valueCount = 0;
+};
+
+// A <data> of a node or an edge, listed with its key and, for plain text, the text and the
+// number it holds when its key is numeric.
+struct Value {
+  pugi::xml_node element;
+  std::size_t key = 0;
+  std::string_view text;
+  bool plain = false;
+  bool numberRead = false;
+  double number = 0;
+};
+
+struct Listed {
+  std::vector<Child> children;
+  std::vector<Value> values;
+  void clear() {
+    children.clear();
+    values.clear();
+  }
+};
+
+// One piece of the graph's children: its text, parsed in place, and its children listed.
+struct Piece {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string text;
+  std::unique_ptr<pugi::xml_document> xml = std::make_unique<pugi::xml_document>();
+  Listed listed;
+  std::exception_ptr failure;
+  bool ready = false;
+};
+
+// Parses the pieces of a text ahead of their reading, on threads of its own; the reader takes
+// them in the order of the text. Piece k is parsed by thread k mod threads into place k mod
+// places, so that each place is parsed by one thread only and its tree's memory, freed, goes
+// back to where that thread takes memory from for the next tree. At most `places` pieces are
+// parsed and not yet read. Without threads the reader parses each piece itself when it takes it.
+// A piece's failure reaches the reader when it takes that piece, so that the first failure in
+// the order of the text is the one it meets.
+class PieceQueue {
+ public:
+  PieceQueue(const PieceQueue&) = delete;
+  PieceQueue& operator=(const PieceQueue&) = delete;
+  // `places` is a multiple of `threads`.
+  PieceQueue(std::vector<std::pair<std::size_t, std::size_t>> bounds,
+             std::function<void(Piece&)> parse, unsigned int threads, std::size_t places)
+      : bounds(std::move(bounds)), parse(std::move(parse)), pieces(places) {
+    workers.reserve(threads);
+    try {
+      for (unsigned int index = 0; index < threads; ++index)
+        workers.emplace_back([this, index, threads] { work(index, threads); });
+    } catch (const std::system_error&) {
+      // Without all of its threads the reader parses every piece itself.
+      stop();
+      workers.clear();
+      stopping = false;
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ~PieceQueue() { stop(); }
+
+  std::size_t size() const { return bounds.size(); }
+  // The next piece in the order of the text, parsed; throws what its parse threw.
+  Piece& next() {
+    Piece& piece = pieces[taken % pieces.size()];
+    if (workers.empty()) {
+      run(taken);
+    } else {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return piece.ready; });
+    }
+    if (piece.failure) std::rethrow_exception(piece.failure);
+    return piece;
+  }
+  // The piece from next() is read: its place may take another.
+  void done() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      pieces[taken % pieces.size()].ready = false;
+      ++taken;
+    }
+    changed.notify_all();
+  }
+
+ private:
+  void stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workers) worker.join();
+  }
+  void work(std::size_t first, std::size_t step) {
+    for (std::size_t index = first; index < bounds.size(); index += step) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stopping || index < taken + pieces.size(); });
+        if (stopping) return;
+      }
+      run(index);
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        pieces[index % pieces.size()].ready = true;
+      }
+      changed.notify_all();
+    }
+  }
+  void run(std::size_t index) {
+    Piece& piece = pieces[index % pieces.size()];
+    piece.start = bounds[index].first;
+    piece.end = bounds[index].second;
+    piece.failure = nullptr;
+    try {
+      parse(piece);
+    } catch (...) {
+      piece.failure = std::current_exception();
+    }
+  }
+
+  const std::vector<std::pair<std::size_t, std::size_t>> bounds;
+  const std::function<void(Piece&)> parse;
+  std::vector<Piece> pieces;
+  std::vector<std::thread> workers;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopping = false;
+  // The pieces the reader has read.
+  std::size_t taken = 0;
+};
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -357,26 +514,38 @@ class GraphMLParser {
   // The root's attributes, keys and data, and the graph's own attributes; returns the graph.
   pugi::xml_node readRoot(const pugi::xml_document& xml, GraphDocument& document);
   void readKeys(const pugi::xml_node& root, GraphDocument& document);
-  // Children of the graph, or of one piece of it, with the graphs nested in nodes and edges.
-  void readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
-                    GraphDocument& document);
-  // A node with its name, or an edge with the names of its ends, each with its hash
-  // (NodeIndex::fetchSlot), waiting to be read with others.
-  struct EdgeNames {
-    pugi::xml_node element;
-    bool isEdge = true;
-    std::string_view names[2];
-    std::uint64_t hashes[2] = {0, 0};
+  // A graph nested in a node or an edge, read once every child of the top graph is, with the
+  // offset of the text its document was parsed from.
+  struct NestedGraph {
+    pugi::xml_node graph;
+    std::size_t depth;
+    std::size_t base;
   };
-  EdgeNames edgeNames(const pugi::xml_node& element) const;
-  EdgeNames nodeName(const pugi::xml_node& element) const;
-  void readNode(const EdgeNames& node, GraphDocument& document);
-  void readEdge(const EdgeNames& edge, GraphDocument& document);
+  // The children of the top graph, with the graphs nested in its nodes and edges.
+  void readChildren(const pugi::xml_node& parent, GraphDocument& document);
+  // Children of the top graph, of the whole document or of one piece of it; the graphs nested in
+  // them are added to `nested`.
+  void readListed(const Listed& listed, std::vector<NestedGraph>& nested, GraphDocument& document);
+  // What the reading takes from an element child of a graph, found on any thread; the values of
+  // a node or an edge are added to `values`.
+  Child listedChild(const pugi::xml_node& element, std::vector<Value>& values) const;
+  // Lists `count` element children at most, from `from` on; returns the child after the last.
+  pugi::xml_node listChildren(pugi::xml_node from, std::size_t count, Listed& listed) const;
+  // Depth first without recursion: a graph's nested graphs after its own children.
+  void readNested(std::vector<NestedGraph>& nested, GraphDocument& document);
+  // Parses a piece of the graph's children and lists them: on any thread, changing nothing but
+  // the piece (the keys its values are looked up in are not changed once read).
+  void parsePiece(Piece& piece) const;
+  void readNode(const Child& node, const Listed* listed, GraphDocument& document);
+  void readEdge(const Child& edge, const Listed* listed, GraphDocument& document);
   void readGraphData(const pugi::xml_node& element, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
   void growColumns(GraphDocument& document, Domain domain, std::size_t count);
-  void readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
+  // The values of a node or an edge, listed or from the element.
+  void readData(const Child& owner, const Listed* listed, Domain domain, unsigned int id,
                 GraphDocument& document);
+  void readValue(const pugi::xml_node& element, std::size_t keyIndex, const Value* listed,
+                 Domain domain, unsigned int id, GraphDocument& document);
   void finish(GraphDocument& document);
   void makeProperties(GraphDocument& document, Domain domain);
 
@@ -478,7 +647,7 @@ constexpr unsigned int parseOptions =
 
 bool GraphMLParser::parseInPieces(GraphDocument& document,
                                   const std::function<void(std::size_t, std::size_t)>& release) {
-  if (size < 2 * pieceBytes) return false;
+  if (size < wholeBelow) return false;
   const std::size_t tail = graphEnd(data, size);
   if (tail == std::string_view::npos) return false;
   const std::size_t head = nextChildTag(data, size, 0, tail);
@@ -500,31 +669,68 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
   splitAt = head;
   splitTarget = tail;
   const pugi::xml_node graph = readRoot(xml, document);
-  readChildren(graph, true, 2, document);
+  Listed before;
+  listChildren(graph.first_child(), SIZE_MAX, before);
+  // A node or an edge that starts no cut (after text, say): read whole, so that the graphs
+  // nested in it are read where the whole parse reads them.
+  for (const Child& child : before.children)
+    if (child.kind == Child::Node || child.kind == Child::Edge) return false;
+  std::vector<NestedGraph> nested;
+  readListed(before, nested, document);
   splitAt = std::string_view::npos;
 
-  Progress progress("reading " + displayName, size);
-  std::string pieceText;
+  std::vector<std::pair<std::size_t, std::size_t>> bounds;
   for (std::size_t start = head; start < tail;) {
     std::size_t end = start + pieceBytes < tail ? nextChildTag(data, size, start + pieceBytes, tail)
                                                 : std::string_view::npos;
     if (end == std::string_view::npos) end = tail;
-    checkText(start, end);
-    pugi::xml_document piece;
-    base = start;
-    pieceText.assign(data + start, end - start);
-    const pugi::xml_parse_result result =
-        piece.load_buffer_inplace(pieceText.data(), pieceText.size(),
-                                  parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
-    if (!result) throw BadCut{};
-    readChildren(piece, true, 2, document);
-    release(start, end);
+    bounds.emplace_back(start, end);
     start = end;
-    progress.advance(end);
   }
+  // Parsing and listing a piece takes one to two times as long as reading it: three threads keep
+  // ahead of the reader (two fall behind, five are no faster), two pieces each. One piece is
+  // parsed by the reader alone.
+  const unsigned int threads =
+      bounds.size() < 2 ? 0 : std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 3u);
+  PieceQueue queue(
+      std::move(bounds), [this](Piece& piece) { parsePiece(piece); }, threads,
+      2 * std::max(threads, 1u));
+  // The pieces that hold nested graphs, kept until those are read.
+  std::vector<std::pair<std::string, std::unique_ptr<pugi::xml_document>>> kept;
+  Progress progress("reading " + displayName, size);
+  for (std::size_t index = 0; index < queue.size(); ++index) {
+    Piece& piece = queue.next();
+    base = piece.start;
+    const std::size_t nestedBefore = nested.size();
+    readListed(piece.listed, nested, document);
+    release(piece.start, piece.end);
+    progress.advance(piece.end);
+    if (nested.size() != nestedBefore) {
+      kept.emplace_back(std::move(piece.text), std::move(piece.xml));
+      piece.xml = std::make_unique<pugi::xml_document>();
+    } else {
+      piece.xml->reset();
+    }
+    queue.done();
+  }
+  readNested(nested, document);
   base = 0;
   finish(document);
   return true;
+}
+
+void GraphMLParser::parsePiece(Piece& piece) const {
+  // Text that is not UTF-8 fails the pieces; the whole parse then says where.
+  if (invalidTextOffset(std::string_view(data + piece.start, piece.end - piece.start)) !=
+      std::string_view::npos)
+    throw BadCut{};
+  piece.text.assign(data + piece.start, piece.end - piece.start);
+  const pugi::xml_parse_result result =
+      piece.xml->load_buffer_inplace(piece.text.data(), piece.text.size(),
+                                     parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+  if (!result) throw BadCut{};
+  piece.listed.clear();
+  listChildren(piece.xml->first_child(), SIZE_MAX, piece.listed);
 }
 
 void GraphMLParser::parseWhole(char* text, GraphDocument& document) {
@@ -537,8 +743,7 @@ void GraphMLParser::parseWhole(char* text, GraphDocument& document) {
   const pugi::xml_parse_result parsed = xml.load_buffer_inplace(text, size, parseOptions);
   checkEncoding(parsed, invalid, invalidByte);
   checkParsed(parsed);
-  const pugi::xml_node graph = readRoot(xml, document);
-  readChildren(graph, true, 2, document);
+  readChildren(readRoot(xml, document), document);
   finish(document);
 }
 
@@ -586,50 +791,68 @@ pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocum
 }
 
 // The graphs nested in nodes and edges join the top graph: other tools read them that way.
-void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, std::size_t depth,
-                                 GraphDocument& document) {
-  std::vector<std::pair<pugi::xml_node, std::size_t>> nested;
-  // Nodes and edges a batch at a time, their names looked up together (NodeIndex::fetchSlot),
-  // each read in the order of the file.
-  constexpr std::size_t batchSize = 32;
-  EdgeNames batch[batchSize];
-  std::size_t batched = 0;
-  const auto readBatch = [&] {
-    for (std::size_t index = 0; index < batched; ++index)
-      if (batch[index].isEdge)
-        for (int end = 0; end < 2; ++end)
-          nodeById.fetchName(batch[index].names[end], batch[index].hashes[end]);
-    for (std::size_t index = 0; index < batched; ++index) {
-      if (batch[index].isEdge)
-        readEdge(batch[index], document);
-      else
-        readNode(batch[index], document);
-      for (const pugi::xml_node& inner : batch[index].element.children())
-        if (isElement(inner, "graph")) nested.emplace_back(inner, depth + 2);
+void GraphMLParser::readChildren(const pugi::xml_node& parent, GraphDocument& document) {
+  std::vector<NestedGraph> nested;
+  // A few thousand children at a time, so that the list stays small beside the document.
+  Listed listed;
+  for (pugi::xml_node next = parent.first_child(); next;) {
+    listed.clear();
+    next = listChildren(next, 4096, listed);
+    readListed(listed, nested, document);
+  }
+  readNested(nested, document);
+}
+
+// The root is at depth 1, the graph at 2, its nodes and edges at 3.
+constexpr std::size_t nestedDepth = 4;
+
+void GraphMLParser::readListed(const Listed& listed, std::vector<NestedGraph>& nested,
+                               GraphDocument& document) {
+  const std::vector<Child>& children = listed.children;
+  // A batch of children at a time: the slots of their names fetched first, then for the ends of
+  // edges the long names those slots hold, then each child read in turn.
+  constexpr std::size_t batch = 32;
+  const std::size_t count = children.size();
+  for (std::size_t index = 0; index < count; ++index) {
+    if (index % batch == 0) {
+      const std::size_t last = std::min(index + batch, count);
+      for (std::size_t at = index; at < last; ++at)
+        for (int end = 0; end < (children[at].kind == Child::Edge ? 2 : 1); ++end)
+          if (children[at].names[end].data() != nullptr)
+            nodeById.fetchSlot(children[at].names[end], children[at].hashes[end]);
+      for (std::size_t at = index; at < last; ++at)
+        if (children[at].kind == Child::Edge)
+          for (int end = 0; end < 2; ++end)
+            nodeById.fetchName(children[at].names[end], children[at].hashes[end]);
     }
-    batched = 0;
-  };
-  for (const pugi::xml_node& child : parent.children()) {
-    if (child.type() != pugi::node_element) continue;
-    const std::string_view name = localName(child.name());
-    if (name == "edge" || name == "node") {
-      batch[batched++] = name == "edge" ? edgeNames(child) : nodeName(child);
-      if (batched == batchSize) readBatch();
-      continue;
-    }
-    readBatch();
-    if (name == "data") {
-      if (inTopGraph) readGraphData(child, document);
-    } else if (name == "hyperedge") {
-      fail(child, "hyperedges are not supported");
-    } else if (inTopGraph) {
-      document.graphml.graphOtherMarkup += markupOf(child);
+    const Child& child = children[index];
+    switch (child.kind) {
+      case Child::Node:
+      case Child::Edge:
+        if (child.kind == Child::Node)
+          readNode(child, &listed, document);
+        else
+          readEdge(child, &listed, document);
+        if (child.nestsGraph)
+          for (const pugi::xml_node& inner : child.element.children())
+            if (isElement(inner, "graph")) nested.push_back({inner, nestedDepth, base});
+        break;
+      case Child::Data:
+        readGraphData(child.element, document);
+        break;
+      case Child::Hyperedge:
+        fail(child.element, "hyperedges are not supported");
+      case Child::Other:
+        document.graphml.graphOtherMarkup += markupOf(child.element);
+        break;
     }
   }
-  readBatch();
-  // Depth first without recursion: a graph's nested graphs after its own children.
+}
+
+void GraphMLParser::readNested(std::vector<NestedGraph>& nested, GraphDocument& document) {
   for (std::size_t next = 0; next < nested.size(); ++next) {
-    const auto [graph, level] = nested[next];
+    const auto [graph, level, graphBase] = nested[next];
+    base = graphBase;
     if (limits.maxDepth != 0 && level > limits.maxDepth)
       fail(graph, "graphs nested " + std::to_string(level) +
                       " levels deep, more than the limit of " + std::to_string(limits.maxDepth) +
@@ -637,35 +860,27 @@ void GraphMLParser::readChildren(const pugi::xml_node& parent, bool inTopGraph, 
     note(nestedGraphs, absolute(graph),
          "in " + std::string(localName(graph.parent().name())) + " \"" +
              graph.parent().attribute("id").value() + "\"");
-    for (const pugi::xml_node& child : graph.children()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view name = localName(child.name());
-      if (name == "node" || name == "edge") {
-        if (name == "node")
-          readNode(nodeName(child), document);
+    for (const pugi::xml_node& element : graph.children()) {
+      if (element.type() != pugi::node_element) continue;
+      Listed values;
+      const Child child = listedChild(element, values.values);
+      if (child.kind == Child::Node || child.kind == Child::Edge) {
+        if (child.kind == Child::Node)
+          readNode(child, &values, document);
         else
-          readEdge(edgeNames(child), document);
-        for (const pugi::xml_node& inner : child.children())
-          if (isElement(inner, "graph")) nested.emplace_back(inner, level + 2);
-      } else if (name == "hyperedge") {
-        fail(child, "hyperedges are not supported");
+          readEdge(child, &values, document);
+        if (child.nestsGraph)
+          for (const pugi::xml_node& inner : element.children())
+            if (isElement(inner, "graph")) nested.push_back({inner, level + 2, graphBase});
+      } else if (child.kind == Child::Hyperedge) {
+        fail(element, "hyperedges are not supported");
       }
     }
   }
+  nested.clear();
 }
 
-GraphMLParser::EdgeNames GraphMLParser::nodeName(const pugi::xml_node& element) const {
-  EdgeNames node;
-  node.element = element;
-  node.isEdge = false;
-  const pugi::xml_attribute name = element.attribute("id");
-  if (!name) return node;
-  node.names[0] = name.value();
-  node.hashes[0] = nodeById.fetchSlot(node.names[0]);
-  return node;
-}
-
-void GraphMLParser::readNode(const EdgeNames& node, GraphDocument& document) {
+void GraphMLParser::readNode(const Child& node, const Listed* listed, GraphDocument& document) {
   const pugi::xml_node& element = node.element;
   if (node.names[0].data() == nullptr) fail(element, "a <node> without an id");
   if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
@@ -675,24 +890,10 @@ void GraphMLParser::readNode(const EdgeNames& node, GraphDocument& document) {
   if (!nodeById.insert(document.nodeIds.back(), id, node.hashes[0]))
     fail(element, "a second node with the id \"" + document.nodeIds.back() + "\"");
   growColumns(document, Domain::Node, id + 1);
-  readData(element, Domain::Node, id, document);
+  readData(node, listed, Domain::Node, id, document);
 }
 
-GraphMLParser::EdgeNames GraphMLParser::edgeNames(const pugi::xml_node& element) const {
-  EdgeNames edge;
-  edge.element = element;
-  const char* const roles[2] = {"source", "target"};
-  for (int end = 0; end < 2; ++end) {
-    // A missing end is refused when the edge is read, in the order of the file.
-    const pugi::xml_attribute name = element.attribute(roles[end]);
-    if (!name) continue;
-    edge.names[end] = name.value();
-    edge.hashes[end] = nodeById.fetchSlot(edge.names[end]);
-  }
-  return edge;
-}
-
-void GraphMLParser::readEdge(const EdgeNames& edge, GraphDocument& document) {
+void GraphMLParser::readEdge(const Child& edge, const Listed* listed, GraphDocument& document) {
   const pugi::xml_node& element = edge.element;
   if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
   const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
@@ -707,7 +908,7 @@ void GraphMLParser::readEdge(const EdgeNames& edge, GraphDocument& document) {
     }
   }
   edgeEnds.emplace_back(ends[0], ends[1]);
-  const char* edgeName = element.attribute("id").value();
+  const char* edgeName = edge.edgeId;
   if (*edgeName != '\0') {
     // Names are stored from the first edge that has one: most files name none.
     document.edgeIds.resize(id + 1);
@@ -715,7 +916,7 @@ void GraphMLParser::readEdge(const EdgeNames& edge, GraphDocument& document) {
     checkSize(element, document.edgeIds.back().size());
   }
   growColumns(document, Domain::Edge, id + 1);
-  readData(element, Domain::Edge, id, document);
+  readData(edge, listed, Domain::Edge, id, document);
 }
 
 void GraphMLParser::readGraphData(const pugi::xml_node& element, GraphDocument& document) {
@@ -833,10 +1034,16 @@ void GraphMLParser::growColumns(GraphDocument& document, Domain domain, std::siz
   }
 }
 
-void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigned int id,
-                             GraphDocument& document) {
-  const char* what = domain == Domain::Node ? "node" : "edge";
-  for (const pugi::xml_node& element : owner.children()) {
+void GraphMLParser::readData(const Child& owner, const Listed* listed, Domain domain,
+                             unsigned int id, GraphDocument& document) {
+  if (owner.valuesListed) {
+    for (std::uint32_t index = 0; index < owner.valueCount; ++index) {
+      const Value& value = listed->values[owner.firstValue + index];
+      readValue(value.element, value.key, &value, domain, id, document);
+    }
+    return;
+  }
+  for (const pugi::xml_node& element : owner.element.children()) {
     if (element.type() != pugi::node_element) continue;
     const std::string_view name = localName(element.name());
     if (name == "port") fail(element, "ports are not supported");
@@ -846,43 +1053,123 @@ void GraphMLParser::readData(const pugi::xml_node& owner, Domain domain, unsigne
     const auto found = keyById.find(keyName.value());
     if (found == keyById.end())
       fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
-    KeyUse& use = keys[found->second];
-    int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
-    if (columnIndex < 0) {
-      note(otherKindKeys, absolute(element),
-           std::string("\"") + keyName.value() + "\" for " +
-               document.graphml.keys[use.keyIndex].domain +
-               (domain == Domain::Node ? " on a node" : " on an edge"));
-      addColumn(document, domain, use, id + 1);
-      columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
-    }
-    AttributeColumn& column = document.columns(domain)[columnIndex];
-    PendingColumn& pending = (domain == Domain::Node ? pendingNodes : pendingEdges)[columnIndex];
-    if (column.present[id])
-      fail(element,
-           std::string("a second value of key \"") + keyName.value() + "\" on one " + what);
-    std::string& text = column.text[id];
-    const bool markup = content(element, text);
-    column.present[id] = true;
-    if (column.graphml.keyIds.size() > 1)
-      column.graphml.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
-    pending.anyValue = true;
-    if (markup) {
-      if (isNumericType(use.type))
-        fail(element,
-             "the value of numeric key \"" + std::string(keyName.value()) + "\" is markup");
-      column.markup = true;
-      pending.allColours = false;
-    } else if (isNumericType(use.type)) {
-      if (!parseNumber(use.type, text, pending.numbers[id]))
-        fail(element, "the value \"" + text + "\" of key \"" + std::string(keyName.value()) +
-                          "\" (" + use.name + ") is not " +
-                          (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
-    } else if (pending.allColours) {
-      grv::Color colour;
-      pending.allColours = grv::Color::fromHex(text, colour);
+    readValue(element, found->second, nullptr, domain, id, document);
+  }
+}
+
+void GraphMLParser::readValue(const pugi::xml_node& element, std::size_t keyIndex,
+                              const Value* listed, Domain domain, unsigned int id,
+                              GraphDocument& document) {
+  const char* what = domain == Domain::Node ? "node" : "edge";
+  const auto keyName = [&] { return std::string(element.attribute("key").value()); };
+  KeyUse& use = keys[keyIndex];
+  int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+  if (columnIndex < 0) {
+    note(otherKindKeys, absolute(element),
+         "\"" + keyName() + "\" for " + document.graphml.keys[use.keyIndex].domain +
+             (domain == Domain::Node ? " on a node" : " on an edge"));
+    addColumn(document, domain, use, id + 1);
+    columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
+  }
+  AttributeColumn& column = document.columns(domain)[columnIndex];
+  PendingColumn& pending = (domain == Domain::Node ? pendingNodes : pendingEdges)[columnIndex];
+  if (column.present[id])
+    fail(element, "a second value of key \"" + keyName() + "\" on one " + what);
+  std::string& text = column.text[id];
+  bool markup = false;
+  if (listed != nullptr && listed->plain) {
+    checkSize(element, listed->text.size());
+    text.assign(listed->text);
+  } else {
+    markup = content(element, text);
+  }
+  column.present[id] = true;
+  if (column.graphml.keyIds.size() > 1)
+    column.graphml.keyChoice[id] = domain == Domain::Node ? use.nodeChoice : use.edgeChoice;
+  pending.anyValue = true;
+  if (markup) {
+    if (isNumericType(use.type))
+      fail(element, "the value of numeric key \"" + keyName() + "\" is markup");
+    column.markup = true;
+    pending.allColours = false;
+  } else if (listed != nullptr && listed->numberRead) {
+    pending.numbers[id] = listed->number;
+  } else if (isNumericType(use.type)) {
+    if (!parseNumber(use.type, text, pending.numbers[id]))
+      fail(element, "the value \"" + text + "\" of key \"" + keyName() + "\" (" + use.name +
+                        ") is not " +
+                        (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
+  } else if (pending.allColours) {
+    grv::Color colour;
+    pending.allColours = grv::Color::fromHex(text, colour);
+  }
+}
+
+Child GraphMLParser::listedChild(const pugi::xml_node& element, std::vector<Value>& values) const {
+  Child child;
+  child.element = element;
+  const std::string_view name = localName(element.name());
+  const bool isNode = name == "node";
+  if (!isNode && name != "edge") {
+    child.kind = name == "data"        ? Child::Data
+                 : name == "hyperedge" ? Child::Hyperedge
+                                       : Child::Other;
+    return child;
+  }
+  child.kind = isNode ? Child::Node : Child::Edge;
+  // The first attribute of each name counts, as pugixml's lookup by name finds it.
+  bool edgeIdSeen = false;
+  for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    const std::string_view role = attribute.name();
+    const int end = role == (isNode ? "id" : "source") ? 0 : !isNode && role == "target" ? 1 : -1;
+    if (end >= 0 && child.names[end].data() == nullptr) {
+      child.names[end] = attribute.value();
+      child.hashes[end] = NodeIndex::hashOf(child.names[end]);
+    } else if (!isNode && role == "id" && !edgeIdSeen) {
+      child.edgeId = attribute.value();
+      edgeIdSeen = true;
     }
   }
+  // Values whose key is not known, and ports, are left to be refused from the element.
+  const std::size_t first = values.size();
+  child.valuesListed = true;
+  for (const pugi::xml_node& inner : element.children()) {
+    if (inner.type() != pugi::node_element) continue;
+    const std::string_view innerName = localName(inner.name());
+    if (innerName == "graph") child.nestsGraph = true;
+    if (innerName == "port") child.valuesListed = false;
+    if (innerName != "data" || !child.valuesListed) continue;
+    const auto found = keyById.find(inner.attribute("key").value());
+    if (!inner.attribute("key") || found == keyById.end()) {
+      child.valuesListed = false;
+      continue;
+    }
+    Value value;
+    value.element = inner;
+    value.key = found->second;
+    value.plain = !inner.first_child();
+    if (value.plain) {
+      value.text = inner.value();
+      const std::string& type = keys[value.key].type;
+      value.numberRead = isNumericType(type) && parseNumber(type, value.text, value.number);
+    }
+    values.push_back(value);
+  }
+  if (!child.valuesListed) values.resize(first);
+  child.firstValue = static_cast<std::uint32_t>(first);
+  child.valueCount = static_cast<std::uint32_t>(values.size() - first);
+  return child;
+}
+
+pugi::xml_node GraphMLParser::listChildren(pugi::xml_node from, std::size_t count,
+                                           Listed& listed) const {
+  for (; from && count > 0; from = from.next_sibling()) {
+    if (from.type() != pugi::node_element) continue;
+    listed.children.push_back(listedChild(from, listed.values));
+    --count;
+  }
+  return from;
 }
 
 // Once every element is read: the ends that named no node declared before them (a node of its
