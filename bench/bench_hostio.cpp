@@ -1,5 +1,6 @@
 // Reading and writing GraphML as the grivane command does, each beside its bound measured in the
-// same run: pugixml parsing the same text alone, and a plain buffered write of the same bytes.
+// same run: pugixml parsing the same text alone, and a plain buffered write of the same bytes on
+// one thread (the writer formats on up to eight threads and writes on one).
 // The graphs are those of make_large_graph.py: N nodes with a "score" of 1000 values, 2N edges.
 
 #include <benchmark/benchmark.h>

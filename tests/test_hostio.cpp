@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "files/AtomicOutputFile.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
+#include "graphml/OrderedChunks.h"
+#include "graphml/XmlOutput.h"
 #include "graphviz/DotReader.h"
 #include "graphviz/DotWriter.h"
 
@@ -510,6 +513,140 @@ TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
   EXPECT_THAT(written, HasSubstr("<y:LineStyle color=\"#000000\"/>")) << "edges were not coloured";
   document.markComputed(Domain::Edge, "viewColor", AttributeKind::Colour);
   EXPECT_THAT(writtenGraphML(document), HasSubstr("<y:LineStyle color=\"#102030\"/>"));
+}
+
+std::string writtenGraphML(const GraphDocument& document, unsigned int threads) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* stream = open_memstream(&buffer, &size);
+  std::string error;
+  EXPECT_TRUE(grvhost::writeGraphML(document, stream, error, {threads, false})) << error;
+  std::fclose(stream);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+// Elements formatted on several threads come out in order, byte for byte as on one: escaped text,
+// names past the packed table's fifteen bytes, repainted markup, values larger than a thread's
+// buffer; and a full device fails the write as it does on one thread.
+TEST(GraphMLWriting, AnyNumberOfThreadsWritesTheSameBytes) {
+  std::string text =
+      "<graphml xmlns:y=\"http://www.yworks.com/xml/graphml\">"
+      "<key id=\"t\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/>"
+      "<key id=\"s\" for=\"node\" attr.name=\"score\" attr.type=\"double\"/>"
+      "<key id=\"g\" for=\"node\" yfiles.type=\"nodegraphics\"/>"
+      "<key id=\"w\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\"/>"
+      "<graph edgedefault=\"directed\">";
+  const unsigned int count = 20000;
+  const auto name = [](unsigned int i) {
+    return i % 5 == 0 ? "a node whose name is long &amp; &quot;quoted&quot; " + std::to_string(i)
+                      : "n" + std::to_string(i);
+  };
+  for (unsigned int i = 0; i < count; ++i) {
+    const std::string label = i == count / 2 ? std::string(3 << 20, 'x') : std::to_string(i);
+    text += "<node id=\"" + name(i) + "\"><data key=\"t\">&lt;" + label +
+            "&gt;\t&#13;</data><data key=\"s\">" + std::to_string(i % 13) + ".50</data>";
+    if (i % 7 == 0)
+      text += "<data key=\"g\"><y:ShapeNode><y:Fill color=\"#000000\"/></y:ShapeNode></data>";
+    text += "</node>";
+  }
+  for (unsigned int i = 0; i < 3 * count; ++i)
+    text += "<edge" + (i % 3 ? " id=\"e" + std::to_string(i) + "\"" : std::string()) +
+            " source=\"" + name(i % count) + "\" target=\"" + name(i * 7919 % count) +
+            "\"><data key=\"w\">" + std::to_string(i % 10) + "</data></edge>";
+  text += "</graph></graphml>";
+  GraphDocument document = readGraphML(text);
+  auto* painted = document.graph().getProperty<grv::ColorProperty>("viewColor");
+  for (unsigned int i = 0; i < count; ++i)
+    painted->setNodeValue(grv::node(i), grv::Color(i % 256, i / 256 % 256, 7));
+  document.markComputed(Domain::Node, "viewColor", AttributeKind::Colour);
+  numbers(document, "score")->setNodeValue(grv::node(3), 0.25);
+
+  const std::string alone = writtenGraphML(document, 1);
+  EXPECT_NE(alone.find("<y:Fill color=\"#0E0007\"/>"), std::string::npos);
+  EXPECT_NE(alone.find("source=\"a node whose name is long &amp; &quot;quoted&quot; 0\""),
+            std::string::npos);
+  for (const unsigned int threads : {2u, 3u, 8u})
+    EXPECT_TRUE(writtenGraphML(document, threads) == alone) << threads << " threads";
+
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  std::string error;
+  EXPECT_FALSE(grvhost::writeGraphML(document, full, error, {8, true}));
+  EXPECT_EQ(error, "cannot write: No space left on device");
+  std::fclose(full);
+}
+
+// Chunks come out in order whatever their sizes, tiny ones that the workers take faster than
+// the file is written, and ones larger than a worker's buffers.
+TEST(GraphMLWriting, ChunksFormattedOnThreadsComeOutInOrder) {
+  for (const std::size_t large : {std::size_t(0), std::size_t(700000)}) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    std::string expected;
+    const std::size_t chunks = large != 0 ? 300 : 30000;
+    const auto text = [&](std::size_t chunk) {
+      return std::to_string(chunk) + (chunk % 7 == 0 ? std::string(large, 'x') : "") + ",";
+    };
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) expected += text(chunk);
+    std::size_t written = 0;
+    {
+      grvhost::XmlOutput out(stream);
+      grvhost::writeChunksInOrder(
+          out, chunks, 3,
+          [&](std::size_t chunk, grvhost::XmlOutput& into) { into.raw(text(chunk)); },
+          [&](std::size_t chunk) { EXPECT_EQ(chunk, written++); });
+      std::string error;
+      EXPECT_TRUE(out.finish(error)) << error;
+    }
+    std::fclose(stream);
+    EXPECT_EQ(written, chunks);
+    EXPECT_TRUE(std::string(buffer, size) == expected) << "chunks of " << large << " bytes";
+    std::free(buffer);
+  }
+}
+
+// An exception on a thread that formats, or on the one that writes, reaches the caller once every
+// thread has stopped; what was written before it is the first chunks, in order.
+TEST(GraphMLWriting, ChunksFormattedOnThreadsPassExceptionsOn) {
+  struct Case {
+    std::size_t failingFormat;
+    std::size_t failingWritten;
+  };
+  for (const Case& test : {Case{37, 1000}, Case{1000, 37}, Case{0, 1000}}) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    std::vector<std::size_t> written;
+    {
+      grvhost::XmlOutput out(stream);
+      const auto format = [&](std::size_t chunk, grvhost::XmlOutput& into) {
+        if (chunk == test.failingFormat) throw std::runtime_error("format");
+        into.raw(std::string(chunk % 3 == 0 ? 600000 : 10, static_cast<char>('a' + chunk % 26)));
+      };
+      const auto done = [&](std::size_t chunk) {
+        if (chunk == test.failingWritten) throw std::runtime_error("written");
+        written.push_back(chunk);
+      };
+      EXPECT_THROW(grvhost::writeChunksInOrder(out, 200, 4, format, done), std::runtime_error);
+      std::string error;
+      EXPECT_TRUE(out.finish(error)) << error;
+    }
+    std::fclose(stream);
+    ASSERT_LE(written.size(), std::min(test.failingFormat, test.failingWritten));
+    if (test.failingWritten < test.failingFormat) {
+      EXPECT_EQ(written.size(), test.failingWritten);
+    }
+    std::string expected;
+    for (std::size_t chunk = 0; chunk < written.size(); ++chunk) {
+      EXPECT_EQ(written[chunk], chunk);
+      expected += std::string(chunk % 3 == 0 ? 600000 : 10, static_cast<char>('a' + chunk % 26));
+    }
+    EXPECT_TRUE(std::string(buffer, size).rfind(expected, 0) == 0);
+    std::free(buffer);
+  }
 }
 
 TEST(GraphMLReading, ReadsWhatNetworkXWrites) {

@@ -320,10 +320,10 @@ std::string fileName(const std::string& path) {
 
 bool writeGraph(FileFormat format, const GraphDocument& document, const std::string& input,
                 const ResultStyle& style, const Legend& legend, const std::string& metricName,
-                const PictureOptions& picture, std::FILE* stream, std::string& error) {
+                const PictureOptions& picture, std::FILE* stream, bool synced, std::string& error) {
   switch (format) {
     case FileFormat::GraphML:
-      return writeGraphML(document, stream, error);
+      return writeGraphML(document, stream, error, {0, synced});
     case FileFormat::Dot:
       return writeDot(document, &style, stream, error);
     case FileFormat::Svg:
@@ -480,7 +480,7 @@ int apply(const ApplyOptions& request) {
   const PictureOptions picture{input, request.layout, request.allowLocalFiles};
   if (graphOutput && !writeGraph(outputFormat, document, input, style, legend,
                                  metric != nullptr ? metric->getName() : std::string(), picture,
-                                 outputs.stream(*graphOutput), error))
+                                 outputs.stream(*graphOutput), outputs.synced(*graphOutput), error))
     fail(shownName(graphPath) + ": " + error);
   if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
     fail(shownName(request.legend) + ": " + error);

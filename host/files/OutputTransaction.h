@@ -36,6 +36,8 @@ class OutputTransaction {
   // Checks and opens every output added; false with a message naming the output.
   bool open(std::string& error);
   std::FILE* stream(std::size_t index) const;
+  // Whether the output is a temporary file, synced once complete before it replaces the file.
+  bool synced(std::size_t index) const { return !outputs.at(index).direct; }
   bool commit(std::string& error);
   // Removes the temporary files and closes the direct outputs.
   void discard();

@@ -1,13 +1,16 @@
 #include "GraphMLWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include <grivane/ColorProperty.h>
 
 #include "document/ColumnValues.h"
 #include "files/Progress.h"
+#include "graphml/OrderedChunks.h"
 #include "graphml/RandomAccessTable.h"
 #include "graphml/ToolColours.h"
 #include "graphml/XmlOutput.h"
@@ -141,67 +144,117 @@ class EndNames {
   RandomAccessTable<Packed> packed;
 };
 
+// What writing one kind of element needs, shared read-only by the threads that format it.
+struct ElementWriting {
+  const GraphDocument& document;
+  bool nodes;
+  std::size_t count;
+  const std::vector<WrittenColumn>& columns;
+  const EndNames& endNames;
+  // The colour of the run, for the colour fields of other tools inside markup values.
+  const grv::ColorProperty* colours;
+};
+
+// Each thread's own strings for values made anew.
+struct ElementScratch {
+  std::string repainted;
+  std::string scratch;
+};
+
+void writeElement(XmlOutput& out, const ElementWriting& writing, unsigned int id,
+                  ElementScratch& own) {
+  const bool nodes = writing.nodes;
+  const GraphDocument& document = writing.document;
+  const grv::Graph& graph = document.graph();
+  const grv::ColorProperty* colours = writing.colours;
+  if (nodes) {
+    out.raw("    <node");
+    out.attribute("id", document.nodeIds[id]);
+  } else {
+    // The ends' names are scattered in memory: ask for them a few edges ahead.
+    if (id + 32 < writing.count) {
+      const auto& ahead = graph.ends(grv::edge(id + 32));
+      writing.endNames.fetch(ahead.first.id);
+      writing.endNames.fetch(ahead.second.id);
+    }
+    out.raw("    <edge");
+    const std::string& edgeId = document.edgeId(id);
+    if (!edgeId.empty()) out.attribute("id", edgeId);
+    const auto& ends = graph.ends(grv::edge(id));
+    out.attribute("source", writing.endNames[ends.first.id]);
+    out.attribute("target", writing.endNames[ends.second.id]);
+  }
+  bool open = false;
+  for (const WrittenColumn& column : writing.columns) {
+    const bool channel = column.channel >= 0 && colours != nullptr;
+    if (!channel && !column.values.has(id)) continue;
+    if (!open) out.raw(">\n");
+    open = true;
+    if (channel) {
+      const grv::Color colour =
+          nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
+      writeData(out, "      ", column.keyOf(id), std::to_string(colour[column.channel]), false);
+    } else if (column.markup && colours != nullptr) {
+      own.repainted = column.values.text(id, own.scratch);
+      const grv::Color colour =
+          nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
+      repaintToolMarkup(own.repainted, nodes ? Domain::Node : Domain::Edge, colour);
+      writeData(out, "      ", column.keyOf(id), own.repainted, true);
+    } else {
+      writeData(out, "      ", column.keyOf(id), column.values.text(id, own.scratch),
+                column.markup);
+    }
+  }
+  out.raw(open ? (nodes ? "    </node>\n" : "    </edge>\n") : " />\n");
+}
+
+// Elements per chunk formatted on one thread; a document of fewer than two chunks' worth of an
+// element kind is formatted on the writing thread alone.
+constexpr std::size_t chunkElements = 4096;
+
 void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
-                   const std::vector<WrittenColumn>& columns, const EndNames& endNames) {
+                   const std::vector<WrittenColumn>& columns, const EndNames& endNames,
+                   unsigned int threads) {
   const bool nodes = domain == Domain::Node;
   const grv::Graph& graph = document.graph();
   const std::size_t count = nodes ? graph.numberOfNodes() : graph.numberOfEdges();
-  // The colour of the run, for the colour fields of other tools inside markup values.
   const std::string& painted = document.computedColour(domain);
   const auto* colours = painted.empty()
                             ? nullptr
                             : dynamic_cast<const grv::ColorProperty*>(graph.findProperty(painted));
-  std::string repainted;
-  std::string scratch;
+  const ElementWriting writing{document, nodes, count, columns, endNames, colours};
   Progress progress(nodes ? "writing nodes" : "writing edges", count);
-  for (unsigned int id = 0; id < count; ++id) {
-    if (nodes) {
-      out.raw("    <node");
-      out.attribute("id", document.nodeIds[id]);
-    } else {
-      // The ends' names are scattered in memory: ask for them a few edges ahead.
-      if (id + 32 < count) {
-        const auto& ahead = graph.ends(grv::edge(id + 32));
-        endNames.fetch(ahead.first.id);
-        endNames.fetch(ahead.second.id);
-      }
-      out.raw("    <edge");
-      const std::string& edgeId = document.edgeId(id);
-      if (!edgeId.empty()) out.attribute("id", edgeId);
-      const auto& ends = graph.ends(grv::edge(id));
-      out.attribute("source", endNames[ends.first.id]);
-      out.attribute("target", endNames[ends.second.id]);
+  const std::size_t chunks = (count + chunkElements - 1) / chunkElements;
+  if (threads <= 1 || chunks < 2) {
+    ElementScratch own;
+    for (unsigned int id = 0; id < count; ++id) {
+      writeElement(out, writing, id, own);
+      if ((id & 0xfff) == 0xfff) progress.advance(id + 1);
     }
-    bool open = false;
-    for (const WrittenColumn& column : columns) {
-      const bool channel = column.channel >= 0 && colours != nullptr;
-      if (!channel && !column.values.has(id)) continue;
-      if (!open) out.raw(">\n");
-      open = true;
-      if (channel) {
-        const grv::Color colour =
-            nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
-        writeData(out, "      ", column.keyOf(id), std::to_string(colour[column.channel]), false);
-      } else if (column.markup && colours != nullptr) {
-        repainted = column.values.text(id, scratch);
-        const grv::Color colour =
-            nodes ? colours->getNodeValue(grv::node(id)) : colours->getEdgeValue(grv::edge(id));
-        repaintToolMarkup(repainted, domain, colour);
-        writeData(out, "      ", column.keyOf(id), repainted, true);
-      } else {
-        writeData(out, "      ", column.keyOf(id), column.values.text(id, scratch), column.markup);
-      }
-    }
-    out.raw(open ? (nodes ? "    </node>\n" : "    </edge>\n") : " />\n");
-    if ((id & 0xfff) == 0xfff) progress.advance(id + 1);
+  } else {
+    const auto format = [&](std::size_t chunk, XmlOutput& into) {
+      ElementScratch own;
+      const std::size_t end = std::min(count, (chunk + 1) * chunkElements);
+      for (auto id = static_cast<unsigned int>(chunk * chunkElements); id < end; ++id)
+        writeElement(into, writing, id, own);
+    };
+    const auto written = [&](std::size_t chunk) {
+      progress.advance(std::min(count, (chunk + 1) * chunkElements));
+    };
+    writeChunksInOrder(out, chunks,
+                       static_cast<unsigned int>(std::min<std::size_t>(threads, chunks)), format,
+                       written);
   }
   progress.advance(count);
 }
 
 }  // namespace
 
-bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error) {
-  XmlOutput out(stream);
+bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error,
+                  const GraphMLWriting& how) {
+  const unsigned int threads =
+      how.threads != 0 ? how.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  XmlOutput out(stream, how.startWriteback);
   out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<graphml");
   bool hasNamespace = false;
   for (const auto& attribute : document.graphml.rootAttributes)
@@ -268,8 +321,8 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
     writeData(out, "    ", graphKeys[index], document.graphAttributes[index].value,
               document.graphAttributes[index].markup);
   const EndNames endNames(document.nodeIds);
-  writeElements(out, document, Domain::Node, nodeColumns, endNames);
-  writeElements(out, document, Domain::Edge, edgeColumns, endNames);
+  writeElements(out, document, Domain::Node, nodeColumns, endNames, threads);
+  writeElements(out, document, Domain::Edge, edgeColumns, endNames, threads);
   out.raw("  </graph>\n");
   for (const GraphMLDocumentFields::RootData& rootData : document.graphml.rootData)
     writeData(out, "  ", rootData.keyId, rootData.value, rootData.markup);

@@ -7,13 +7,29 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace grvhost {
 
 // Streams XML text to a file through one buffer, escaping text and attribute values as it goes,
-// so that a large document is written without building a tree of it first.
+// so that a large document is written without building a tree of it first. Text can also be
+// formatted into buffers handed to a Sink, for parts of a document formatted on other threads.
 class XmlOutput {
  public:
-  explicit XmlOutput(std::FILE* stream);
+  // Takes each full buffer: keeps the first `used` bytes and leaves an empty buffer of some
+  // capacity in `buffer` for the text that follows.
+  class Sink {
+   public:
+    virtual void take(std::vector<char>& buffer, std::size_t used) = 0;
+
+   protected:
+    ~Sink() = default;
+  };
+
+  // With `startWriteback`, a regular file's pages are sent to its disk as the file grows, for a
+  // file synced once complete.
+  explicit XmlOutput(std::FILE* stream, bool startWriteback = false);
+  explicit XmlOutput(Sink& sink) : sink(&sink) {}
 
   // Text that is already XML: tags, or markup read from a file.
   void raw(std::string_view text) {
@@ -35,6 +51,10 @@ class XmlOutput {
     escaped(value, attributeSpecial);
     raw("\"");
   }
+  // Whether every write so far went through.
+  bool good() const { return failed == 0; }
+  // Hands what is buffered to the sink, or writes it to the file.
+  void flush();
   // Writes what is buffered; false with the system's reason when the file did not take it all.
   bool finish(std::string& error);
 
@@ -58,12 +78,17 @@ class XmlOutput {
   }
   static std::string_view referenceFor(char c);
   void putLarge(std::string_view text);
-  void flush();
+  void write(const char* bytes, std::size_t size);
 
-  std::FILE* stream;
+  std::FILE* stream = nullptr;
+  Sink* sink = nullptr;
   std::vector<char> buffer;
   std::size_t used = 0;
   int failed = 0;
+  // For a regular file written back as it grows: how far the kernel was asked to write it.
+  int descriptor = -1;
+  off_t writtenUpTo = 0;
+  std::size_t writtenSinceWriteback = 0;
 };
 
 }  // namespace grvhost
