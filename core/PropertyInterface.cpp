@@ -22,28 +22,50 @@ void PropertyInterface::removeObserver(PropertyObserver* observer) {
   observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
 }
 
-// Observers may add or remove observers from a callback, so each notification walks a copy.
-#define GRIVANE_SEND(call)                                   \
-  const std::vector<PropertyObserver*> listening(observers); \
-  for (PropertyObserver * observer : listening) observer->call
+namespace {
+
+// Observers may add or remove observers from a callback, so each notification walks a copy. The
+// usual handful is copied onto the stack: a notification is sent around every store, and a
+// fresh allocation for each was most of what an observed store cost.
+template <typename CALL>
+void sendToEach(const std::vector<PropertyObserver*>& observers, CALL call) {
+  constexpr std::size_t onStack = 8;
+  if (observers.size() <= onStack) {
+    PropertyObserver* listening[onStack];
+    const std::size_t count = observers.size();
+    std::copy(observers.begin(), observers.end(), listening);
+    for (std::size_t k = 0; k < count; ++k) call(listening[k]);
+    return;
+  }
+  const std::vector<PropertyObserver*> listening(observers);
+  for (PropertyObserver* observer : listening) call(observer);
+}
+
+}  // namespace
 
 void PropertyInterface::sendBeforeSetNodeValue(const node n) {
-  GRIVANE_SEND(beforeSetNodeValue(this, n));
+  sendToEach(observers, [&](PropertyObserver* observer) { observer->beforeSetNodeValue(this, n); });
 }
 void PropertyInterface::sendAfterSetNodeValue(const node n) {
-  GRIVANE_SEND(afterSetNodeValue(this, n));
+  sendToEach(observers, [&](PropertyObserver* observer) { observer->afterSetNodeValue(this, n); });
 }
 void PropertyInterface::sendBeforeSetEdgeValue(const edge e) {
-  GRIVANE_SEND(beforeSetEdgeValue(this, e));
+  sendToEach(observers, [&](PropertyObserver* observer) { observer->beforeSetEdgeValue(this, e); });
 }
 void PropertyInterface::sendAfterSetEdgeValue(const edge e) {
-  GRIVANE_SEND(afterSetEdgeValue(this, e));
+  sendToEach(observers, [&](PropertyObserver* observer) { observer->afterSetEdgeValue(this, e); });
 }
-void PropertyInterface::sendBeforeSetAllNodeValue() { GRIVANE_SEND(beforeSetAllNodeValue(this)); }
-void PropertyInterface::sendAfterSetAllNodeValue() { GRIVANE_SEND(afterSetAllNodeValue(this)); }
-void PropertyInterface::sendBeforeSetAllEdgeValue() { GRIVANE_SEND(beforeSetAllEdgeValue(this)); }
-void PropertyInterface::sendAfterSetAllEdgeValue() { GRIVANE_SEND(afterSetAllEdgeValue(this)); }
-
-#undef GRIVANE_SEND
+void PropertyInterface::sendBeforeSetAllNodeValue() {
+  sendToEach(observers, [&](PropertyObserver* observer) { observer->beforeSetAllNodeValue(this); });
+}
+void PropertyInterface::sendAfterSetAllNodeValue() {
+  sendToEach(observers, [&](PropertyObserver* observer) { observer->afterSetAllNodeValue(this); });
+}
+void PropertyInterface::sendBeforeSetAllEdgeValue() {
+  sendToEach(observers, [&](PropertyObserver* observer) { observer->beforeSetAllEdgeValue(this); });
+}
+void PropertyInterface::sendAfterSetAllEdgeValue() {
+  sendToEach(observers, [&](PropertyObserver* observer) { observer->afterSetAllEdgeValue(this); });
+}
 
 }  // namespace grv

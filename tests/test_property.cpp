@@ -93,6 +93,50 @@ class Darkening : public grv::ColorProperty {
   void clone_handler(AbstractProperty&) override { ++clones; }
 };
 
+// An observer that, on its first notification, removes another observer and adds a new one.
+class ListChanger : public grv::PropertyObserver {
+ public:
+  ListChanger(grv::PropertyInterface& property, grv::PropertyObserver* leaving,
+              grv::PropertyObserver* joining)
+      : property(property), leaving(leaving), joining(joining) {}
+  void afterSetNodeValue(grv::PropertyInterface*, const node) override {
+    if (done) return;
+    done = true;
+    property.removeObserver(leaving);
+    property.addObserver(joining);
+  }
+
+ private:
+  grv::PropertyInterface& property;
+  grv::PropertyObserver* leaving;
+  grv::PropertyObserver* joining;
+  bool done = false;
+};
+
+// A notification goes to the observers listed when it started, whatever a callback changes;
+// the next one to the list as changed. Both for a short list and for one longer than the few
+// observers a notification keeps at hand.
+TEST_F(Path, ObserversChangedFromACallbackTakeEffectAtTheNextNotification) {
+  for (const std::size_t bystanders : {std::size_t(0), std::size_t(12)}) {
+    SCOPED_TRACE(bystanders);
+    grv::ColorProperty property(&graph, "colours");
+    Recorder leaving;
+    Recorder joining;
+    ListChanger changer(property, &leaving, &joining);
+    std::vector<Recorder> others(bystanders);
+    property.addObserver(&changer);
+    for (Recorder& other : others) property.addObserver(&other);
+    property.addObserver(&leaving);
+
+    property.setNodeValue(nodes[0], red);
+    property.setNodeValue(nodes[1], red);
+
+    EXPECT_EQ(leaving.events, (std::vector<std::string>{"before node 0", "after node 0"}));
+    EXPECT_EQ(joining.events, (std::vector<std::string>{"before node 1", "after node 1"}));
+    for (const Recorder& other : others) EXPECT_EQ(other.events.size(), 4u);
+  }
+}
+
 TEST_F(Path, SameGraphAssignmentResetsDefaultsThenCopiesNonDefaultValues) {
   grv::ColorProperty source(&graph, "source");
   source.setAllNodeValue(grey);
