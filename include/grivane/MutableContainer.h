@@ -166,6 +166,8 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   bool prepareBatch(std::size_t count, INDEX_OF indexOf);
   // One store of a batch: `set` without the density test.
   inline void setInBatch(const unsigned int i, ReturnedConstValue value);
+  // Asks the processor for the queue's slot of index i ahead of its store; nothing in the map.
+  inline void prefetchSlot(const unsigned int i) const;
   inline void vectset(const unsigned int i, Value value);
   // The rarer cases of set and vectset, out of line so that set inlines; storing into the map
   // is inline, since sparse data sets values there all the time.

@@ -402,6 +402,12 @@ void MutableContainer<TYPE>::setInBatch(const unsigned int i, ReturnedConstValue
 }
 
 template <typename TYPE>
+void MutableContainer<TYPE>::prefetchSlot(const unsigned int i) const {
+  if (state == VECT && i >= minIndex && i <= maxIndex)
+    __builtin_prefetch(&(*vData)[i - minIndex], 1);
+}
+
+template <typename TYPE>
 template <typename INDEX_OF, typename VALUE_OF>
 void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf) {
   if (count == 0) return;
@@ -435,7 +441,11 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
                                       AROUND around) {
   if (count == 0) return;
   const bool prepared = prepareBatch(count, indexOf);
+  // An observed batch comes in the caller's order, which may be any order over the queue: each
+  // store's slot is fetched a few stores early, while the notifications in between run.
+  constexpr std::size_t ahead = 8;
   for (std::size_t k = 0; k < count; ++k) {
+    if (k + ahead < count) prefetchSlot(indexOf(k + ahead));
     const unsigned int i = indexOf(k);
     const Value value = StoredType<TYPE>::clone(valueOf(k));
     around(k, [this, i, &value] { setInBatch(i, value); });
