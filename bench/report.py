@@ -107,6 +107,12 @@ def host_table(directory):
           f"{row['write']:.2f} |")
 
 
+def verdict(ratio, limit, at_least=False):
+    """Whether a ratio keeps to its goal: at most `limit`, or at least it when `at_least`."""
+    met = ratio >= limit if at_least else ratio <= limit
+    return f"{'met' if met else 'NOT met'} {'>=' if at_least else '<='} {limit:g}"
+
+
 def hostio_table(directory):
     """GraphML reading and writing beside their bounds, medians of the repetitions."""
     medians = {}
@@ -119,13 +125,22 @@ def hostio_table(directory):
     print("| N nodes (2N edges) | read s | pugixml parse s | read / parse | write s | "
           "plain write s | write / plain | read ns/element | write ns/element |")
     print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for n in sorted({n for _, n in medians}):
+    sizes = sorted({n for _, n in medians})
+    for n in sizes:
         read, read_ns = medians[("BM_Read", n)]
         parse, _ = medians[("BM_ParseBound", n)]
         write, write_ns = medians[("BM_Write", n)]
         plain, _ = medians[("BM_WriteBound", n)]
-        print(f"| {n:,} | {read:.3f} | {parse:.3f} | **{read / parse:.2f}** | {write:.3f} | "
-              f"{plain:.3f} | **{write / plain:.2f}** | {read_ns:.0f} | {write_ns:.0f} |")
+        print(f"| {n:,} | {read:.3f} | {parse:.3f} | **{read / parse:.2f}** "
+              f"({verdict(read / parse, 1.5)}) | {write:.3f} | {plain:.3f} | "
+              f"**{write / plain:.2f}** ({verdict(write / plain, 1.5)}) | {read_ns:.0f} | "
+              f"{write_ns:.0f} |")
+    if len(sizes) > 1:
+        first, last = sizes[0], sizes[-1]
+        for name, label in (("BM_Read", "reading"), ("BM_Write", "writing")):
+            growth = medians[(name, last)][1] / medians[(name, first)][1]
+            print(f"\nns per element of {label}, {last:,} against {first:,} nodes: "
+                  f"**{growth:.2f}** times")
 
 
 def apply_table(directory):
@@ -146,16 +161,22 @@ def apply_table(directory):
           "peak / ours |")
     print("|---|---:|---:|---:|---:|---:|")
     ours_s, ours_mib, _ = median["grivane"]
+    goals = {"igraph": 10, "networkx": 50}
     for tool in ("grivane", "igraph", "networkx"):
         if tool not in median:
             continue
         seconds, mib, count = median[tool]
-        print(f"| {tool} | {count} | {seconds:.2f} | {mib:.0f} | **{seconds / ours_s:.1f}** | "
+        faster = "—" if tool == "grivane" else (
+            f"**{seconds / ours_s:.1f}** ({verdict(seconds / ours_s, goals[tool], True)})")
+        print(f"| {tool} | {count} | {seconds:.2f} | {mib:.0f} | {faster} | "
               f"{mib / ours_mib:.2f} |")
     bound = 1.5 * input_mib + arrays_mib
     print(f"\nInput {input_mib:.0f} MiB, graph arrays {arrays_mib:.0f} MiB: the memory bound "
           f"1.5 × input + arrays is {bound:.0f} MiB; ours peaks at {ours_mib:.0f} MiB "
-          f"(**{ours_mib / bound:.2f}** of it).")
+          f"(**{ours_mib / bound:.2f}** of it, {verdict(ours_mib / bound, 1)})"
+          + (f"; igraph's peak is {median['igraph'][1]:.0f} MiB "
+             f"({verdict(ours_mib / median['igraph'][1], 1)})" if "igraph" in median else "")
+          + ".")
 
 
 def picture_table(directory):
@@ -169,7 +190,9 @@ def picture_table(directory):
     for name, label in (("sfdp_svg", "Graphviz `sfdp -Tsvg`, its defaults"),
                         ("grivane_svg", "`grivane apply ... -o x.svg`"),
                         ("grivane_png", "`grivane apply ... -o x.png`")):
-        print(f"| {label} | {medians[name]:.1f} | {medians[name] / sfdp:.2f} |")
+        ratio = medians[name] / sfdp
+        goal = "" if name == "sfdp_svg" else f" ({verdict(ratio, 1.5)})"
+        print(f"| {label} | {medians[name]:.1f} | {ratio:.2f}{goal} |")
 
 
 def main():
