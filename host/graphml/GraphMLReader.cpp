@@ -438,6 +438,47 @@ std::size_t nextChildTag(const char* data, std::size_t size, std::size_t from, s
   return std::string_view::npos;
 }
 
+// How many tags in [from, to) may start a node and how many an edge (childTagAt): a bound from
+// above on the elements the reading will meet, found on `threads` threads, so that the index and
+// the columns are made at their size once instead of growing through every doubling.
+struct ChildTagCount {
+  std::size_t nodes = 0;
+  std::size_t edges = 0;
+};
+
+ChildTagCount countChildTags(const char* data, std::size_t size, std::size_t from, std::size_t to,
+                             unsigned int threads) {
+  const auto countIn = [&](std::size_t begin, std::size_t end) {
+    ChildTagCount counted;
+    for (std::size_t at = nextChildTag(data, size, begin, end); at != std::string_view::npos;
+         at = nextChildTag(data, size, at + 1, end))
+      ++(data[at + 1] == 'n' ? counted.nodes : counted.edges);
+    return counted;
+  };
+  const std::size_t share = (to - from) / std::max(threads, 1u) + 1;
+  std::vector<ChildTagCount> counts(std::max(threads, 1u));
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned int index = 1; index < counts.size(); ++index) {
+      const std::size_t begin = std::min(to, from + index * share);
+      const std::size_t end = std::min(to, begin + share);
+      workers.emplace_back([&, index, begin, end] { counts[index] = countIn(begin, end); });
+    }
+  } catch (const std::system_error&) {
+    // Fewer threads: what they did not count is counted here.
+    for (std::thread& worker : workers) worker.join();
+    return countIn(from, to);
+  }
+  counts[0] = countIn(from, std::min(to, from + share));
+  for (std::thread& worker : workers) worker.join();
+  ChildTagCount total;
+  for (const ChildTagCount& counted : counts) {
+    total.nodes += counted.nodes;
+    total.edges += counted.edges;
+  }
+  return total;
+}
+
 // Where the graph's children end: the last end tag of a graph (not of the graphml root), after
 // a '>' and blanks only; npos when there is none.
 std::size_t graphEnd(const char* data, std::size_t size) {
@@ -541,6 +582,8 @@ class GraphMLParser {
   void readGraphData(const pugi::xml_node& element, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
   void growColumns(GraphDocument& document, Domain domain, std::size_t count);
+  // Room for `count` elements in every column of the kind, none of them made yet.
+  void reserveColumns(GraphDocument& document, Domain domain, std::size_t count);
   // The values of a node or an edge, listed or from the element.
   void readData(const Child& owner, const Listed* listed, Domain domain, unsigned int id,
                 GraphDocument& document);
@@ -692,6 +735,13 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
   // parsed by the reader alone.
   const unsigned int threads =
       bounds.size() < 2 ? 0 : std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 3u);
+  const ChildTagCount expected = countChildTags(data, size, head, tail, threads + 1);
+  release(head, tail);
+  nodeById.reserve(expected.nodes);
+  document.nodeIds.reserve(expected.nodes);
+  edgeEnds.reserve(expected.edges);
+  reserveColumns(document, Domain::Node, expected.nodes);
+  reserveColumns(document, Domain::Edge, expected.edges);
   PieceQueue queue(
       std::move(bounds), [this](Piece& piece) { parsePiece(piece); }, threads,
       2 * std::max(threads, 1u));
@@ -1019,6 +1069,18 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
   pending.keepsNumbers = pending.numericKeys;
   if (pending.keepsNumbers) pending.numbers.assign(count, 0.0);
   pendings.push_back(std::move(pending));
+}
+
+void GraphMLParser::reserveColumns(GraphDocument& document, Domain domain, std::size_t count) {
+  std::vector<AttributeColumn>& columns = document.columns(domain);
+  std::vector<PendingColumn>& pendings = domain == Domain::Node ? pendingNodes : pendingEdges;
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    AttributeColumn& column = columns[index];
+    column.text.reserve(count);
+    column.present.reserve(count);
+    if (column.graphml.keyIds.size() > 1) column.graphml.keyChoice.reserve(count);
+    if (pendings[index].keepsNumbers) pendings[index].numbers.reserve(count);
+  }
 }
 
 // Every column of the kind holds `count` elements.
