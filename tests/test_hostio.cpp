@@ -487,6 +487,62 @@ TEST(GraphMLReading, PiecesReadOnThreadsGiveTheDocumentOfTheWholeParse) {
   EXPECT_EQ(whole.warnings.size(), 3u);
 }
 
+// Names longer than the index keeps in its slots, added on the parsing threads and looked up
+// there, in pieces of nodes and edges, of edges alone and of both: the document of the whole
+// parse, and a second node of a name met in a late piece refused at the line the whole parse
+// gives.
+TEST(GraphMLReading, NamesAddedOnThreadsGiveTheWholeParsesDocumentAndErrors) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<graphml>\n"
+      "<key id=\"s\" for=\"node\" attr.name=\"score\" attr.type=\"double\"/>\n"
+      "<graph edgedefault=\"directed\">\n";
+  const unsigned int count = 120000;
+  const auto name = [](unsigned int i) {
+    return i % 3 == 0 ? "n" + std::to_string(i) : "a node of a longer name " + std::to_string(i);
+  };
+  std::string body;
+  for (unsigned int i = 0; i < count; ++i)
+    body += "<node id=\"" + name(i) + "\"><data key=\"s\">" + std::to_string(i % 11) +
+            "</data></node>\n";
+  for (unsigned int i = 0; i < 3 * count; ++i) {
+    body +=
+        "<edge source=\"" + name(i % count) + "\" target=\"" + name(i * 7919 % count) + "\"/>\n";
+    // Nodes among the edges, named before and after they are declared, and one never declared.
+    if (i % 50000 == 25000)
+      body += "<node id=\"" + name(count + i) + "\"/>\n<edge source=\"" + name(count + i + 1) +
+              "\" target=\"" + name(count + i) + "\"/>\n<node id=\"" + name(count + i + 1) +
+              "\"/>\n";
+  }
+  body += "<edge source=\"n0\" target=\"a name no node has\"/>\n";
+  const std::string tail = "</graph>\n</graphml>\n";
+  std::string lookalike = "<!--";
+  for (unsigned int i = 0; i < 250000; ++i)
+    lookalike += "\n<node id=\"fake" + std::to_string(i) + "\"/>";
+  lookalike += "\n-->\n";
+  ASSERT_GT(body.size(), std::size_t(24) << 20);
+
+  const GraphDocument pieces = readGraphML(head + body + tail);
+  const GraphDocument whole = readGraphML(head + body + lookalike + tail);
+  EXPECT_TRUE(pieces.nodeIds == whole.nodeIds);
+  EXPECT_EQ(pieces.warnings, whole.warnings);
+  EXPECT_TRUE(writtenGraphML(pieces) == writtenGraphML(whole));
+  ASSERT_EQ(whole.nodeIds.size(), count + 15);
+  EXPECT_EQ(whole.nodeIds.back(), "a name no node has");
+  EXPECT_EQ(whole.graph().target(grv::edge(5)), grv::node(5 * 7919 % count));
+
+  const std::size_t lines = 4 + std::count(body.begin(), body.end(), '\n');
+  for (const unsigned int again : {1u, 3u, count - 2}) {
+    SCOPED_TRACE(name(again));
+    const std::string twice = head + body + "<node id=\"" + name(again) + "\"/>\n" + tail;
+    GraphDocument refused;
+    std::string error;
+    EXPECT_FALSE(
+        grvhost::readGraphMLBuffer(twice.data(), twice.size(), "test.graphml", refused, error));
+    EXPECT_EQ(error, "test.graphml:" + std::to_string(lines + 1) +
+                         ": a second node with the id \"" + name(again) + "\"");
+  }
+}
+
 TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
   GraphDocument document = readGraphML(
       "<graphml xmlns:viz=\"http://www.gexf.net/1.3/viz\" "

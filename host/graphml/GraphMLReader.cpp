@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -77,11 +78,11 @@ bool parseNumber(const std::string& type, std::string_view text, double& value) 
 }
 
 // Node ids to node indexes: open addressing over one flat array of slots. A slot holds a name of
-// up to eight bytes itself, so that looking one up touches one slot and no string; longer names
-// are compared with `names`. A million lookups of random names then cost one cache miss each.
+// up to eight bytes itself, so that looking one up touches one slot and no string; a longer name
+// is kept in the index's own blocks, its length first, and the slot points to it. Owning its
+// names lets threads fill the index ahead of the document that keeps them.
 class NodeIndex {
  public:
-  explicit NodeIndex(const std::vector<std::string>& names) : names(names) {}
   void reserve(std::size_t count) {
     std::size_t capacity = 16;
     while (capacity < 2 * count) capacity *= 2;
@@ -97,12 +98,14 @@ class NodeIndex {
     return insert(name, index, hashOf(name));
   }
   bool insert(std::string_view name, unsigned int index, std::uint64_t hash) {
-    if (2 * (++entries) > slots.size()) reserve(entries);
-    const Slot wanted = slotFor(name, hash);
+    if (2 * (entries + 1) > slots.size()) reserve(entries + 1);
+    Slot wanted = slotFor(name, hash);
     for (std::size_t at = position(wanted.tag);; at = (at + 1) & mask) {
       if (slots[at].node == 0) {
+        if (isLong(wanted)) wanted.shortName = keep(name);
         slots[at] = wanted;
         slots[at].node = index + 1;
+        ++entries;
         return true;
       }
       if (matches(slots[at], wanted, name)) return false;
@@ -122,19 +125,19 @@ class NodeIndex {
 
   // Lookups of many names go in steps, each for a batch of names before the next, so that the
   // memory of one lookup is fetched while the others are computed: fetching the slot, for a long
-  // name the slot (fetching the name it holds), then find.
+  // name the slot (fetching the name it points to), then find.
   void fetchSlot(std::string_view name, std::uint64_t hash) const {
     if (!slots.empty()) __builtin_prefetch(&slots[position(tagOf(name, hash))]);
   }
   void fetchName(std::string_view name, std::uint64_t hash) const {
     if (slots.empty() || name.size() <= sizeof(std::uint64_t)) return;
     const Slot& entry = slots[position(tagOf(name, hash))];
-    if (entry.node != 0) __builtin_prefetch(&names[entry.node - 1]);
+    if (entry.node != 0 && isLong(entry)) __builtin_prefetch(keptName(entry));
   }
 
  private:
   // `tag` holds the hash's top 28 bits, which also choose the slot, and the name's length, or
-  // longName for a name kept only in `names`.
+  // longName for a name kept in the blocks, to which `shortName` then points.
   struct Slot {
     std::uint64_t shortName = 0;
     std::uint32_t node = 0;  // index + 1, 0 for an empty slot
@@ -142,12 +145,14 @@ class NodeIndex {
   };
   static constexpr std::uint32_t lengthBits = 0xf;
   static constexpr std::uint32_t longName = lengthBits;
+  static constexpr std::size_t blockBytes = std::size_t(1) << 20;
 
   static std::uint32_t tagOf(std::string_view name, std::uint64_t hash) {
     const std::uint32_t length =
         name.size() <= sizeof(std::uint64_t) ? static_cast<std::uint32_t>(name.size()) : longName;
     return (static_cast<std::uint32_t>(hash >> 32) & ~lengthBits) | length;
   }
+  static bool isLong(const Slot& slot) { return (slot.tag & lengthBits) == longName; }
   static Slot slotFor(std::string_view name, std::uint64_t hash) {
     Slot slot;
     slot.tag = tagOf(name, hash);
@@ -155,22 +160,49 @@ class NodeIndex {
       std::memcpy(&slot.shortName, name.data(), name.size());
     return slot;
   }
+  static const char* keptName(const Slot& slot) {
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot.shortName));
+  }
+  static std::string_view keptView(const Slot& slot) {
+    std::size_t length = 0;
+    std::memcpy(&length, keptName(slot), sizeof length);
+    return std::string_view(keptName(slot) + sizeof length, length);
+  }
+  // A copy of a long name in the blocks, its length first; returns where it is.
+  std::uint64_t keep(std::string_view name) {
+    const std::size_t length = name.size();
+    const std::size_t need = sizeof length + length;
+    if (need > left) {
+      const std::size_t bytes = std::max(need, blockBytes);
+      blocks.emplace_back(new char[bytes]);
+      next = blocks.back().get();
+      left = bytes;
+    }
+    char* kept = next;
+    std::memcpy(kept, &length, sizeof length);
+    std::memcpy(kept + sizeof length, name.data(), length);
+    next += need;
+    left -= need;
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(kept));
+  }
   std::size_t position(std::uint32_t tag) const { return (tag >> 4) & mask; }
   void place(const Slot& entry) {
     std::size_t at = position(entry.tag);
     while (slots[at].node != 0) at = (at + 1) & mask;
     slots[at] = entry;
   }
-  bool matches(const Slot& entry, const Slot& wanted, std::string_view name) const {
+  static bool matches(const Slot& entry, const Slot& wanted, std::string_view name) {
     if (entry.tag != wanted.tag) return false;
-    if ((wanted.tag & lengthBits) != longName) return entry.shortName == wanted.shortName;
-    return names[entry.node - 1] == name;
+    if (!isLong(wanted)) return entry.shortName == wanted.shortName;
+    return keptView(entry) == name;
   }
 
-  const std::vector<std::string>& names;
   RandomAccessTable<Slot> slots;
   std::size_t mask = 0;
   std::size_t entries = 0;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* next = nullptr;
+  std::size_t left = 0;
 };
 
 // One key as the reader uses it: where its node, edge and graph values go.
@@ -276,6 +308,12 @@ struct Child {
   const char* edgeId = "";
   std::uint32_t firstValue = 0;
   std::uint32_t valueCount = 0;
+  // What the thread that listed it found in the index: for an edge its ends (UINT_MAX: not
+  // there yet), for a node the index it was added with, or that its name was there already.
+  bool endsFound = false;
+  bool indexed = false;
+  bool duplicate = false;
+  unsigned int ends[2] = {UINT_MAX, UINT_MAX};
 };
 
 // A <data> of a node or an edge, listed with its key and, for plain text, the text and the
@@ -292,9 +330,14 @@ struct Value {
 struct Listed {
   std::vector<Child> children;
   std::vector<Value> values;
+  bool hasNodes = false;
+  // The children's names are in the index, or looked up there (Child).
+  bool indexed = false;
   void clear() {
     children.clear();
     values.clear();
+    hasNodes = false;
+    indexed = false;
   }
 };
 
@@ -316,14 +359,22 @@ struct Piece {
 // parsed and not yet read. Without threads the reader parses each piece itself when it takes it.
 // A piece's failure reaches the reader when it takes that piece, so that the first failure in
 // the order of the text is the one it meets.
+// After its parse, each piece takes its turn at `inOrder`, one piece after the other in the order
+// of the text; a piece that needs no more than to have had its turn lets the next one in early
+// (`letNextIn`) and goes on beside it.
 class PieceQueue {
  public:
+  using InOrder = std::function<void(Piece&, const std::function<void()>& letNextIn)>;
   PieceQueue(const PieceQueue&) = delete;
   PieceQueue& operator=(const PieceQueue&) = delete;
   // `places` is a multiple of `threads`.
   PieceQueue(std::vector<std::pair<std::size_t, std::size_t>> bounds,
-             std::function<void(Piece&)> parse, unsigned int threads, std::size_t places)
-      : bounds(std::move(bounds)), parse(std::move(parse)), pieces(places) {
+             std::function<void(Piece&)> parse, InOrder inOrder, unsigned int threads,
+             std::size_t places)
+      : bounds(std::move(bounds)),
+        parse(std::move(parse)),
+        inOrder(std::move(inOrder)),
+        pieces(places) {
     workers.reserve(threads);
     try {
       for (unsigned int index = 0; index < threads; ++index)
@@ -397,10 +448,37 @@ class PieceQueue {
     } catch (...) {
       piece.failure = std::current_exception();
     }
+    if (!awaitTurn(index)) return;
+    bool letIn = false;
+    const std::function<void()> letNextIn = [&] {
+      if (letIn) return;
+      letIn = true;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++turn;
+      }
+      changed.notify_all();
+    };
+    // A piece that failed still lets the next in: every failure has the text parsed whole.
+    if (!piece.failure) {
+      try {
+        inOrder(piece, letNextIn);
+      } catch (...) {
+        piece.failure = std::current_exception();
+      }
+    }
+    letNextIn();
+  }
+  // False when the queue stops first.
+  bool awaitTurn(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return stopping || turn == index; });
+    return !stopping;
   }
 
   const std::vector<std::pair<std::size_t, std::size_t>> bounds;
   const std::function<void(Piece&)> parse;
+  const InOrder inOrder;
   std::vector<Piece> pieces;
   std::vector<std::thread> workers;
   std::mutex mutex;
@@ -408,6 +486,8 @@ class PieceQueue {
   bool stopping = false;
   // The pieces the reader has read.
   std::size_t taken = 0;
+  // The pieces that have had their turn at inOrder, or let the next one in.
+  std::size_t turn = 0;
 };
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -499,13 +579,8 @@ struct BadCut {};
 class GraphMLParser {
  public:
   GraphMLParser(const char* data, std::size_t size, const std::string& displayName,
-                const LineSource& lines, const ReadLimits& limits, GraphDocument& document)
-      : data(data),
-        size(size),
-        displayName(displayName),
-        lines(lines),
-        limits(limits),
-        nodeById(document.nodeIds) {}
+                const LineSource& lines, const ReadLimits& limits)
+      : data(data), size(size), displayName(displayName), lines(lines), limits(limits) {}
 
   // Reads the file a piece at a time when it is large and the cuts hold; false when they do
   // not. Each piece is copied into one buffer, used again for the next, and parsed there in
@@ -577,6 +652,11 @@ class GraphMLParser {
   // Parses a piece of the graph's children and lists them: on any thread, changing nothing but
   // the piece (the keys its values are looked up in are not changed once read).
   void parsePiece(Piece& piece) const;
+  // Names of the children from `first` to `last` in the index, fetched ahead of their lookups.
+  void fetchNames(const std::vector<Child>& children, std::size_t first, std::size_t last) const;
+  // The listed children's names added to the index or looked up there, on the thread that
+  // listed them, in its turn.
+  void indexPiece(Listed& listed, const std::function<void()>& letNextIn);
   void readNode(const Child& node, const Listed* listed, GraphDocument& document);
   void readEdge(const Child& edge, const Listed* listed, GraphDocument& document);
   void readGraphData(const pugi::xml_node& element, GraphDocument& document);
@@ -608,6 +688,10 @@ class GraphMLParser {
   std::vector<PendingColumn> pendingNodes;
   std::vector<PendingColumn> pendingEdges;
   NodeIndex nodeById;
+  // Held alone while nodes are added, shared by threads looking edge ends up.
+  std::shared_mutex indexInUse;
+  // The nodes the threads have added to the index, in the order of the text.
+  unsigned int indexedNodes = 0;
   std::vector<std::pair<unsigned int, unsigned int>> edgeEnds;
   std::vector<LaterEnd> laterEnds;
   Leniency undeclaredNodes;
@@ -730,11 +814,12 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
     bounds.emplace_back(start, end);
     start = end;
   }
-  // Parsing and listing a piece takes one to two times as long as reading it: three threads keep
-  // ahead of the reader (two fall behind, five are no faster), two pieces each. One piece is
-  // parsed by the reader alone.
+  // Parsing a piece takes several times as long as reading it, and the threads add its nodes to
+  // the index and look its edges' ends up: eight threads keep ahead of the reader (six and ten
+  // were slower at a million nodes, twelve more so), with at least six pieces ahead of it, each
+  // thread's pieces in places of their own. One piece is parsed by the reader alone.
   const unsigned int threads =
-      bounds.size() < 2 ? 0 : std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 3u);
+      bounds.size() < 2 ? 0 : std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 8u);
   const ChildTagCount expected = countChildTags(data, size, head, tail, threads + 1);
   release(head, tail);
   nodeById.reserve(expected.nodes);
@@ -743,8 +828,11 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
   reserveColumns(document, Domain::Node, expected.nodes);
   reserveColumns(document, Domain::Edge, expected.edges);
   PieceQueue queue(
-      std::move(bounds), [this](Piece& piece) { parsePiece(piece); }, threads,
-      2 * std::max(threads, 1u));
+      std::move(bounds), [this](Piece& piece) { parsePiece(piece); },
+      [this](Piece& piece, const std::function<void()>& letNextIn) {
+        indexPiece(piece.listed, letNextIn);
+      },
+      threads, std::max(threads, 1u) * std::max(1u, 6u / std::max(threads, 1u)));
   // The pieces that hold nested graphs, kept until those are read.
   std::vector<std::pair<std::string, std::unique_ptr<pugi::xml_document>>> kept;
   Progress progress("reading " + displayName, size);
@@ -781,6 +869,57 @@ void GraphMLParser::parsePiece(Piece& piece) const {
   if (!result) throw BadCut{};
   piece.listed.clear();
   listChildren(piece.xml->first_child(), SIZE_MAX, piece.listed);
+}
+
+void GraphMLParser::fetchNames(const std::vector<Child>& children, std::size_t first,
+                               std::size_t last) const {
+  for (std::size_t at = first; at < last; ++at)
+    if (!children[at].indexed && !children[at].endsFound)
+      for (int end = 0; end < (children[at].kind == Child::Edge ? 2 : 1); ++end)
+        if (children[at].names[end].data() != nullptr)
+          nodeById.fetchSlot(children[at].names[end], children[at].hashes[end]);
+  for (std::size_t at = first; at < last; ++at)
+    if (children[at].kind == Child::Edge && !children[at].endsFound)
+      for (int end = 0; end < 2; ++end)
+        if (children[at].names[end].data() != nullptr)
+          nodeById.fetchName(children[at].names[end], children[at].hashes[end]);
+}
+
+// A piece's nodes are added in the order of the text, one piece after the other, each with the
+// index the reader gives it; a piece of edges alone lets the next piece in first and looks its
+// ends up beside the others, while no node is added. An end not there yet (its node comes
+// later in the text, or was not yet added) is looked up again once every node is read, which
+// finds the node a lookup in the order of the text finds.
+void GraphMLParser::indexPiece(Listed& listed, const std::function<void()>& letNextIn) {
+  std::vector<Child>& children = listed.children;
+  std::unique_lock<std::shared_mutex> adding(indexInUse, std::defer_lock);
+  std::shared_lock<std::shared_mutex> reading(indexInUse, std::defer_lock);
+  if (listed.hasNodes) {
+    adding.lock();
+  } else {
+    letNextIn();
+    reading.lock();
+  }
+  constexpr std::size_t batch = 32;
+  for (std::size_t first = 0; first < children.size(); first += batch) {
+    const std::size_t last = std::min(first + batch, children.size());
+    fetchNames(children, first, last);
+    for (std::size_t at = first; at < last; ++at) {
+      Child& child = children[at];
+      if (child.kind == Child::Node && child.names[0].data() != nullptr) {
+        child.ends[0] = indexedNodes;
+        child.duplicate = !nodeById.insert(child.names[0], indexedNodes, child.hashes[0]);
+        if (!child.duplicate) ++indexedNodes;
+        child.indexed = true;
+      } else if (child.kind == Child::Edge) {
+        for (int end = 0; end < 2; ++end)
+          if (child.names[end].data() != nullptr)
+            child.ends[end] = nodeById.find(child.names[end], child.hashes[end]);
+        child.endsFound = true;
+      }
+    }
+  }
+  listed.indexed = true;
 }
 
 void GraphMLParser::parseWhole(char* text, GraphDocument& document) {
@@ -859,22 +998,16 @@ constexpr std::size_t nestedDepth = 4;
 void GraphMLParser::readListed(const Listed& listed, std::vector<NestedGraph>& nested,
                                GraphDocument& document) {
   const std::vector<Child>& children = listed.children;
+  // Children not in the index yet are added or looked up here, with no thread beside.
+  std::unique_lock<std::shared_mutex> adding(indexInUse, std::defer_lock);
+  if (!listed.indexed) adding.lock();
   // A batch of children at a time: the slots of their names fetched first, then for the ends of
   // edges the long names those slots hold, then each child read in turn.
   constexpr std::size_t batch = 32;
   const std::size_t count = children.size();
   for (std::size_t index = 0; index < count; ++index) {
-    if (index % batch == 0) {
-      const std::size_t last = std::min(index + batch, count);
-      for (std::size_t at = index; at < last; ++at)
-        for (int end = 0; end < (children[at].kind == Child::Edge ? 2 : 1); ++end)
-          if (children[at].names[end].data() != nullptr)
-            nodeById.fetchSlot(children[at].names[end], children[at].hashes[end]);
-      for (std::size_t at = index; at < last; ++at)
-        if (children[at].kind == Child::Edge)
-          for (int end = 0; end < 2; ++end)
-            nodeById.fetchName(children[at].names[end], children[at].hashes[end]);
-    }
+    if (index % batch == 0 && !listed.indexed)
+      fetchNames(children, index, std::min(index + batch, count));
     const Child& child = children[index];
     switch (child.kind) {
       case Child::Node:
@@ -937,7 +1070,10 @@ void GraphMLParser::readNode(const Child& node, const Listed* listed, GraphDocum
   const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
   checkSize(element, node.names[0].size());
   document.nodeIds.emplace_back(node.names[0]);
-  if (!nodeById.insert(document.nodeIds.back(), id, node.hashes[0]))
+  // The thread that added the node gave it the index the document gives it; were they to differ,
+  // the text is read whole.
+  if (node.indexed && node.ends[0] != id) throw BadCut{};
+  if (node.indexed ? node.duplicate : !nodeById.insert(node.names[0], id, node.hashes[0]))
     fail(element, "a second node with the id \"" + document.nodeIds.back() + "\"");
   growColumns(document, Domain::Node, id + 1);
   readData(node, listed, Domain::Node, id, document);
@@ -951,7 +1087,7 @@ void GraphMLParser::readEdge(const Child& edge, const Listed* listed, GraphDocum
   for (int end = 0; end < 2; ++end) {
     if (edge.names[end].data() == nullptr)
       fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
-    ends[end] = nodeById.find(edge.names[end], edge.hashes[end]);
+    ends[end] = edge.endsFound ? edge.ends[end] : nodeById.find(edge.names[end], edge.hashes[end]);
     if (ends[end] == UINT_MAX) {
       checkSize(element, edge.names[end].size());
       laterEnds.push_back({id, end == 1, std::string(edge.names[end]), absolute(element)});
@@ -1229,6 +1365,7 @@ pugi::xml_node GraphMLParser::listChildren(pugi::xml_node from, std::size_t coun
   for (; from && count > 0; from = from.next_sibling()) {
     if (from.type() != pugi::node_element) continue;
     listed.children.push_back(listedChild(from, listed.values));
+    listed.hasNodes = listed.hasNodes || listed.children.back().kind == Child::Node;
     --count;
   }
   return from;
@@ -1379,7 +1516,7 @@ bool readWhole(std::string& text, const std::string& displayName, const LineSour
                const ReadLimits& limits, GraphDocument& document, std::string& error) {
   GraphDocument read;
   try {
-    GraphMLParser(text.data(), text.size(), displayName, lines, limits, read)
+    GraphMLParser(text.data(), text.size(), displayName, lines, limits)
         .parseWhole(text.data(), read);
   } catch (const ReadFailure& failure) {
     error = failure.message;
@@ -1396,7 +1533,7 @@ bool readInPieces(const char* data, std::size_t size, const std::string& display
                   const std::function<void(std::size_t, std::size_t)>& release) {
   GraphDocument read;
   try {
-    if (!GraphMLParser(data, size, displayName, lines, limits, read).parseInPieces(read, release))
+    if (!GraphMLParser(data, size, displayName, lines, limits).parseInPieces(read, release))
       return false;
   } catch (const ReadFailure&) {
     return false;
