@@ -54,6 +54,22 @@ edge Graph::addEdge(const node src, const node tgt) {
   return e;
 }
 
+void Graph::addEdges(const std::vector<std::pair<node, node>>& ends) {
+  if (parent != nullptr) {
+    for (const auto& [source, target] : ends) addEdge(source, target);
+    return;
+  }
+  for (const auto& [source, target] : ends)
+    if (!containsNode(source) || !containsNode(target))
+      throw std::invalid_argument("graph: an edge end is not a node of the graph");
+  if (ends.size() >= UINT_MAX - 1 - edges.size()) throw std::length_error("graph: too many edges");
+  // Room first, so that a failed allocation leaves both vectors as they were.
+  edges.reserve(edges.size() + ends.size());
+  edgeEnds.insert(edgeEnds.end(), ends.begin(), ends.end());
+  while (edges.size() < edgeEnds.size())
+    edges.emplace_back(static_cast<unsigned int>(edges.size()));
+}
+
 void Graph::addNode(const node n) {
   if (containsNode(n)) return;
   if (parent == nullptr) throw std::invalid_argument("graph: unknown node");

@@ -383,6 +383,34 @@ TEST_F(Path, DoublePropertyReadsItsValuesAndDefaults) {
   EXPECT_EQ(measure.getNodeValue(node(500000)), 0.0);
 }
 
+// Edges made in one call are those of one addEdge per pair; a pair naming no node of the graph
+// adds none of them; on a subgraph they are made in the root too.
+TEST(GraphEdges, AddedTogetherAsOneByOne) {
+  grv::Graph together;
+  grv::Graph single;
+  together.addNodes(4);
+  single.addNodes(4);
+  single.addEdge(node(3), node(3));
+  together.addEdge(node(3), node(3));
+  const std::vector<std::pair<node, node>> ends = {
+      {node(0), node(1)}, {node(2), node(0)}, {node(1), node(1)}};
+  together.addEdges(ends);
+  for (const auto& [source, target] : ends) single.addEdge(source, target);
+  ASSERT_EQ(together.getEdgeVector(), single.getEdgeVector());
+  for (const edge e : single.getEdgeVector()) EXPECT_EQ(together.ends(e), single.ends(e));
+
+  EXPECT_THROW(together.addEdges({{node(0), node(2)}, {node(0), node(4)}}), std::invalid_argument);
+  EXPECT_EQ(together.numberOfEdges(), 4u);
+
+  grv::Graph* sub = together.addSubGraph("sub");
+  sub->addNode(node(2));
+  sub->addNode(node(3));
+  sub->addEdges({{node(2), node(3)}});
+  EXPECT_EQ(sub->getEdgeVector(), std::vector<edge>{edge(4)});
+  EXPECT_EQ(together.target(edge(4)), node(3));
+  EXPECT_EQ(together.numberOfEdges(), 5u);
+}
+
 TEST(GetProperty, FindsMakesAndRefuses) {
   grv::Graph root;
   grv::Graph* sub = root.addSubGraph("sub");

@@ -215,17 +215,29 @@ void prepareMeasure(GraphDocument& document, const grv::DoubleProperty& measure,
                     bool onEdges, grv::DoubleProperty& prepared, MeasureMeaning& meaning) {
   grv::Graph& graph = document.graph();
   constexpr double missing = std::numeric_limits<double>::quiet_NaN();
-  // A computed measure (no attribute) has a value everywhere it means one.
-  const auto present = [&](Domain domain, unsigned int id) {
-    if (attribute.empty()) return true;
-    const AttributeColumn* column = document.findColumn(domain, attribute);
-    return column != nullptr && (column->defaultText.has_value() ||
-                                 (id < column->present.size() && column->present[id]));
+  // Each kind in one batch: a computed measure (no attribute) has a value everywhere it means
+  // one; a kind without a value of the attribute anywhere is all missing.
+  const auto prepare = [&](Domain domain, const auto& elements, auto read, auto storeAll,
+                           auto storeEach) {
+    const AttributeColumn* column =
+        attribute.empty() ? nullptr : document.findColumn(domain, attribute);
+    if (!attribute.empty() && !hasValues(document, domain, attribute)) return storeAll(missing);
+    const bool everywhere = column == nullptr || column->defaultText.has_value();
+    storeEach(elements, [&](std::size_t k) {
+      const auto element = elements[k];
+      return everywhere || (element.id < column->present.size() && column->present[element.id])
+                 ? read(element)
+                 : missing;
+    });
   };
-  for (const grv::node n : graph.getNodeVector())
-    prepared.setNodeValue(n, present(Domain::Node, n.id) ? measure.getNodeValue(n) : missing);
-  for (const grv::edge e : graph.getEdgeVector())
-    prepared.setEdgeValue(e, present(Domain::Edge, e.id) ? measure.getEdgeValue(e) : missing);
+  prepare(
+      Domain::Node, graph.getNodeVector(), [&](grv::node n) { return measure.getNodeValue(n); },
+      [&](double value) { prepared.setAllNodeValue(value); },
+      [&](const auto& nodes, auto valueOf) { prepared.setNodeValues(nodes, valueOf); });
+  prepare(
+      Domain::Edge, graph.getEdgeVector(), [&](grv::edge e) { return measure.getEdgeValue(e); },
+      [&](double value) { prepared.setAllEdgeValue(value); },
+      [&](const auto& edges, auto valueOf) { prepared.setEdgeValues(edges, valueOf); });
 
   for (const auto& [domain, coloured, kind, other] :
        {std::tuple{Domain::Node, onNodes, "nodes", "edges"},

@@ -692,7 +692,7 @@ class GraphMLParser {
   std::shared_mutex indexInUse;
   // The nodes the threads have added to the index, in the order of the text.
   unsigned int indexedNodes = 0;
-  std::vector<std::pair<unsigned int, unsigned int>> edgeEnds;
+  std::vector<std::pair<grv::node, grv::node>> edgeEnds;
   std::vector<LaterEnd> laterEnds;
   Leniency undeclaredNodes;
   Leniency otherKindKeys;
@@ -1093,7 +1093,7 @@ void GraphMLParser::readEdge(const Child& edge, const Listed* listed, GraphDocum
       laterEnds.push_back({id, end == 1, std::string(edge.names[end]), absolute(element)});
     }
   }
-  edgeEnds.emplace_back(ends[0], ends[1]);
+  edgeEnds.emplace_back(grv::node(ends[0]), grv::node(ends[1]));
   const char* edgeName = edge.edgeId;
   if (*edgeName != '\0') {
     // Names are stored from the first edge that has one: most files name none.
@@ -1383,7 +1383,7 @@ void GraphMLParser::finish(GraphDocument& document) {
       nodeById.insert(document.nodeIds.back(), found);
       note(undeclaredNodes, later.offset, "\"" + later.name + "\"");
     }
-    (later.target ? edgeEnds[later.edge].second : edgeEnds[later.edge].first) = found;
+    (later.target ? edgeEnds[later.edge].second : edgeEnds[later.edge].first) = grv::node(found);
   }
   laterEnds = {};
   const std::size_t nodes = document.nodeIds.size();
@@ -1393,8 +1393,7 @@ void GraphMLParser::finish(GraphDocument& document) {
   if (!document.edgeIds.empty()) document.edgeIds.resize(edgeEnds.size());
   grv::Graph& graph = document.graph();
   graph.addNodes(static_cast<unsigned int>(nodes));
-  graph.reserveEdges(static_cast<unsigned int>(edgeEnds.size()));
-  for (const auto& [source, target] : edgeEnds) graph.addEdge(grv::node(source), grv::node(target));
+  graph.addEdges(edgeEnds);
   edgeEnds = {};
   makeProperties(document, Domain::Node);
   makeProperties(document, Domain::Edge);
@@ -1438,13 +1437,14 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
         property->setAllNodeValue(fallback);
       else
         property->setAllEdgeValue(fallback);
-      for (unsigned int id = 0; id < column.present.size(); ++id) {
-        if (!column.present[id]) continue;
-        if (domain == Domain::Node)
-          property->setNodeValue(grv::node(id), pending.numbers[id]);
-        else
-          property->setEdgeValue(grv::edge(id), pending.numbers[id]);
-      }
+      // The graph's elements are its ids in order, as many as the column has.
+      const auto valueOf = [&](std::size_t id) {
+        return column.present[id] ? pending.numbers[id] : fallback;
+      };
+      if (domain == Domain::Node)
+        property->setNodeValues(graph.getNodeVector(), valueOf);
+      else
+        property->setEdgeValues(graph.getEdgeVector(), valueOf);
     } else if (column.kind == AttributeKind::Colour) {
       auto* property = graph.getLocalProperty<grv::ColorProperty>(column.name);
       if (property == nullptr) {

@@ -32,6 +32,9 @@ class GRIVANE_CORE_EXPORT Graph {
   node addNode();
   void addNodes(unsigned int count);
   edge addEdge(const node source, const node target);
+  // One edge per pair of ends, in order, as addEdge(source, target) makes them; nothing is
+  // added when an end is not a node of the graph.
+  void addEdges(const std::vector<std::pair<node, node>>& ends);
   void addNode(const node n);
   void addEdge(const edge e);
   void reserveNodes(unsigned int count);
