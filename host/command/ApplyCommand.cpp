@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -421,82 +422,91 @@ int apply(const ApplyOptions& request) {
   std::string error;
   if (!outputs.open(error)) fail(error);
 
-  const std::string input = request.input.empty() ? bundledExample() : request.input;
-  GraphDocument document;
-  if (!readGraphFile(input, document, error, request.limits)) fail(error);
-  for (const std::string& warning : document.warnings)
-    std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
-  grv::Graph& graph = document.graph();
+  // The outputs are synced and renamed into place on a thread of their own while the document
+  // and the graph, no longer needed, are freed here: both take a tenth of a second on large graphs.
+  std::future<bool> committed;
+  std::string commitError;
+  {
+    const std::string input = request.input.empty() ? bundledExample() : request.input;
+    GraphDocument document;
+    if (!readGraphFile(input, document, error, request.limits)) fail(error);
+    for (const std::string& warning : document.warnings)
+      std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), warning.c_str());
+    grv::Graph& graph = document.graph();
 
-  if (outputFormat == FileFormat::GraphML && request.legend != "-")
-    warnOfDroppedSubgraphs(input, document);
-  if (request.seed) grv::RandomGenerator::pinSeed(*request.seed);
-  if (!request.measure.empty()) computeNamedMeasure(document, request.measure, request.seed);
+    if (outputFormat == FileFormat::GraphML && request.legend != "-")
+      warnOfDroppedSubgraphs(input, document);
+    if (request.seed) grv::RandomGenerator::pinSeed(*request.seed);
+    if (!request.measure.empty()) computeNamedMeasure(document, request.measure, request.seed);
 
-  const std::optional<AttributeKind> resultKind = document.attributeKind(request.resultName);
-  if (resultKind && *resultKind != AttributeKind::Colour)
-    fail("--result " + request.resultName + ": the graph's attribute \"" + request.resultName +
-         "\" holds " + kindName(*resultKind) + ", not colours");
-  grv::ColorProperty* result = graph.getProperty<grv::ColorProperty>(request.resultName);
-  if (result == nullptr)
-    fail("--result " + request.resultName + ": the graph's property \"" + request.resultName +
-         "\" is not a colour property");
+    const std::optional<AttributeKind> resultKind = document.attributeKind(request.resultName);
+    if (resultKind && *resultKind != AttributeKind::Colour)
+      fail("--result " + request.resultName + ": the graph's attribute \"" + request.resultName +
+           "\" holds " + kindName(*resultKind) + ", not colours");
+    grv::ColorProperty* result = graph.getProperty<grv::ColorProperty>(request.resultName);
+    if (result == nullptr)
+      fail("--result " + request.resultName + ": the graph's property \"" + request.resultName +
+           "\" is not a colour property");
 
-  grv::DataSet dataSet;
-  grv::SimplePluginProgress progress;
-  grv::AlgorithmContext context(&graph, &dataSet, &progress);
-  const std::unique_ptr<grv::ColorAlgorithm> algorithm =
-      grv::PluginLister::create<grv::ColorAlgorithm>(request.pluginName, &context);
-  if (algorithm == nullptr)
-    usage("\"" + request.pluginName + "\" is a plug-in of the category \"" +
-          information->category() + "\"; apply runs colouring plug-ins only");
+    grv::DataSet dataSet;
+    grv::SimplePluginProgress progress;
+    grv::AlgorithmContext context(&graph, &dataSet, &progress);
+    const std::unique_ptr<grv::ColorAlgorithm> algorithm =
+        grv::PluginLister::create<grv::ColorAlgorithm>(request.pluginName, &context);
+    if (algorithm == nullptr)
+      usage("\"" + request.pluginName + "\" is a plug-in of the category \"" +
+            information->category() + "\"; apply runs colouring plug-ins only");
 
-  algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
-  MeasureMeaning meaning;
-  for (const std::string& assignment : request.parameters)
-    applyParameter(assignment, *algorithm, document, dataSet, meaning);
-  requireMeasures(*algorithm, graph, dataSet);
+    algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
+    MeasureMeaning meaning;
+    for (const std::string& assignment : request.parameters)
+      applyParameter(assignment, *algorithm, document, dataSet, meaning);
+    requireMeasures(*algorithm, graph, dataSet);
 
-  // The kinds the measure is prepared (and binned) for: those a plug-in's "nodes" and "edges"
-  // switches ask for, the nodes alone for one without them. What is written afterwards is what
-  // the run wrote, whatever it was asked.
-  const bool forNodes = dataSetValue(dataSet, "nodes", true);
-  const bool forEdges = dataSetValue(dataSet, "edges", false);
-  grv::DoubleProperty* metric =
-      measureForRun(document, *algorithm, request, forNodes, forEdges, dataSet, meaning);
+    // The kinds the measure is prepared (and binned) for: those a plug-in's "nodes" and "edges"
+    // switches ask for, the nodes alone for one without them. What is written afterwards is what
+    // the run wrote, whatever it was asked.
+    const bool forNodes = dataSetValue(dataSet, "nodes", true);
+    const bool forEdges = dataSetValue(dataSet, "edges", false);
+    grv::DoubleProperty* metric =
+        measureForRun(document, *algorithm, request, forNodes, forEdges, dataSet, meaning);
 
-  algorithm->graph = &graph;
-  algorithm->dataSet = &dataSet;
-  algorithm->pluginProgress = &progress;
-  algorithm->result = result;
-  std::string refusal;
-  if (!algorithm->check(refusal))
-    fail(request.pluginName + " does not accept " + input +
-         (refusal.empty() ? std::string() : ": " + refusal));
-  const ResultRecorder recorder(*result);
-  if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
-  recorder.record(document, request.resultName);
-  const bool onNodes = recorder.wrote(Domain::Node);
-  const bool onEdges = recorder.wrote(Domain::Edge);
+    algorithm->graph = &graph;
+    algorithm->dataSet = &dataSet;
+    algorithm->pluginProgress = &progress;
+    algorithm->result = result;
+    std::string refusal;
+    if (!algorithm->check(refusal))
+      fail(request.pluginName + " does not accept " + input +
+           (refusal.empty() ? std::string() : ": " + refusal));
+    const ResultRecorder recorder(*result);
+    if (!algorithm->run()) fail(request.pluginName + " failed on " + input);
+    recorder.record(document, request.resultName);
+    const bool onNodes = recorder.wrote(Domain::Node);
+    const bool onEdges = recorder.wrote(Domain::Edge);
 
-  Legend legend;
-  legend.title = meaning.title;
-  // The legend costs a pass over every element: built only when it is drawn or written.
-  const bool legendUsed = !request.legend.empty() || outputFormat == FileFormat::Svg ||
-                          outputFormat == FileFormat::Png || outputFormat == FileFormat::Html;
-  if (metric != nullptr && legendUsed)
-    legend.rows = buildLegend(graph, *metric, *result, onNodes, onEdges, meaning.labels);
-  legend.gradient = madeGradient(*algorithm, dataSet);
-  const ResultStyle style{request.resultName, onNodes, onEdges};
+    Legend legend;
+    legend.title = meaning.title;
+    // The legend costs a pass over every element: built only when it is drawn or written.
+    const bool legendUsed = !request.legend.empty() || outputFormat == FileFormat::Svg ||
+                            outputFormat == FileFormat::Png || outputFormat == FileFormat::Html;
+    if (metric != nullptr && legendUsed)
+      legend.rows = buildLegend(graph, *metric, *result, onNodes, onEdges, meaning.labels);
+    legend.gradient = madeGradient(*algorithm, dataSet);
+    const ResultStyle style{request.resultName, onNodes, onEdges};
 
-  const PictureOptions picture{input, request.layout, request.allowLocalFiles};
-  if (graphOutput && !writeGraph(outputFormat, document, input, style, legend,
-                                 metric != nullptr ? metric->getName() : std::string(), picture,
-                                 outputs.stream(*graphOutput), outputs.synced(*graphOutput), error))
-    fail(shownName(graphPath) + ": " + error);
-  if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
-    fail(shownName(request.legend) + ": " + error);
-  if (!outputs.commit(error)) fail(error);
+    const PictureOptions picture{input, request.layout, request.allowLocalFiles};
+    if (graphOutput &&
+        !writeGraph(outputFormat, document, input, style, legend,
+                    metric != nullptr ? metric->getName() : std::string(), picture,
+                    outputs.stream(*graphOutput), outputs.synced(*graphOutput), error))
+      fail(shownName(graphPath) + ": " + error);
+    if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
+      fail(shownName(request.legend) + ": " + error);
+    committed = std::async(std::launch::async | std::launch::deferred,
+                           [&outputs, &commitError] { return outputs.commit(commitError); });
+  }
+  if (!committed.get()) fail(commitError);
   return 0;
 }
 
