@@ -59,8 +59,9 @@ void Graph::addEdges(const std::vector<std::pair<node, node>>& ends) {
     for (const auto& [source, target] : ends) addEdge(source, target);
     return;
   }
+  const std::size_t nodeCount = nodes.size();
   for (const auto& [source, target] : ends)
-    if (!containsNode(source) || !containsNode(target))
+    if (source.id >= nodeCount || target.id >= nodeCount)
       throw std::invalid_argument("graph: an edge end is not a node of the graph");
   if (ends.size() >= UINT_MAX - 1 - edges.size()) throw std::length_error("graph: too many edges");
   // Room first, so that a failed allocation leaves both vectors as they were.

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+#include <grivane/Graph.h>
+
 namespace grvhost {
 
 ResultRecorder::ResultRecorder(grv::ColorProperty& result) : result(result) {
+  // Room for every element the graph has, so that marking one is setting its bit.
+  if (const grv::Graph* graph = result.getGraph()) {
+    nodes.ids.resize(graph->numberOfNodes(), false);
+    edges.ids.resize(graph->numberOfEdges(), false);
+  }
   result.addObserver(this);
 }
 

@@ -330,13 +330,15 @@ struct Value {
 struct Listed {
   std::vector<Child> children;
   std::vector<Value> values;
-  bool hasNodes = false;
+  std::size_t nodes = 0;
+  std::size_t edges = 0;
   // The children's names are in the index, or looked up there (Child).
   bool indexed = false;
   void clear() {
     children.clear();
     values.clear();
-    hasNodes = false;
+    nodes = 0;
+    edges = 0;
     indexed = false;
   }
 };
@@ -661,6 +663,7 @@ class GraphMLParser {
   void readEdge(const Child& edge, const Listed* listed, GraphDocument& document);
   void readGraphData(const pugi::xml_node& element, GraphDocument& document);
   void addColumn(GraphDocument& document, Domain domain, KeyUse& use, std::size_t count);
+  // Every column of the kind holds at least `count` elements.
   void growColumns(GraphDocument& document, Domain domain, std::size_t count);
   // Room for `count` elements in every column of the kind, none of them made yet.
   void reserveColumns(GraphDocument& document, Domain domain, std::size_t count);
@@ -894,7 +897,7 @@ void GraphMLParser::indexPiece(Listed& listed, const std::function<void()>& letN
   std::vector<Child>& children = listed.children;
   std::unique_lock<std::shared_mutex> adding(indexInUse, std::defer_lock);
   std::shared_lock<std::shared_mutex> reading(indexInUse, std::defer_lock);
-  if (listed.hasNodes) {
+  if (listed.nodes != 0) {
     adding.lock();
   } else {
     letNextIn();
@@ -1001,6 +1004,9 @@ void GraphMLParser::readListed(const Listed& listed, std::vector<NestedGraph>& n
   // Children not in the index yet are added or looked up here, with no thread beside.
   std::unique_lock<std::shared_mutex> adding(indexInUse, std::defer_lock);
   if (!listed.indexed) adding.lock();
+  // Room in the columns for all the listed elements at once.
+  growColumns(document, Domain::Node, document.nodeIds.size() + listed.nodes);
+  growColumns(document, Domain::Edge, edgeEnds.size() + listed.edges);
   // A batch of children at a time: the slots of their names fetched first, then for the ends of
   // edges the long names those slots hold, then each child read in turn.
   constexpr std::size_t batch = 32;
@@ -1219,12 +1225,12 @@ void GraphMLParser::reserveColumns(GraphDocument& document, Domain domain, std::
   }
 }
 
-// Every column of the kind holds `count` elements.
 void GraphMLParser::growColumns(GraphDocument& document, Domain domain, std::size_t count) {
   std::vector<AttributeColumn>& columns = document.columns(domain);
   std::vector<PendingColumn>& pendings = domain == Domain::Node ? pendingNodes : pendingEdges;
   for (std::size_t index = 0; index < columns.size(); ++index) {
     AttributeColumn& column = columns[index];
+    if (column.text.size() >= count) continue;
     column.text.resize(count);
     column.present.resize(count, false);
     if (column.graphml.keyIds.size() > 1) column.graphml.keyChoice.resize(count, 0);
@@ -1365,7 +1371,8 @@ pugi::xml_node GraphMLParser::listChildren(pugi::xml_node from, std::size_t coun
   for (; from && count > 0; from = from.next_sibling()) {
     if (from.type() != pugi::node_element) continue;
     listed.children.push_back(listedChild(from, listed.values));
-    listed.hasNodes = listed.hasNodes || listed.children.back().kind == Child::Node;
+    listed.nodes += listed.children.back().kind == Child::Node;
+    listed.edges += listed.children.back().kind == Child::Edge;
     --count;
   }
   return from;
