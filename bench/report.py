@@ -107,6 +107,11 @@ def host_table(directory):
           f"{row['write']:.2f} |")
 
 
+# How much the ns per element may grow from the smallest to the largest graph and still count as
+# flat: the bounds themselves grow up to 1.25 times from 1e5 to 1e7 on this machine.
+FLAT = 1.25
+
+
 def verdict(ratio, limit, at_least=False):
     """Whether a ratio keeps to its goal: at most `limit`, or at least it when `at_least`."""
     met = ratio >= limit if at_least else ratio <= limit
@@ -140,7 +145,7 @@ def hostio_table(directory):
         for name, label in (("BM_Read", "reading"), ("BM_Write", "writing")):
             growth = medians[(name, last)][1] / medians[(name, first)][1]
             print(f"\nns per element of {label}, {last:,} against {first:,} nodes: "
-                  f"**{growth:.2f}** times")
+                  f"**{growth:.2f}** times ({verdict(growth, FLAT)})")
 
 
 def apply_table(directory):
