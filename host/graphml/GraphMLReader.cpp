@@ -89,6 +89,7 @@ class NodeIndex {
     if (capacity <= slots.size()) return;
     RandomAccessTable<Slot> old = std::move(slots);
     slots = RandomAccessTable<Slot>(capacity);
+    slots.faultIn();
     mask = capacity - 1;
     for (const Slot& entry : old)
       if (entry.node != 0) place(entry);
@@ -406,6 +407,14 @@ class PieceQueue {
     if (piece.failure) std::rethrow_exception(piece.failure);
     return piece;
   }
+  // Lets the first piece take its turn at inOrder: until then pieces are parsed, not indexed.
+  void openTurns() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      turnsOpen = true;
+    }
+    changed.notify_all();
+  }
   // The piece from next() is read: its place may take another.
   void done() {
     {
@@ -474,7 +483,7 @@ class PieceQueue {
   // False when the queue stops first.
   bool awaitTurn(std::size_t index) {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return stopping || turn == index; });
+    changed.wait(lock, [&] { return stopping || (turnsOpen && turn == index); });
     return !stopping;
   }
 
@@ -490,6 +499,7 @@ class PieceQueue {
   std::size_t taken = 0;
   // The pieces that have had their turn at inOrder, or let the next one in.
   std::size_t turn = 0;
+  bool turnsOpen = false;
 };
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -520,9 +530,10 @@ std::size_t nextChildTag(const char* data, std::size_t size, std::size_t from, s
   return std::string_view::npos;
 }
 
-// How many tags in [from, to) may start a node and how many an edge (childTagAt): a bound from
-// above on the elements the reading will meet, found on `threads` threads, so that the index and
-// the columns are made at their size once instead of growing through every doubling.
+// How many tags in [from, to) may start a node and how many an edge (childTagAt), counted on
+// `threads` threads: the elements the reading will meet, so that the index and the columns are
+// made at their size once instead of growing through every doubling. Tags in a comment or after
+// text are miscounted, which costs no more than that growth.
 struct ChildTagCount {
   std::size_t nodes = 0;
   std::size_t edges = 0;
@@ -823,19 +834,24 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
   // thread's pieces in places of their own. One piece is parsed by the reader alone.
   const unsigned int threads =
       bounds.size() < 2 ? 0 : std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 8u);
-  const ChildTagCount expected = countChildTags(data, size, head, tail, threads + 1);
-  release(head, tail);
-  nodeById.reserve(expected.nodes);
-  document.nodeIds.reserve(expected.nodes);
-  edgeEnds.reserve(expected.edges);
-  reserveColumns(document, Domain::Node, expected.nodes);
-  reserveColumns(document, Domain::Edge, expected.edges);
   PieceQueue queue(
       std::move(bounds), [this](Piece& piece) { parsePiece(piece); },
       [this](Piece& piece, const std::function<void()>& letNextIn) {
         indexPiece(piece.listed, letNextIn);
       },
       threads, std::max(threads, 1u) * std::max(1u, 6u / std::max(threads, 1u)));
+  // Counted while the first pieces are parsed, on the cores the parsing leaves, and made room
+  // for before any piece is indexed or read.
+  const unsigned int cores = std::max(std::thread::hardware_concurrency(), 1u);
+  const ChildTagCount expected =
+      countChildTags(data, size, head, tail, cores > threads ? cores - threads : 1);
+  release(head, tail);
+  nodeById.reserve(expected.nodes);
+  document.nodeIds.reserve(expected.nodes);
+  edgeEnds.reserve(expected.edges);
+  reserveColumns(document, Domain::Node, expected.nodes);
+  reserveColumns(document, Domain::Edge, expected.edges);
+  queue.openTurns();
   // The pieces that hold nested graphs, kept until those are read.
   std::vector<std::pair<std::string, std::unique_ptr<pugi::xml_document>>> kept;
   Progress progress("reading " + displayName, size);
@@ -890,9 +906,8 @@ void GraphMLParser::fetchNames(const std::vector<Child>& children, std::size_t f
 
 // A piece's nodes are added in the order of the text, one piece after the other, each with the
 // index the reader gives it; a piece of edges alone lets the next piece in first and looks its
-// ends up beside the others, while no node is added. An end not there yet (its node comes
-// later in the text, or was not yet added) is looked up again once every node is read, which
-// finds the node a lookup in the order of the text finds.
+// ends up beside the others, while no node is added. An end whose node comes later in the text
+// is looked up again once every node is read, as it is when the text is read in one go.
 void GraphMLParser::indexPiece(Listed& listed, const std::function<void()>& letNextIn) {
   std::vector<Child>& children = listed.children;
   std::unique_lock<std::shared_mutex> adding(indexInUse, std::defer_lock);

@@ -1,10 +1,14 @@
 #ifndef GRIVANE_HOST_RANDOMACCESSTABLE_H
 #define GRIVANE_HOST_RANDOMACCESSTABLE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -37,6 +41,31 @@ class RandomAccessTable {
   }
   ~RandomAccessTable() {
     if (entries != nullptr) munmap(entries, bytes);
+  }
+
+  // Faults its pages in on several threads at once, before the table is used: a page, huge or
+  // not, is zeroed by the thread that first writes it, and a table of many megabytes would
+  // otherwise be zeroed a page at a time by the one thread that fills it.
+  void faultIn() {
+    constexpr std::size_t page = 4096;
+    if (bytes < hugePage) return;
+    const unsigned int threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t share = (bytes / threads + hugePage - 1) / hugePage * hugePage;
+    const auto touch = [this](std::size_t from, std::size_t to) {
+      volatile unsigned char* const first = reinterpret_cast<unsigned char*>(entries);
+      for (std::size_t at = from; at < to; at += page) first[at] = 0;
+    };
+    std::vector<std::thread> workers;
+    std::size_t from = share;
+    try {
+      for (; from < bytes; from += share)
+        workers.emplace_back(touch, from, std::min(bytes, from + share));
+    } catch (const std::system_error&) {
+      // What no thread took is touched here.
+      touch(from, bytes);
+    }
+    touch(0, std::min(bytes, share));
+    for (std::thread& worker : workers) worker.join();
   }
 
   std::size_t size() const { return count; }
