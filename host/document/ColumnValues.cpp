@@ -23,7 +23,8 @@ std::string_view ColumnValues::text(unsigned int id, std::string& buffer) const 
     const double value = domain == Domain::Node ? numbers->getNodeValue(grv::node(id))
                                                 : numbers->getEdgeValue(grv::edge(id));
     double read = 0.0;
-    const std::string& original = column.text[id];
+    static const std::string computed;
+    const std::string& original = id < column.text.size() ? column.text[id] : computed;
     // -0 and 0 compare equal: the property may keep either for the other.
     if (!original.empty() && readNumberText(original, read) &&
         (read == value || (std::isnan(read) && std::isnan(value))))

@@ -34,7 +34,8 @@ AttributeColumn& GraphDocument::column(Domain domain, const std::string& name, A
   made.kind = kind;
   made.graphml.declaredType = kind == AttributeKind::Number ? "double" : "string";
   const std::size_t count = elementCount(graph(), domain);
-  made.text.resize(count);
+  // Numbers and colours are read from the property.
+  if (kind == AttributeKind::Text) made.text.resize(count);
   made.present.assign(count, false);
   columns(domain).push_back(std::move(made));
   return columns(domain).back();
@@ -74,7 +75,7 @@ void GraphDocument::markComputed(Domain domain, const std::string& name, Attribu
   target.markup = false;
   target.graphml.declaredType = kind == AttributeKind::Number ? "double" : "string";
   const std::size_t count = elementCount(graph(), domain);
-  target.text.assign(count, std::string());
+  target.text = std::vector<std::string>();
   target.present.assign(count, true);
   target.dot.html.clear();
   if (kind == AttributeKind::Colour)

@@ -27,8 +27,9 @@ struct AttributeColumn {
   // The values are markup (elements), not plain text: a format without markup leaves them out.
   bool markup = false;
   std::optional<std::string> defaultText;
-  std::vector<std::string> text;  // by element id
-  std::vector<bool> present;      // by element id
+  // By element id; none for a computed column, whose values are those of its property.
+  std::vector<std::string> text;
+  std::vector<bool> present;  // by element id
   // What only one format says of the column.
   GraphMLColumnFields graphml;
   DotColumnFields dot;
