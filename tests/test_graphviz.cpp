@@ -67,6 +67,9 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   writeFile(file("latin1.gv"), "graph G {\n  charset=latin1;\n  a [label=\"caf\xe9\"];\n}\n");
   writeFile(file("cluster.gv"), clusterFile);
   writeFile(file("empty.gv"), "digraph { a [label=\"\"]; c; a -> c }\n");
+  // A backslash before a line end, before a quote or last stays in an HTML name; in a quoted one
+  // it would join the lines or take the closing quote.
+  writeFile(file("joined.gv"), "digraph { <a\\\nb> -> c; <d\\\"e> -> c; <f\\> -> c }\n");
 
   ASSERT_EQ(grivane(applyTo("latin1.gv", "latin1.out.gv")).status, 0);
   const Outcome latin1 = run(GRIVANE_DOT, {"-Tcanon", "latin1.out.gv"});
@@ -90,6 +93,13 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   // Once read and written, the file stays as it is.
   ASSERT_EQ(grivane(applyTo("cluster.out.gv", "cluster.again.gv")).status, 0);
   EXPECT_EQ(readFile(file("cluster.again.gv")), readFile(file("cluster.out.gv")));
+
+  ASSERT_EQ(grivane(applyTo("joined.gv", "joined.out.gv")).status, 0);
+  EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("<a\\\nb>"));
+  EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("<d\\\"e>"));
+  EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("<f\\>"));
+  ASSERT_EQ(grivane(applyTo("joined.out.gv", "joined.again.gv")).status, 0);
+  EXPECT_EQ(readFile(file("joined.again.gv")), readFile(file("joined.out.gv")));
 
   ASSERT_EQ(grivane(applyTo("empty.gv", "empty.out.gv")).status, 0);
   const Outcome empty = run(GRIVANE_DOT, {"-Tsvg", "empty.out.gv"});
@@ -117,6 +127,7 @@ TEST_F(GraphvizFiles, BadDotIsOneErrorNamingFileAndLine) {
   for (int depth = 0; depth < 300; ++depth) nested += "subgraph s" + std::to_string(depth) + " {";
   nested += "a" + std::string(300, '}') + "\n}\n";
   writeFile(file("nested.gv"), nested);
+  writeFile(file("nul.gv"), std::string("graph G {\n  a -> b\0c;\n}\n", 24));
   const struct {
     std::vector<std::string> arguments;
     std::string message;  // a regular expression for the whole of standard error
@@ -129,6 +140,8 @@ TEST_F(GraphvizFiles, BadDotIsOneErrorNamingFileAndLine) {
       {{"long.gv", "--max-value-bytes", "100"},
        "^grivane: long.gv: line 3: attribute label of node \"b\" is 200 bytes long, more than "
        "100; give --max-value-bytes N to allow more \\(0: no limit\\)\n$"},
+      {{"nul.gv"},
+       "^grivane: nul.gv: line 2: byte 19 is a NUL byte, which DOT text cannot hold\n$"},
       {{"nested.gv"},
        "^grivane: nested.gv: line 2: subgraph \"s256\" is nested more than 256 deep; give "
        "--max-depth N to allow more \\(0: no limit\\)\n$"},

@@ -18,6 +18,33 @@ namespace {
 
 char* text(const std::string& value) { return const_cast<char*>(value.c_str()); }
 
+// Whether a name must be written as an HTML string (`<...>`) to be read back as it is. In a
+// quoted string a backslash before a line end joins the lines, and one before a quote, or last,
+// takes the quote that Graphviz's writer puts after it; a name holding one (read from an HTML
+// string) keeps it only in that form, which its angle brackets must allow.
+bool needsHtmlName(const std::string& name) {
+  bool changed = false;
+  for (std::size_t at = 0; at < name.size() && !changed; ++at)
+    changed = name[at] == '\\' && (at + 1 == name.size() || name[at + 1] == '\n' ||
+                                   name[at + 1] == '\r' || name[at + 1] == '"');
+  if (!changed) return false;
+  long depth = 0;
+  for (const char c : name) {
+    depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+    if (depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+// Makes or finds the node of that name, as an HTML string when a quoted one would change it.
+Agnode_t* nodeNamed(Agraph_t* graph, const std::string& name) {
+  if (!needsHtmlName(name)) return agnode(graph, text(name), 1);
+  char* html = agstrdup_html(graph, text(name));
+  Agnode_t* node = agnode(graph, html, 1);
+  agstrfree(graph, html);
+  return node;
+}
+
 // A cgraph name given by Graphviz itself to an anonymous graph.
 bool isAnonymous(const char* name) { return name == nullptr || name[0] == '%' || !*name; }
 
@@ -264,7 +291,7 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
   std::vector<Agnode_t*> nodes(source.numberOfNodes());
   Progress nodeProgress("building nodes", nodes.size());
   for (unsigned int id = 0; id < nodes.size(); ++id) {
-    nodes[id] = agnode(graph, text(document.nodeIds[id]), 1);
+    nodes[id] = nodeNamed(graph, document.nodeIds[id]);
     nodeProgress.advance(id + 1);
   }
   std::vector<Agedge_t*> edges(source.numberOfEdges());

@@ -38,6 +38,14 @@ std::string withoutFileName(std::string message, const std::string& displayName)
 GraphHandle parseDot(const char* data, std::size_t size, const std::string& displayName,
                      std::vector<std::string>& warnings, std::string& error) {
   GraphHandle none(nullptr, &agclose);
+  // Graphviz's lexer ends a name at a NUL byte in some places and not in others, so that what is
+  // read would not be written back: such a file is not DOT text.
+  if (const void* nul = std::memchr(data, '\0', size)) {
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+    error = displayName + ": line " + std::to_string(1 + std::count(data, data + at, '\n')) +
+            ": byte " + std::to_string(at + 1) + " is a NUL byte, which DOT text cannot hold";
+    return none;
+  }
   FileHandle stream(fmemopen(const_cast<char*>(data), size, "r"), &std::fclose);
   if (!stream) {
     error = displayName + ": cannot read: " + std::strerror(errno);
