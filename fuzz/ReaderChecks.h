@@ -54,9 +54,12 @@ inline void checkConsistent(const grvhost::GraphDocument& document) {
 }
 
 // Reads the input with READ, checks the outcome, writes a read document with WRITE and reads that
-// back.
-template <typename READ, typename WRITE>
-void checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE write) {
+// back. A text that does not read back, or reads back with other elements, is a failure unless
+// `libraryChangesToo` says that the library the writer is built on, writing the input's graph
+// itself, does not keep it either.
+template <typename READ, typename WRITE, typename LIBRARY_CHANGES>
+void checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE write,
+                 LIBRARY_CHANGES libraryChangesToo) {
   grvhost::GraphDocument document;
   std::string error;
   if (!read(reinterpret_cast<const char*>(data), size, document, error)) {
@@ -77,11 +80,19 @@ void checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE wr
   if (!wrote) fail("a document read could not be written: " + error);
 
   grvhost::GraphDocument again;
-  if (!read(text.data(), text.size(), again, error))
+  if (!read(text.data(), text.size(), again, error)) {
+    if (libraryChangesToo(reinterpret_cast<const char*>(data), size)) return;
     fail("what the writer wrote does not read back: " + error + "\n" + text);
-  if (again.graph().numberOfNodes() != document.graph().numberOfNodes() ||
-      again.graph().numberOfEdges() != document.graph().numberOfEdges())
+  }
+  if ((again.graph().numberOfNodes() != document.graph().numberOfNodes() ||
+       again.graph().numberOfEdges() != document.graph().numberOfEdges()) &&
+      !libraryChangesToo(reinterpret_cast<const char*>(data), size))
     fail("what the writer wrote reads back with other elements:\n" + text);
+}
+
+template <typename READ, typename WRITE>
+void checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE write) {
+  checkReader(data, size, read, write, [](const char*, std::size_t) { return false; });
 }
 
 }  // namespace readerchecks

@@ -2,11 +2,49 @@
 // and every document it reads written and read back.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <graphviz/cgraph.h>
 
 #include "ReaderChecks.h"
 #include "graphviz/DotReader.h"
 #include "graphviz/DotWriter.h"
+
+// Graphviz's scanner's reset: exported by libcgraph, not declared in its header.
+extern "C" int aaglex_destroy(void);
+
+namespace {
+
+// Whether Graphviz itself, writing the graph it reads from the text and reading that back, fails
+// or ends with other nodes or edges: it writes an edge of nested anonymous subgraphs twice, for
+// one, and an attribute name that only an HTML string can hold as a quoted string; no writer
+// built on its own can keep what it does not.
+bool graphvizChangesToo(const char* data, std::size_t size) {
+  const std::string text(data, size);
+  // The scanner keeps the file name and its state from the reader's last read: both start anew.
+  static char fileName[] = "graphviz-round-trip";
+  aaglex_destroy();
+  agsetfile(fileName);
+  Agraph_t* first = agmemread(text.c_str());
+  if (first == nullptr) return false;
+  char* written = nullptr;
+  std::size_t writtenSize = 0;
+  std::FILE* stream = open_memstream(&written, &writtenSize);
+  const bool wrote = stream != nullptr && agwrite(first, stream) == 0;
+  if (stream != nullptr) std::fclose(stream);
+  aaglex_destroy();
+  Agraph_t* second = wrote ? agmemread(written) : nullptr;
+  const bool changed = second == nullptr || agnnodes(second) != agnnodes(first) ||
+                       agnedges(second) != agnedges(first);
+  if (second != nullptr) agclose(second);
+  agclose(first);
+  std::free(written);
+  return changed;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   readerchecks::checkReader(
@@ -17,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       },
       [](const grvhost::GraphDocument& document, std::FILE* stream, std::string& error) {
         return grvhost::writeDot(document, nullptr, stream, error);
-      });
+      },
+      graphvizChangesToo);
   return 0;
 }

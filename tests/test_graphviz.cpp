@@ -69,7 +69,8 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   writeFile(file("empty.gv"), "digraph { a [label=\"\"]; c; a -> c }\n");
   // A backslash before a line end, before a quote or last stays in an HTML name; in a quoted one
   // it would join the lines or take the closing quote.
-  writeFile(file("joined.gv"), "digraph { <a\\\nb> -> c; <d\\\"e> -> c; <f\\> -> c }\n");
+  writeFile(file("joined.gv"),
+            "digraph { note=<g\\\"h>; <a\\\nb> -> c; <d\\\"e> -> c; <f\\> -> c [w=<i\\>] }\n");
 
   ASSERT_EQ(grivane(applyTo("latin1.gv", "latin1.out.gv")).status, 0);
   const Outcome latin1 = run(GRIVANE_DOT, {"-Tcanon", "latin1.out.gv"});
@@ -98,6 +99,8 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("<a\\\nb>"));
   EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("<d\\\"e>"));
   EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("<f\\>"));
+  EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("note=<g\\\"h>"));
+  EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("w=<i\\>"));
   ASSERT_EQ(grivane(applyTo("joined.out.gv", "joined.again.gv")).status, 0);
   EXPECT_EQ(readFile(file("joined.again.gv")), readFile(file("joined.out.gv")));
 

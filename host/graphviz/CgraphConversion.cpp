@@ -18,31 +18,38 @@ namespace {
 
 char* text(const std::string& value) { return const_cast<char*>(value.c_str()); }
 
-// Whether a name must be written as an HTML string (`<...>`) to be read back as it is. In a
-// quoted string a backslash before a line end joins the lines, and one before a quote, or last,
-// takes the quote that Graphviz's writer puts after it; a name holding one (read from an HTML
-// string) keeps it only in that form, which its angle brackets must allow.
-bool needsHtmlName(const std::string& name) {
+// Whether a name or a value must be written as an HTML string (`<...>`) to be read back as it
+// is. In a quoted string a backslash before a line end joins the lines, and one before a quote,
+// or last, takes the quote that Graphviz's writer puts after it; a text holding one (read from an
+// HTML string) keeps it only in that form, which its angle brackets must allow.
+bool needsHtmlString(const std::string& value) {
   bool changed = false;
-  for (std::size_t at = 0; at < name.size() && !changed; ++at)
-    changed = name[at] == '\\' && (at + 1 == name.size() || name[at + 1] == '\n' ||
-                                   name[at + 1] == '\r' || name[at + 1] == '"');
+  for (std::size_t at = 0; at < value.size() && !changed; ++at)
+    changed = value[at] == '\\' && (at + 1 == value.size() || value[at + 1] == '\n' ||
+                                    value[at + 1] == '\r' || value[at + 1] == '"');
   if (!changed) return false;
   long depth = 0;
-  for (const char c : name) {
+  for (const char c : value) {
     depth += c == '<' ? 1 : c == '>' ? -1 : 0;
     if (depth < 0) return false;
   }
   return depth == 0;
 }
 
-// Makes or finds the node of that name, as an HTML string when a quoted one would change it.
-Agnode_t* nodeNamed(Agraph_t* graph, const std::string& name) {
-  if (!needsHtmlName(name)) return agnode(graph, text(name), 1);
-  char* html = agstrdup_html(graph, text(name));
-  Agnode_t* node = agnode(graph, html, 1);
+// Calls `use` with the text as Graphviz is to keep it: as an HTML string when a quoted one would
+// change it (needsHtmlString), else as it is.
+template <typename USE>
+auto withCgraphText(Agraph_t* graph, const std::string& value, USE use) {
+  if (!needsHtmlString(value)) return use(text(value));
+  char* html = agstrdup_html(graph, text(value));
+  const auto made = use(html);
   agstrfree(graph, html);
-  return node;
+  return made;
+}
+
+// Makes or finds the node of that name.
+Agnode_t* nodeNamed(Agraph_t* graph, const std::string& name) {
+  return withCgraphText(graph, name, [&](char* kept) { return agnode(graph, kept, 1); });
 }
 
 // A cgraph name given by Graphviz itself to an anonymous graph.
@@ -199,11 +206,15 @@ void buildSubgraphs(Agraph_t* parent, const std::vector<DotSubgraph>& subgraphs,
       setCgraphAttribute(graph, AGRAPH, name, value);
     for (const auto& [name, value] : subgraph.nodeDefaults) {
       declareIfMissing(root, AGNODE, name);
-      agattr(graph, AGNODE, text(name), text(value));
+      const std::string& attribute = name;
+      withCgraphText(graph, value,
+                     [&](char* kept) { return agattr(graph, AGNODE, text(attribute), kept); });
     }
     for (const auto& [name, value] : subgraph.edgeDefaults) {
       declareIfMissing(root, AGEDGE, name);
-      agattr(graph, AGEDGE, text(name), text(value));
+      const std::string& attribute = name;
+      withCgraphText(graph, value,
+                     [&](char* kept) { return agattr(graph, AGEDGE, text(attribute), kept); });
     }
     for (const unsigned int id : subgraph.nodes)
       if (id < nodes.size()) agsubnode(graph, nodes[id], 1);
@@ -269,7 +280,7 @@ void setCgraphAttribute(void* object, int kind, const std::string& name, const s
   Agraph_t* root = agroot(object);
   Agsym_t* symbol = agattr(root, kind, text(name), nullptr);
   if (symbol == nullptr) symbol = agattr(root, kind, text(name), text(""));
-  agxset(object, symbol, text(value));
+  withCgraphText(root, value, [&](char* kept) { return agxset(object, symbol, kept); });
 }
 
 void declareGraphvizDefaults() {
@@ -312,7 +323,9 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
       const std::optional<std::string> fallback = values.defaultText();
       Agsym_t* symbol = agattr(graph, kind, text(column.name), nullptr);
       if (symbol == nullptr)
-        symbol = agattr(graph, kind, text(column.name), text(fallback ? *fallback : ""));
+        symbol = withCgraphText(graph, fallback ? *fallback : std::string(), [&](char* kept) {
+          return agattr(graph, kind, text(column.name), kept);
+        });
       const std::size_t count = domain == Domain::Node ? nodes.size() : edges.size();
       for (unsigned int id = 0; id < count; ++id) {
         if (!values.has(id)) continue;
@@ -322,7 +335,8 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
           agxset(object, symbol, html);
           agstrfree(graph, html);
         } else {
-          agxset(object, symbol, text(values.text(id)));
+          withCgraphText(graph, values.text(id),
+                         [&](char* kept) { return agxset(object, symbol, kept); });
         }
       }
     }
