@@ -309,10 +309,9 @@ struct Child {
   const char* edgeId = "";
   std::uint32_t firstValue = 0;
   std::uint32_t valueCount = 0;
-  // What the thread that listed it found in the index: for an edge its ends (UINT_MAX: not
-  // there yet), for a node the index it was added with, or that its name was there already.
-  bool endsFound = false;
-  bool indexed = false;
+  // In a piece whose names the listing thread took to the index (Listed::indexed), what it found
+  // there: for an edge its ends (UINT_MAX: not there yet), for a node the index it was added
+  // with, or that its name was there already.
   bool duplicate = false;
   unsigned int ends[2] = {UINT_MAX, UINT_MAX};
 };
@@ -893,12 +892,11 @@ void GraphMLParser::parsePiece(Piece& piece) const {
 void GraphMLParser::fetchNames(const std::vector<Child>& children, std::size_t first,
                                std::size_t last) const {
   for (std::size_t at = first; at < last; ++at)
-    if (!children[at].indexed && !children[at].endsFound)
-      for (int end = 0; end < (children[at].kind == Child::Edge ? 2 : 1); ++end)
-        if (children[at].names[end].data() != nullptr)
-          nodeById.fetchSlot(children[at].names[end], children[at].hashes[end]);
+    for (int end = 0; end < (children[at].kind == Child::Edge ? 2 : 1); ++end)
+      if (children[at].names[end].data() != nullptr)
+        nodeById.fetchSlot(children[at].names[end], children[at].hashes[end]);
   for (std::size_t at = first; at < last; ++at)
-    if (children[at].kind == Child::Edge && !children[at].endsFound)
+    if (children[at].kind == Child::Edge)
       for (int end = 0; end < 2; ++end)
         if (children[at].names[end].data() != nullptr)
           nodeById.fetchName(children[at].names[end], children[at].hashes[end]);
@@ -928,12 +926,10 @@ void GraphMLParser::indexPiece(Listed& listed, const std::function<void()>& letN
         child.ends[0] = indexedNodes;
         child.duplicate = !nodeById.insert(child.names[0], indexedNodes, child.hashes[0]);
         if (!child.duplicate) ++indexedNodes;
-        child.indexed = true;
       } else if (child.kind == Child::Edge) {
         for (int end = 0; end < 2; ++end)
           if (child.names[end].data() != nullptr)
             child.ends[end] = nodeById.find(child.names[end], child.hashes[end]);
-        child.endsFound = true;
       }
     }
   }
@@ -1093,8 +1089,9 @@ void GraphMLParser::readNode(const Child& node, const Listed* listed, GraphDocum
   document.nodeIds.emplace_back(node.names[0]);
   // The thread that added the node gave it the index the document gives it; were they to differ,
   // the text is read whole.
-  if (node.indexed && node.ends[0] != id) throw BadCut{};
-  if (node.indexed ? node.duplicate : !nodeById.insert(node.names[0], id, node.hashes[0]))
+  const bool indexed = listed != nullptr && listed->indexed;
+  if (indexed && node.ends[0] != id) throw BadCut{};
+  if (indexed ? node.duplicate : !nodeById.insert(node.names[0], id, node.hashes[0]))
     fail(element, "a second node with the id \"" + document.nodeIds.back() + "\"");
   growColumns(document, Domain::Node, id + 1);
   readData(node, listed, Domain::Node, id, document);
@@ -1108,7 +1105,9 @@ void GraphMLParser::readEdge(const Child& edge, const Listed* listed, GraphDocum
   for (int end = 0; end < 2; ++end) {
     if (edge.names[end].data() == nullptr)
       fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
-    ends[end] = edge.endsFound ? edge.ends[end] : nodeById.find(edge.names[end], edge.hashes[end]);
+    ends[end] = listed != nullptr && listed->indexed
+                    ? edge.ends[end]
+                    : nodeById.find(edge.names[end], edge.hashes[end]);
     if (ends[end] == UINT_MAX) {
       checkSize(element, edge.names[end].size());
       laterEnds.push_back({id, end == 1, std::string(edge.names[end]), absolute(element)});
