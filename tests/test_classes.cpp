@@ -11,8 +11,8 @@
 #include <grivane/DoubleProperty.h>
 
 #include "TestFiles.h"
-#include "document/Binning.h"
-#include "document/Categories.h"
+#include "measures/Binning.h"
+#include "measures/Categories.h"
 #include "document/ValueLabels.h"
 #include "graphml/GraphMLReader.h"
 

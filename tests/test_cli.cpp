@@ -46,6 +46,10 @@ const std::string lesMiserables = std::string(GRIVANE_EXAMPLES_DIR) + "/lesmiser
 
 TEST_F(CommandLine, ExitStatusAndOutput) {
   writeFile(file("small.dot"), "digraph { a -> b; b -> c; c -> a; a -> c }\n");
+  // Files named for no format are read in the format their first bytes show.
+  writeFile(file("graph.xml"), readFile(karate));
+  writeFile(file("graph.txt"), "/* exported */\nstrict digraph { a -> b }\n");
+  writeFile(file("notes.txt"), "a graph, in words\n");
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -61,7 +65,8 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"describe", "Tintspread"},
        0,
        "parameters:\n  metric\n    type:      grv::DoubleProperty\n    default:   viewMetric\n"
-       "    mandatory: yes\n    direction: input\n    help:      Entry values to apply coloring on",
+       "    mandatory: yes; the default is used when none is given\n    direction: input\n"
+       "    help:      Entry values to apply coloring on",
        "^$"},
       {{"describe", "Nothing"}, 2, "^$", "no plug-in named \"Nothing\""},
       {{},
@@ -167,6 +172,19 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        2,
        "^$",
        "out.jpg: unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html"},
+      {{"apply", "Tintspread", "graph.xml", "--measure", "degree", "--legend", "-"},
+       0,
+       "^kind,value,color,count\nnode,1,",
+       "^$"},
+      {{"apply", "Tintspread", "graph.txt", "--measure", "degree", "--legend", "-"},
+       0,
+       "^kind,value,color,count\nnode,1,#[0-9a-f]{8},2\n$",
+       "^$"},
+      // A file of no format known is a usage error, as an output of no format known is.
+      {{"apply", "Tintspread", "notes.txt", "--measure", "degree"},
+       2,
+       "^$",
+       "^grivane: notes.txt: unknown input format; expected .graphml, .dot or .gv\n$"},
       {{"apply", "Paint", karate},
        2,
        "^$",
@@ -509,7 +527,7 @@ TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
        1,
        "^$",
        "^grivane: --measure coreness gives the edges no value; colour the nodes alone, or "
-       "choose degree, component or betweenness\n$"},
+       "choose degree, indegree, outdegree, component or betweenness\n$"},
       {{"--param", "metric=weight", "--legend", "-"},
        0,
        "^kind,value,color,count\nnode,missing,#c8c8c8ff,34\n$",

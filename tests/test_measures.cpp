@@ -11,8 +11,9 @@
 #include <grivane/Graph.h>
 
 #include "TestFiles.h"
-#include "document/GraphMeasures.h"
 #include "graphml/GraphMLReader.h"
+#include "measures/GraphMeasures.h"
+#include "measures/MeasureTable.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(GraphMeasures, AgreeWithNetworkX) {
     const std::string valuesPath = directory.file("values.tsv");
     std::FILE* out = std::fopen(valuesPath.c_str(), "w");
     ASSERT_NE(out, nullptr);
-    for (const grvhost::MeasureDescription& measure : grvhost::measureDescriptions()) {
+    for (const grvhost::MeasureEntry& measure : grvhost::measureTable()) {
       if (measure.name == "indegree" || measure.name == "outdegree") continue;
       grv::DoubleProperty values(&document.graph(), "values");
       std::string error;
@@ -87,7 +88,7 @@ TEST(GraphMeasures, AgreeWithNetworkX) {
       for (const grv::node n : graph.getNodeVector())
         std::fprintf(out, "%s\t%s\t\t%.17g\n", measure.name.c_str(), document.nodeIds[n.id].c_str(),
                      values.getNodeValue(n));
-      if (measure.edges.empty()) continue;
+      if (!measure.givesEdges()) continue;
       for (const grv::edge e : graph.getEdgeVector())
         std::fprintf(out, "%s\t%s\t%s\t%.17g\n", measure.name.c_str(),
                      document.nodeIds[graph.source(e).id].c_str(),

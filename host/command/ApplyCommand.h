@@ -19,7 +19,7 @@ struct ApplyOptions {
   std::string input;                    // empty: the bundled example
   std::string output;                   // empty: GraphML on standard output
   std::vector<std::string> parameters;  // NAME=VALUE
-  std::string measure;                  // empty, or a measure of GraphMeasures.h
+  std::string measure;                  // empty, or a measure of the measure table
   std::optional<long> bins;             // classes to make of the measure
   std::string binning = "quantile";     // quantile, equal or log
   std::string resultName = "viewColor";

@@ -14,6 +14,17 @@
 
 namespace grvhost {
 
+namespace {
+
+// A mandatory parameter with a default always has a value: the data set starts from the defaults.
+std::string mandatoryText(const grv::ParameterDescription& parameter) {
+  if (!parameter.isMandatory()) return "no";
+  return parameter.getDefaultValue().empty() ? "yes"
+                                             : "yes; the default is used when none is given";
+}
+
+}  // namespace
+
 int runDescribe(const DescribeOptions& options) {
   const std::string& name = options.pluginName;
   const grv::Plugin* plugin = grv::PluginLister::pluginInformation(name);
@@ -35,7 +46,7 @@ int runDescribe(const DescribeOptions& options) {
     std::cout << "  " << parameter.getName() << "\n"
               << "    type:      " << grv::demangleTypeName(parameter.getTypeName().c_str()) << "\n"
               << "    default:   " << parameter.getDefaultValue() << "\n"
-              << "    mandatory: " << (parameter.isMandatory() ? "yes" : "no") << "\n"
+              << "    mandatory: " << mandatoryText(parameter) << "\n"
               << "    direction: " << grv::parameterDirectionName(parameter.getDirection()) << "\n"
               << "    help:      " << grv::parameterDocumentationText(parameter.getHelp()) << "\n";
   return 0;

@@ -5,6 +5,18 @@
 
 namespace grvhost {
 
+const char* attributeKindName(AttributeKind kind) {
+  switch (kind) {
+    case AttributeKind::Number:
+      return "numbers";
+    case AttributeKind::Colour:
+      return "colours";
+    case AttributeKind::Text:
+      break;
+  }
+  return "text";
+}
+
 namespace {
 
 std::size_t elementCount(const grv::Graph& graph, Domain domain) {

@@ -19,6 +19,9 @@ enum class Domain { Node, Edge };
 // name; text is only carried through to the output.
 enum class AttributeKind { Text, Number, Colour };
 
+// What an attribute of the kind holds, for messages: "numbers", "colours" or "text".
+const char* attributeKindName(AttributeKind kind);
+
 // One attribute of the nodes or of the edges as the file gave it. The original text is kept so
 // that a value the run did not change is written back exactly as it was read.
 struct AttributeColumn {

@@ -1,4 +1,4 @@
-#include "document/Binning.h"
+#include "measures/Binning.h"
 
 #include <algorithm>
 #include <cmath>

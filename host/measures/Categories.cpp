@@ -1,4 +1,4 @@
-#include "document/Categories.h"
+#include "measures/Categories.h"
 
 #include <cctype>
 #include <limits>

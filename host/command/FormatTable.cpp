@@ -1,0 +1,213 @@
+#include "command/FormatTable.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "files/InputFile.h"
+#include "graphml/GraphMLReader.h"
+#include "graphml/GraphMLWriter.h"
+#include "graphviz/DotReader.h"
+#include "graphviz/DotWriter.h"
+#include "html/HtmlView.h"
+
+namespace grvhost {
+
+namespace {
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// GraphML names its root element early: after the XML declaration, comments and a DOCTYPE.
+bool looksLikeGraphML(std::string_view head) {
+  return head.find("<graphml") != std::string_view::npos;
+}
+
+// DOT starts with "graph" or "digraph", perhaps "strict" first, after blanks and comments.
+bool looksLikeDot(std::string_view head) {
+  std::size_t at = 0;
+  const auto skipBlanksAndComments = [&] {
+    while (at < head.size()) {
+      if (std::isspace(static_cast<unsigned char>(head[at]))) {
+        ++at;
+      } else if (head.compare(at, 2, "//") == 0 || head[at] == '#') {
+        at = std::min(head.find('\n', at), head.size());
+      } else if (head.compare(at, 2, "/*") == 0) {
+        const std::size_t end = head.find("*/", at + 2);
+        at = end == std::string_view::npos ? head.size() : end + 2;
+      } else {
+        return;
+      }
+    }
+  };
+  const auto keyword = [&](std::string_view word) {
+    if (head.size() - at < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+      if (std::tolower(static_cast<unsigned char>(head[at + k])) != word[k]) return false;
+    const std::size_t end = at + word.size();
+    if (end < head.size() &&
+        (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '_'))
+      return false;
+    at = end;
+    return true;
+  };
+  if (head.compare(0, 3, "\xef\xbb\xbf") == 0) at = 3;
+  skipBlanksAndComments();
+  if (keyword("strict")) skipBlanksAndComments();
+  return keyword("graph") || keyword("digraph");
+}
+
+bool readGraphML(const std::string& path, GraphDocument& document, std::string& error,
+                 const ReadLimits& limits) {
+  return readGraphMLFile(path, document, error, limits);
+}
+
+bool readDot(const std::string& path, GraphDocument& document, std::string& error,
+             const ReadLimits& limits) {
+  return readDotFile(path, document, error, limits);
+}
+
+bool writeGraphMLOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeGraphML(context.document, stream, error, {0, context.synced});
+}
+
+bool writeDotOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeDot(context.document, &context.style, stream, error);
+}
+
+bool writeSvg(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return renderPicture(context.document, context.style, context.legend, "svg", context.picture,
+                       stream, error);
+}
+
+bool writePng(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return renderPicture(context.document, context.style, context.legend, "png", context.picture,
+                       stream, error);
+}
+
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Graphs up to this many nodes get their view's positions from Graphviz, as pictures do; larger
+// ones are laid out in the page, where ForceAtlas2 runs in the background while the graph shows.
+constexpr unsigned int viewLayoutLimit = 2000;
+
+bool writeView(const WriteContext& context, std::FILE* stream, std::string& error) {
+  HtmlViewContent content{fileName(context.picture.inputPath),
+                          context.metricName,
+                          context.style.resultName,
+                          context.legend,
+                          {}};
+  if (context.document.graph().numberOfNodes() <= viewLayoutLimit) {
+    std::vector<LayoutPoint> points;
+    if (!layoutNodes(context.document, points, error)) return false;
+    content.positions.reserve(points.size());
+    for (const LayoutPoint& point : points) content.positions.push_back({point.x, point.y});
+  }
+  return writeHtmlView(context.document, content, stream, error);
+}
+
+// ".a, .b or .c"
+std::string listed(const std::vector<std::string>& extensions) {
+  std::string text;
+  for (std::size_t k = 0; k < extensions.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == extensions.size() ? " or " : ", ") + ("." + extensions[k]);
+  return text;
+}
+
+std::vector<std::string> extensionsOf(bool (*wanted)(const FormatEntry&)) {
+  std::vector<std::string> extensions;
+  for (const FormatEntry& format : formatTable())
+    if (wanted(format))
+      extensions.insert(extensions.end(), format.extensions.begin(), format.extensions.end());
+  return extensions;
+}
+
+}  // namespace
+
+std::string FormatEntry::readmeRow() const {
+  std::string shown;
+  for (const std::string& extension : extensions)
+    shown += (shown.empty() ? "`." : ", `.") + extension + "`";
+  const char* use = read != nullptr && write != nullptr ? "read and written"
+                    : read != nullptr                   ? "read"
+                                                        : "written";
+  return "| " + name + " | " + shown + " | " + use + " |";
+}
+
+const std::vector<FormatEntry>& formatTable() {
+  static const std::vector<FormatEntry> table{
+      {"GraphML", {"graphml"}, {}, &looksLikeGraphML, &readGraphML, &writeGraphMLOutput, false},
+      {"DOT", {"dot", "gv"}, {}, &looksLikeDot, &readDot, &writeDotOutput, false},
+      {"SVG", {"svg"}, {}, nullptr, nullptr, &writeSvg, true},
+      {"PNG", {"png"}, {}, nullptr, nullptr, &writePng, true},
+      {"HTML", {"html"}, {"htm"}, nullptr, nullptr, &writeView, true},
+  };
+  return table;
+}
+
+const FormatEntry* formatOfPath(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
+  const std::string extension = lowerCase(path.substr(dot + 1));
+  for (const FormatEntry& format : formatTable())
+    for (const auto* names : {&format.extensions, &format.aliases})
+      if (std::find(names->begin(), names->end(), extension) != names->end()) return &format;
+  return nullptr;
+}
+
+const FormatEntry* formatOfContent(std::string_view head) {
+  for (const FormatEntry& format : formatTable())
+    if (format.read != nullptr && format.sniff != nullptr && format.sniff(head)) return &format;
+  return nullptr;
+}
+
+const FormatEntry& graphmlFormat() { return formatTable().front(); }
+
+std::string readExtensions() {
+  return listed(extensionsOf([](const FormatEntry& format) { return format.read != nullptr; }));
+}
+
+std::string writtenExtensions() {
+  return listed(extensionsOf([](const FormatEntry& format) { return format.write != nullptr; }));
+}
+
+std::string readFormatNames() {
+  std::vector<std::string> names;
+  for (const FormatEntry& format : formatTable()) {
+    if (format.read == nullptr) continue;
+    std::string shown;
+    for (const std::string& extension : format.extensions)
+      shown += (shown.empty() ? "" : ", ") + ("." + extension);
+    names.push_back(format.name + " (" + shown + ")");
+  }
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+  return text;
+}
+
+bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
+                   const ReadLimits& limits, bool& unknownFormat) {
+  unknownFormat = false;
+  const FormatEntry* format = formatOfPath(path);
+  if (format == nullptr || format->read == nullptr) {
+    // A file named for no format read is taken for the one its first bytes show.
+    std::string head;
+    if (!readFileHead(path, 4096, head, error)) return false;
+    format = formatOfContent(head);
+  }
+  if (format == nullptr) {
+    unknownFormat = true;
+    error = path + ": unknown input format; expected " + readExtensions();
+    return false;
+  }
+  return format->read(path, document, error, limits);
+}
+
+}  // namespace grvhost

@@ -1,0 +1,24 @@
+#ifndef GRIVANE_HOST_READSTAGE_H
+#define GRIVANE_HOST_READSTAGE_H
+
+#include <string>
+
+#include "document/GraphDocument.h"
+#include "document/ReadLimits.h"
+
+namespace grvhost {
+
+struct ReadRequest {
+  std::string path;
+  ReadLimits limits;
+  // The graph is written as GraphML, which has no place for DOT's subgraphs.
+  bool writtenAsGraphML = false;
+};
+
+// Reads the input into `document` and prints its warnings, each naming the file. Throws a
+// CommandFailure on bad input, a UsageError for a file of no format known.
+void readInput(const ReadRequest& request, GraphDocument& document);
+
+}  // namespace grvhost
+
+#endif

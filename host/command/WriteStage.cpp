@@ -1,0 +1,87 @@
+#include "command/WriteStage.h"
+
+#include <sys/stat.h>
+
+#include <grivane/ColorProperty.h>
+#include <grivane/DoubleProperty.h>
+
+#include "command/CommandFailure.h"
+#include "document/Legend.h"
+
+namespace grvhost {
+
+namespace {
+
+std::string shownName(const std::string& path) {
+  return path == "-" ? std::string("standard output") : path;
+}
+
+}  // namespace
+
+const FormatEntry* outputFormatOf(const std::string& path) {
+  const FormatEntry* format = formatOfPath(path);
+  if (format != nullptr && format->write != nullptr) return format;
+  struct stat status {};
+  const std::size_t slash = path.find_last_of('/');
+  const bool hasExtension =
+      path.find('.', slash == std::string::npos ? 0 : slash) != std::string::npos;
+  const bool systemDescriptor = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+  if (format == nullptr && !hasExtension && stat(path.c_str(), &status) == 0 &&
+      (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || systemDescriptor))
+    return &graphmlFormat();
+  return nullptr;
+}
+
+WriteStage::WriteStage(WriteRequest given)
+    : request(std::move(given)),
+      format(request.output.empty() ? &graphmlFormat() : outputFormatOf(request.output)) {
+  if (format == nullptr)
+    usage("-o " + request.output + ": unknown output format; expected " + writtenExtensions());
+  if (!request.output.empty() || request.legend != "-")
+    graphOutput = outputs.add(request.output.empty() ? "-" : request.output, "-o");
+  if (!request.legend.empty()) legendOutput = outputs.add(request.legend, "--legend");
+  std::string error;
+  if (!outputs.open(error)) fail(error);
+}
+
+bool WriteStage::writesGraphML() const { return graphOutput && format == &graphmlFormat(); }
+
+void WriteStage::write(const GraphDocument& document, const RunResult& run) {
+  const grv::Graph& graph = document.graph();
+  const auto* metric =
+      run.metricName.empty()
+          ? nullptr
+          : dynamic_cast<const grv::DoubleProperty*>(graph.findProperty(run.metricName));
+  const auto* result =
+      dynamic_cast<const grv::ColorProperty*>(graph.findProperty(request.resultName));
+  Legend legend;
+  legend.title = run.meaning.title;
+  // The legend costs a pass over every element: built only when it is drawn or written.
+  const bool legendUsed = legendOutput || (graphOutput && format->drawsLegend);
+  if (metric != nullptr && result != nullptr && legendUsed)
+    legend.rows =
+        buildLegend(graph, *metric, *result, run.onNodes, run.onEdges, run.meaning.labels);
+  legend.gradient = run.gradient;
+
+  const ResultStyle style{request.resultName, run.onNodes, run.onEdges};
+  std::string error;
+  if (graphOutput) {
+    const WriteContext context{document,
+                               style,
+                               legend,
+                               run.metricName,
+                               {request.input, request.layout, request.allowLocalFiles},
+                               outputs.synced(*graphOutput)};
+    if (!format->write(context, outputs.stream(*graphOutput), error))
+      fail(shownName(request.output.empty() ? "-" : request.output) + ": " + error);
+  }
+  if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
+    fail(shownName(request.legend) + ": " + error);
+}
+
+std::future<bool> WriteStage::commit(std::string& error) {
+  return std::async(std::launch::async | std::launch::deferred,
+                    [this, &error] { return outputs.commit(error); });
+}
+
+}  // namespace grvhost

@@ -1,0 +1,56 @@
+#ifndef GRIVANE_HOST_WRITESTAGE_H
+#define GRIVANE_HOST_WRITESTAGE_H
+
+#include <future>
+#include <optional>
+#include <string>
+
+#include "command/FormatTable.h"
+#include "command/RunStage.h"
+#include "document/GraphDocument.h"
+#include "files/OutputTransaction.h"
+
+namespace grvhost {
+
+struct WriteRequest {
+  std::string output;  // empty: GraphML on standard output
+  std::string legend;  // empty: none; "-": standard output
+  // The file the graph was read from, named in pictures and messages.
+  std::string input;
+  std::string layout;  // a Graphviz layout engine for pictures; empty: chosen by size
+  bool allowLocalFiles = false;
+  std::string resultName;
+};
+
+// The output's format by its extension; a device, a FIFO or a descriptor file named without one
+// (/dev/stdout, a named pipe) gets GraphML, as standard output does. Null when none fits.
+const FormatEntry* outputFormatOf(const std::string& path);
+
+// The outputs of one run, opened before the input is read, so that a run that could not be
+// written costs nothing and no output is replaced unless all can be. Standard output carries one
+// thing: the legend when it goes there, else the graph.
+class WriteStage {
+ public:
+  // Checks and opens every output; throws a CommandFailure naming the one that cannot be.
+  explicit WriteStage(WriteRequest request);
+
+  // Whether the graph is written as GraphML.
+  bool writesGraphML() const;
+  // Writes the graph and the legend of the run into the outputs' temporary files; throws a
+  // CommandFailure naming the output that cannot be written.
+  void write(const GraphDocument& document, const RunResult& run);
+  // Syncs and renames the outputs into place on a thread of its own, so that the caller can free
+  // the document meanwhile; the future tells whether all were, `error` why not.
+  std::future<bool> commit(std::string& error);
+
+ private:
+  WriteRequest request;
+  const FormatEntry* format;
+  OutputTransaction outputs;
+  std::optional<std::size_t> graphOutput;
+  std::optional<std::size_t> legendOutput;
+};
+
+}  // namespace grvhost
+
+#endif
