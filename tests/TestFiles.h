@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // A directory of its own under the system's temporary directory, removed with what it holds.
 class TemporaryDirectory {
@@ -33,6 +34,19 @@ inline std::string readFile(const std::string& path) {
 
 inline void writeFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
+}
+
+// The rows of the README's table under the header line `header`: the lines after its separator
+// line up to the first that is no table row.
+inline std::vector<std::string> readmeTableRows(const std::string& header) {
+  std::istringstream readme(readFile(GRIVANE_README));
+  std::vector<std::string> rows;
+  std::string line;
+  while (std::getline(readme, line) && line != header) {
+  }
+  std::getline(readme, line);
+  while (std::getline(readme, line) && line.rfind("|", 0) == 0) rows.push_back(line);
+  return rows;
 }
 
 #endif

@@ -57,6 +57,14 @@ TEST(GraphMeasures, UnknownNamesAreRefused) {
             "betweenness, closeness, coreness, clustering");
 }
 
+// The README's table of measures is the measure table's, row for row.
+TEST(MeasureTable, IsTheReadmesTable) {
+  std::vector<std::string> rows;
+  for (const grvhost::MeasureEntry& measure : grvhost::measureTable())
+    rows.push_back(measure.readmeRow());
+  EXPECT_EQ(readmeTableRows("| `--measure` | nodes get | edges get |"), rows);
+}
+
 grvhost::GraphDocument example(const std::string& name) {
   grvhost::GraphDocument document;
   std::string error;
