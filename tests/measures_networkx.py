@@ -28,6 +28,7 @@ def of_edge(mapping):
     return both
 
 
+# NetworkX's value of each measure, by the measure's name ("/edges" for its edges' values).
 expected = {
     "degree": dict(graph.degree()),
     "pagerank": nx.pagerank(graph, alpha=0.85, weight=None, tol=1e-15, max_iter=100000),
@@ -50,9 +51,8 @@ def compare(measure, keys_wanted):
             problems.append("%s of %s: %r, NetworkX %r" % (measure, key, got[key], want[key]))
 
 
-for measure in ["degree", "pagerank", "betweenness", "closeness", "coreness", "clustering"]:
-    compare(measure, graph.nodes())
-compare("betweenness/edges", graph.edges())
+for measure in expected:
+    compare(measure, graph.edges() if measure.endswith("/edges") else graph.nodes())
 
 
 def partition(measure):

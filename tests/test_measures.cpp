@@ -50,11 +50,8 @@ TEST(GraphMeasures, UnknownNamesAreRefused) {
   graph.addNodes(2);
   grv::DoubleProperty values(&graph, "d");
   std::string error;
-  EXPECT_FALSE(grvhost::computeMeasure(graph, false, "eigenvector", 1u, values, error));
-  EXPECT_EQ(error, "unknown measure \"eigenvector\"; measures: " + grvhost::measureNames());
-  EXPECT_EQ(grvhost::measureNames(),
-            "degree, indegree, outdegree, component, community, community:leiden, pagerank, "
-            "betweenness, closeness, coreness, clustering");
+  EXPECT_FALSE(grvhost::computeMeasure(graph, false, "no-such-measure", 1u, values, error));
+  EXPECT_EQ(error, "unknown measure \"no-such-measure\"; measures: " + grvhost::measureNames());
 }
 
 // The README's table of measures is the measure table's, row for row.
