@@ -124,12 +124,10 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        1,
        "^$",
        "the graph is undirected; use --measure degree"},
-      {{"apply", "Tintspread", karate, "--measure", "eigenvector"},
+      {{"apply", "Tintspread", karate, "--measure", "no-such-measure"},
        2,
        "^$",
-       "^grivane: --measure eigenvector: expected one of degree, indegree, outdegree, "
-       "component, community, community:leiden, pagerank, betweenness, closeness, coreness, "
-       "clustering\n$"},
+       "^grivane: --measure no-such-measure: expected one of degree, indegree, [a-z:, ]+\n$"},
       {{"apply", "Tintspread", karate, "--seed", "-1"},
        2,
        "^$",
