@@ -19,6 +19,7 @@
 #include "TestFiles.h"
 
 using ::testing::ContainsRegex;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -183,6 +184,12 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        2,
        "^$",
        "^grivane: notes.txt: unknown input format; expected .graphml, .dot or .gv\n$"},
+      // Standard input, here empty, is known by its first bytes alone.
+      {{"apply", "Tintspread", "-", "--measure", "degree"},
+       2,
+       "^$",
+       "^grivane: standard input: unknown input format; expected GraphML \\(.graphml\\) or DOT "
+       "\\(.dot, .gv\\)\n$"},
       {{"apply", "Paint", karate},
        2,
        "^$",
@@ -199,6 +206,21 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
     EXPECT_EQ(outcome.status, expected.status) << "grivane" << shown << "\n" << outcome.err;
     EXPECT_THAT(outcome.out, ContainsRegex(expected.out)) << "grivane" << shown;
     EXPECT_THAT(outcome.err, ContainsRegex(expected.err)) << "grivane" << shown;
+  }
+}
+
+TEST_F(CommandLine, StandardInputIsReadInTheFormatItsFirstBytesShow) {
+  writeFile(file("graph.dot"), "digraph { a -> b; a -> c }\n");
+  for (const std::string& input : {karate, file("graph.dot")}) {
+    const Outcome piped = run("/bin/sh", {"-c",
+                                          "exec \"$0\" apply Tintspread - --measure degree "
+                                          "--seed 3 --legend - < \"$1\"",
+                                          GRIVANE_COMMAND, input});
+    const Outcome named = grivane(
+        {"apply", "Tintspread", input, "--measure", "degree", "--seed", "3", "--legend", "-"});
+    EXPECT_EQ(piped.status, 0) << input << "\n" << piped.err;
+    EXPECT_EQ(piped.out, named.out) << input;
+    EXPECT_THAT(piped.out, StartsWith("kind,value,color,count\nnode,1,")) << input;
   }
 }
 

@@ -86,8 +86,9 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   // Taken as text and read here, so that a bad value gets the command's own message.
   auto seedText = std::make_shared<std::string>();
   apply->add_option("NAME", options->pluginName, "plug-in name")->required();
-  apply->add_option("INPUT", options->input,
-                    readFormatNames() + " file; the bundled example if omitted");
+  apply->add_option(
+      "INPUT", options->input,
+      readFormatNames() + " file, or - for standard input; the bundled example if omitted");
   CLI::Option* outputOption = apply->add_option(
       "-o,--output", options->output,
       "output file: " + writtenExtensions() + "; GraphML on standard output if omitted");

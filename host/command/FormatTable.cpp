@@ -14,6 +14,9 @@ namespace grvhost {
 
 namespace {
 
+// Enough of a file to see past an XML declaration, comments and a DOCTYPE to its root.
+constexpr std::size_t headBytes = 4096;
+
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -141,11 +144,18 @@ std::string FormatEntry::readmeRow() const {
 
 const std::vector<FormatEntry>& formatTable() {
   static const std::vector<FormatEntry> table{
-      {"GraphML", {"graphml"}, {}, &looksLikeGraphML, &readGraphML, &writeGraphMLOutput, false},
-      {"DOT", {"dot", "gv"}, {}, &looksLikeDot, &readDot, &writeDotOutput, false},
-      {"SVG", {"svg"}, {}, nullptr, nullptr, &writeSvg, true},
-      {"PNG", {"png"}, {}, nullptr, nullptr, &writePng, true},
-      {"HTML", {"html"}, {"htm"}, nullptr, nullptr, &writeView, true},
+      {"GraphML",
+       {"graphml"},
+       {},
+       &looksLikeGraphML,
+       &readGraphML,
+       &readGraphMLBuffer,
+       &writeGraphMLOutput,
+       false},
+      {"DOT", {"dot", "gv"}, {}, &looksLikeDot, &readDot, &readDotBuffer, &writeDotOutput, false},
+      {"SVG", {"svg"}, {}, nullptr, nullptr, nullptr, &writeSvg, true},
+      {"PNG", {"png"}, {}, nullptr, nullptr, nullptr, &writePng, true},
+      {"HTML", {"html"}, {"htm"}, nullptr, nullptr, nullptr, &writeView, true},
   };
   return table;
 }
@@ -192,14 +202,37 @@ std::string readFormatNames() {
   return text;
 }
 
+namespace {
+
+bool readStandardInput(GraphDocument& document, std::string& error, const ReadLimits& limits,
+                       bool& unknownFormat) {
+  const std::string shown = "standard input";
+  std::string text;
+  const std::string device = "/dev/stdin";
+  if (!readWholeFile(device, text, error)) {
+    error.replace(0, device.size(), shown);
+    return false;
+  }
+  const FormatEntry* format = formatOfContent(std::string_view(text).substr(0, headBytes));
+  if (format == nullptr || format->readBuffer == nullptr) {
+    unknownFormat = true;
+    error = shown + ": unknown input format; expected " + readFormatNames();
+    return false;
+  }
+  return format->readBuffer(text.data(), text.size(), shown, document, error, limits);
+}
+
+}  // namespace
+
 bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
                    const ReadLimits& limits, bool& unknownFormat) {
   unknownFormat = false;
+  if (path == "-") return readStandardInput(document, error, limits, unknownFormat);
   const FormatEntry* format = formatOfPath(path);
   if (format == nullptr || format->read == nullptr) {
     // A file named for no format read is taken for the one its first bytes show.
     std::string head;
-    if (!readFileHead(path, 4096, head, error)) return false;
+    if (!readFileHead(path, headBytes, head, error)) return false;
     format = formatOfContent(head);
   }
   if (format == nullptr) {

@@ -31,6 +31,10 @@ struct WriteContext {
 using FormatSniff = bool (*)(std::string_view head);
 using FormatReader = bool (*)(const std::string& path, GraphDocument& document, std::string& error,
                               const ReadLimits& limits);
+// Reads from memory; `displayName` stands for the input in messages.
+using FormatBufferReader = bool (*)(const char* data, std::size_t size,
+                                    const std::string& displayName, GraphDocument& document,
+                                    std::string& error, const ReadLimits& limits);
 using FormatWriter = bool (*)(const WriteContext& context, std::FILE* stream, std::string& error);
 
 // One file format the command reads or writes.
@@ -42,7 +46,8 @@ struct FormatEntry {
   std::vector<std::string> aliases;
   // Whether the first bytes of a file are in this format; null when they cannot tell.
   FormatSniff sniff = nullptr;
-  FormatReader read = nullptr;   // null: not read
+  FormatReader read = nullptr;  // null: not read
+  FormatBufferReader readBuffer = nullptr;
   FormatWriter write = nullptr;  // null: not written
   bool drawsLegend = false;      // the output shows the legend
 
@@ -67,7 +72,8 @@ std::string writtenExtensions();
 std::string readFormatNames();
 
 // Reads a graph file in the format its extension names or, failing that, its first bytes show;
-// false with a message naming the file. `unknownFormat` tells a file of no format known.
+// "-" is standard input, read whole and known by its first bytes. False with a message naming the
+// file; `unknownFormat` tells a file of no format known.
 bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
                    const ReadLimits& limits, bool& unknownFormat);
 
