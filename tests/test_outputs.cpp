@@ -72,6 +72,17 @@ class CommandOutputs : public ::testing::Test {
         << shown << ": no temporary or new file is left";
   }
 
+  // Whether the process holds open a file made in the test's directory without a name.
+  bool holdsUnnamedFile(pid_t process) const {
+    const std::string descriptors = "/proc/" + std::to_string(process) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors)) {
+      std::error_code failed;
+      const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+      if (target.rfind(directory.path + "/#", 0) == 0) return true;
+    }
+    return false;
+  }
+
   TemporaryDirectory directory;
 };
 
@@ -180,6 +191,34 @@ TEST_F(CommandOutputs, AFailingOutputChangesNoOutput) {
   expectUntouched("standard output on /dev/full");
 }
 
+// Names as long as the file system takes are written, and a link that leads back to itself is
+// refused and kept.
+TEST_F(CommandOutputs, LongNamesAndLinkLoops) {
+  const std::vector<std::string> run{"apply", "Tintspread", karate, "--measure", "degree", "-o"};
+  for (const std::size_t length : {245, 250, 255}) {
+    const std::string name = std::string(length - 8, 'n') + ".graphml";
+    std::vector<std::string> arguments = run;
+    arguments.push_back(name);
+    const Outcome outcome = grivane(arguments);
+    EXPECT_EQ(outcome.status, 0) << length << ": " << outcome.err;
+    EXPECT_THAT(readFile(file(name)), HasSubstr("<graphml")) << length;
+    std::remove(file(name).c_str());
+  }
+  ASSERT_EQ(symlink("loop.graphml", file("loop.graphml").c_str()), 0);
+  ASSERT_EQ(symlink("loop-b.graphml", file("loop-a.graphml").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a.graphml", file("loop-b.graphml").c_str()), 0);
+  for (const std::string name : {"loop.graphml", "loop-a.graphml"}) {
+    std::vector<std::string> arguments = run;
+    arguments.push_back(name);
+    const Outcome outcome = grivane(arguments);
+    EXPECT_EQ(outcome.status, 1) << name;
+    EXPECT_EQ(outcome.err, "grivane: " + name + ": cannot write: too many levels of links\n");
+    struct stat status {};
+    EXPECT_EQ(lstat(file(name).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << name << " is still a link";
+  }
+}
+
 // Devices and descriptor files are written where they are, a link keeps pointing at the file
 // it names, and the file keeps its mode.
 TEST_F(CommandOutputs, OutputsThatAreNotPlainFilesAreWrittenInPlace) {
@@ -226,7 +265,8 @@ TEST_F(CommandOutputs, ASignalDuringAWriteRemovesTheTemporaryFiles) {
     graph += " n" + std::to_string(i) + " -- n" + std::to_string(i + 1) + ";\n";
   writeFile(file("long.dot"), graph + "}\n");
   ASSERT_EQ(mkfifo(file("pipe").c_str(), 0644), 0);
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGKILL has no handler: the temporary files have no name to leave behind.
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     const std::string shown = std::string("signal ") + strsignal(signalNumber);
     const pid_t child = startProcess(GRIVANE_COMMAND,
                                      {"apply", "Tintspread", "long.dot", "--measure", "degree",
@@ -242,9 +282,11 @@ TEST_F(CommandOutputs, ASignalDuringAWriteRemovesTheTemporaryFiles) {
       ASSERT_EQ(ioctl(reader, FIONREAD, &buffered), 0);
     }
     ASSERT_GE(buffered, 60000) << shown << ": the write never filled the pipe";
-    bool temporary = false;
-    for (const std::string& name : listing()) temporary |= name.rfind("legend.csv.tmp-", 0) == 0;
-    EXPECT_TRUE(temporary) << shown << ": the legend's temporary file exists during the write";
+    EXPECT_TRUE(holdsUnnamedFile(child))
+        << shown << ": the legend is written into a file of the directory with no name yet";
+    for (const std::string& name : listing())
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos)
+          << shown << ": " << name << " during the write";
     ASSERT_EQ(kill(child, signalNumber), 0);
     EXPECT_EQ(waitForProcess(child), 128 + signalNumber) << shown << ": ends by the signal";
     close(reader);

@@ -1,10 +1,12 @@
 #include "AtomicOutputFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,33 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A temporary name beside `path` ending in "XXXXXX" for mkstemp: the file's own name with a
+// suffix, shortened where the whole would pass the longest name the directory takes.
+std::string temporaryPattern(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string suffix = ".tmp-XXXXXX";
+  long longest = pathconf(directoryOf(path).c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = NAME_MAX;
+  const std::size_t room = std::size_t(longest) - suffix.size();
+  return path.substr(0, baseStart) + path.substr(baseStart, room) + suffix;
+}
+
+// The six random letters of mkstemp's pattern, for a name that is given, not made.
+void randomLetters(std::string& pattern) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::random_device device;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  for (std::size_t k = pattern.size() - 6; k < pattern.size(); ++k)
+    pattern[k] = letters[pick(device)];
+}
+
 }  // namespace
 
 AtomicOutputFile::~AtomicOutputFile() { discard(); }
@@ -28,6 +57,9 @@ AtomicOutputFile::~AtomicOutputFile() { discard(); }
 void AtomicOutputFile::discard() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
+  if (unnamed >= 0) close(unnamed);
+  unnamed = -1;
+  isUnnamed = false;
   if (!temporary.empty()) unlink(temporary.c_str());
   TemporaryFiles::forget(temporarySlot);
   temporarySlot = -1;
@@ -39,19 +71,24 @@ bool AtomicOutputFile::open(const std::string& path, std::string& error,
   discard();
   destination = path;
   shown = shownName.empty() ? path : shownName;
-  std::vector<char> name(path.begin(), path.end());
-  const char suffix[] = ".tmp-XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
-  const int descriptor = mkstemp(name.data());
+  struct stat existing {};
+  const bool replacing = stat(path.c_str(), &existing) == 0;
+  const mode_t mode = replacing ? existing.st_mode & 07777 : newFileMode();
+  int descriptor = ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  isUnnamed = descriptor >= 0;
+  // File systems without unnamed files get a named temporary file.
+  if (!isUnnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string name = temporaryPattern(path);
+    descriptor = mkstemp(name.data());
+    if (descriptor >= 0) {
+      temporary = name;
+      temporarySlot = TemporaryFiles::remember(temporary);
+    }
+  }
   if (descriptor < 0) {
     error = shown + ": cannot write: " + std::strerror(errno);
     return false;
   }
-  temporary = name.data();
-  temporarySlot = TemporaryFiles::remember(temporary);
-  struct stat existing {};
-  const bool replacing = stat(path.c_str(), &existing) == 0;
-  const mode_t mode = replacing ? existing.st_mode & 07777 : newFileMode();
   // Replacing another user's file (as root) keeps it theirs; refused, the file becomes ours.
   if (replacing && fchown(descriptor, existing.st_uid, existing.st_gid) != 0) errno = 0;
   if (fchmod(descriptor, mode) != 0 || (file = fdopen(descriptor, "wb")) == nullptr) {
@@ -70,6 +107,11 @@ bool AtomicOutputFile::finish(std::string& error) {
   }
   bool written = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
   int reason = errno;
+  // An unnamed file is named through a descriptor of its own once the stream is closed.
+  if (written && isUnnamed && (unnamed = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0)) < 0) {
+    written = false;
+    reason = errno;
+  }
   if (std::fclose(file) != 0 && written) {
     written = false;
     reason = errno;
@@ -83,11 +125,32 @@ bool AtomicOutputFile::finish(std::string& error) {
   return true;
 }
 
+bool AtomicOutputFile::nameUnnamed(std::string& error) {
+  const std::string descriptorPath = "/proc/self/fd/" + std::to_string(unnamed);
+  std::string name = temporaryPattern(destination);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    randomLetters(name);
+    if (linkat(AT_FDCWD, descriptorPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && linkat(unnamed, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      temporary = name;
+      temporarySlot = TemporaryFiles::remember(temporary);
+      close(unnamed);
+      unnamed = -1;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  error = shown + ": cannot write: " + std::strerror(errno);
+  discard();
+  return false;
+}
+
 bool AtomicOutputFile::replace(std::string& error) {
-  if (temporary.empty() || file != nullptr) {
+  if (file != nullptr || (temporary.empty() && unnamed < 0)) {
     error = shown + ": cannot write: the file is not finished";
     return false;
   }
+  if (unnamed >= 0 && !nameUnnamed(error)) return false;
   if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
     error = shown + ": cannot write: " + std::strerror(errno);
     discard();

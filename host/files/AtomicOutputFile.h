@@ -6,11 +6,13 @@
 
 namespace grvhost {
 
-// An output written beside its destination under a temporary name and renamed over it only when
-// complete, so an existing file is never left truncated or half-written. The temporary file
-// takes the destination's mode and owner; dropped uncommitted, or when the process is stopped by
-// a signal, it is removed. The destination must be the file itself, not a symbolic link to it
-// (OutputTransaction resolves links).
+// An output written beside its destination and renamed over it only when complete, so an existing
+// file is never left truncated or half-written. Where the file system allows, the file has no
+// name until it is complete (O_TMPFILE), so that a process killed outright leaves nothing behind;
+// elsewhere it is written under a temporary name. The file takes the destination's mode and
+// owner; a named one dropped uncommitted, or when the process is stopped by a signal, is
+// removed. The destination must be the file itself, not a symbolic link to it (OutputTransaction
+// resolves links).
 class AtomicOutputFile {
  public:
   AtomicOutputFile() = default;
@@ -32,11 +34,17 @@ class AtomicOutputFile {
   void discard();
 
  private:
+  // Gives the finished unnamed file a temporary name beside the destination.
+  bool nameUnnamed(std::string& error);
+
   std::string destination;
   std::string shown;
   std::string temporary;
   int temporarySlot = -1;
   std::FILE* file = nullptr;
+  // The unnamed file, kept open from finish() to replace() so that it can be given a name.
+  int unnamed = -1;
+  bool isUnnamed = false;
 };
 
 }  // namespace grvhost

@@ -112,6 +112,11 @@ bool OutputTransaction::prepare(Output& output, std::string& error) {
   }
   struct stat status {};
   const bool exists = stat(path.c_str(), &status) == 0;
+  // A link that leads back to itself names no file to replace.
+  if (!exists && errno == ELOOP) {
+    error = path + ": cannot write: too many levels of links";
+    return false;
+  }
   if (exists && S_ISDIR(status.st_mode)) {
     error = path + ": cannot write: it is a directory";
     return false;
