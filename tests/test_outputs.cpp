@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +218,31 @@ TEST_F(CommandOutputs, LongNamesAndLinkLoops) {
     struct stat status {};
     EXPECT_EQ(lstat(file(name).c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode)) << name << " is still a link";
+  }
+}
+
+// The colours #rrggbbaa that a text holds, each once.
+std::set<std::string> coloursIn(const std::string& text) {
+  static const std::regex colour("#[0-9a-f]{8}");
+  return {std::sregex_token_iterator(text.begin(), text.end(), colour),
+          std::sregex_token_iterator()};
+}
+
+// Two commands writing the same graph and legend at once: the graph and the legend left are
+// always one run's.
+TEST_F(CommandOutputs, TwoCommandsWritingTheSameOutputsLeaveOneRunsPair) {
+  for (int round = 0; round < 40; ++round) {
+    std::vector<pid_t> children;
+    for (const std::string seed : {"1", "2"})
+      children.push_back(
+          startProcess(GRIVANE_COMMAND,
+                       {"apply", "Tintspread", karate, "--measure", "degree", "--seed", seed, "-o",
+                        "out.graphml", "--legend", "legend.csv"},
+                       directory.path, "/dev/null", "/dev/null"));
+    for (const pid_t child : children) ASSERT_EQ(waitForProcess(child), 0);
+    const std::set<std::string> legend = coloursIn(readFile(file("legend.csv")));
+    ASSERT_FALSE(legend.empty());
+    ASSERT_EQ(coloursIn(readFile(file("out.graphml"))), legend) << "round " << round;
   }
 }
 

@@ -1,11 +1,13 @@
 #include "OutputTransaction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +94,40 @@ bool writable(const std::string& path, const struct stat& status, int& reason) {
 }
 
 }  // namespace
+
+// Exclusive locks on the directories the outputs are renamed into, taken in one order by every
+// command; a directory that cannot be opened for the lock is renamed into unlocked.
+class OutputTransaction::DirectoryLocks {
+ public:
+  explicit DirectoryLocks(const std::vector<Output>& outputs) {
+    std::vector<std::pair<std::pair<dev_t, ino_t>, std::string>> directories;
+    for (const Output& output : outputs) {
+      if (output.direct) continue;
+      const std::string directory = directoryOf(output.target);
+      struct stat status {};
+      if (stat(directory.c_str(), &status) == 0)
+        directories.push_back({{status.st_dev, status.st_ino}, directory});
+    }
+    std::sort(directories.begin(), directories.end());
+    for (std::size_t k = 0; k < directories.size(); ++k) {
+      if (k > 0 && directories[k].first == directories[k - 1].first) continue;
+      const int descriptor =
+          ::open(directories[k].second.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (descriptor < 0) continue;
+      while (flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      descriptors.push_back(descriptor);
+    }
+  }
+  DirectoryLocks(const DirectoryLocks&) = delete;
+  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+  ~DirectoryLocks() {
+    for (const int descriptor : descriptors) close(descriptor);
+  }
+
+ private:
+  std::vector<int> descriptors;
+};
 
 OutputTransaction::~OutputTransaction() { discard(); }
 
@@ -187,6 +223,9 @@ bool OutputTransaction::commit(std::string& error) {
       return false;
     }
   }
+  // Another command committing into the same directories waits, so that each leaves all of its
+  // outputs or none beside the other's.
+  const DirectoryLocks locks(outputs);
   for (Output& output : outputs) {
     if (!output.direct && !output.replaced->replace(error)) {
       discard();

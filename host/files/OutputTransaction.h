@@ -21,8 +21,9 @@ namespace grvhost {
 // directly: it is never renamed over, and a write error there fails the transaction.
 //
 // commit() finishes every output, and only when all are complete renames the temporary files
-// into place. On any failure, and on destruction without a commit, the temporary files are
-// removed and the existing files keep their contents.
+// into place, holding locks on their directories meanwhile, so that two commands writing the same
+// outputs each leave all of theirs or none. On any failure, and on destruction without a commit,
+// the temporary files are removed and the existing files keep their contents.
 class OutputTransaction {
  public:
   OutputTransaction() = default;
@@ -52,6 +53,8 @@ class OutputTransaction {
     std::FILE* directStream = nullptr;
     std::unique_ptr<AtomicOutputFile> replaced;
   };
+
+  class DirectoryLocks;
 
   bool prepare(Output& output, std::string& error);
 
