@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <exception>
@@ -169,15 +170,19 @@ std::vector<std::string> PluginLister::loadPluginDirectory(const std::string& di
     problems.push_back(directory + ": cannot read the plug-in directory");
     return problems;
   }
+  const std::string prefix =
+      directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  // Only regular files (or links to them) are libraries: opening a FIFO would wait for a writer.
   std::vector<std::string> files;
   while (const dirent* entry = readdir(dir)) {
     const std::string file = entry->d_name;
-    if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) files.push_back(file);
+    struct stat status {};
+    if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0 &&
+        stat((prefix + file).c_str(), &status) == 0 && S_ISREG(status.st_mode))
+      files.push_back(file);
   }
   closedir(dir);
   std::sort(files.begin(), files.end());
-  const std::string prefix =
-      directory.empty() || directory.back() == '/' ? directory : directory + "/";
   Registry& reg = registry();
   std::lock_guard<std::recursive_mutex> lock(reg.mutex);
   // A library already loaded, from this directory or under another path, is there as wanted.

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <grivane/AlgorithmCategories.h>
 #include <grivane/ColorAlgorithm.h>
@@ -175,6 +181,30 @@ TEST(Loader, DirectoryLoadReportsEachBadFileAndKeepsTheGoodOnes) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("not-a-plugin.so"), std::string::npos);
   EXPECT_EQ(grv::PluginLister::loadPluginDirectory("/no/such/dir").size(), 1u);
+}
+
+// A directory's entries that are no regular files are passed over: a FIFO named like a library
+// would hold the loader until something wrote into it.
+TEST(Loader, DirectoryLoadTakesRegularFilesOnly) {
+  char pattern[] = "/tmp/grivane-plugins-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string directory = pattern;
+  ASSERT_EQ(mkfifo((directory + "/libfifo.so").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((directory + "/libfolder.so").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(modulePath.c_str(), (directory + "/liblinked.so").c_str()), 0);
+  // Should the loader open the FIFO, this writer lets it go on, to a refusal the test sees.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const int fifo = open((directory + "/libfifo.so").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fifo >= 0) close(fifo);
+  });
+  EXPECT_TRUE(grv::PluginLister::loadPluginDirectory(directory).empty());
+  EXPECT_EQ(grv::PluginLister::registeredFactoryCount(), 1u);
+  grv::PluginLister::unloadAllLibraries();
+  writer.join();
+  for (const char* name : {"/libfifo.so", "/liblinked.so"}) unlink((directory + name).c_str());
+  rmdir((directory + "/libfolder.so").c_str());
+  rmdir(directory.c_str());
 }
 
 TEST(Categories, HoldTheFrameworkNames) {
