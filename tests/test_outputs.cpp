@@ -186,6 +186,20 @@ TEST_F(CommandOutputs, AFailingOutputChangesNoOutput) {
                                 "out.graphml", "--legend", "legend.csv"});
   EXPECT_EQ(quit.status, 3);
   expectUntouched("a plug-in calling exit()");
+  // Plug-ins that throw, what std::exception is and what is not: one line naming the plug-in and
+  // its library.
+  for (const auto& [plugin, reason] :
+       {std::pair<std::string, std::string>{"IntThrower",
+                                            "it threw something that is no std::exception"},
+        {"Complainer", "the measure is upside down"}}) {
+    const Outcome thrown = grivane({"--plugins", PAINTERS_DIR, "apply", plugin, karate, "-o",
+                                    "out.graphml", "--legend", "legend.csv"});
+    EXPECT_EQ(thrown.status, 1) << plugin;
+    EXPECT_EQ(thrown.err, "grivane: " + plugin + " (" + PAINTERS_DIR +
+                              "/libpainters_fixture.so) failed on " + karate + ": " + reason +
+                              "\n");
+    expectUntouched("a plug-in throwing from its run");
+  }
   // Standard output that cannot be written.
   const Outcome full = grivane(run, "/dev/full");
   EXPECT_EQ(full.status, 1);
@@ -243,6 +257,24 @@ TEST_F(CommandOutputs, TwoCommandsWritingTheSameOutputsLeaveOneRunsPair) {
     const std::set<std::string> legend = coloursIn(readFile(file("legend.csv")));
     ASSERT_FALSE(legend.empty());
     ASSERT_EQ(coloursIn(readFile(file("out.graphml"))), legend) << "round " << round;
+  }
+}
+
+// What a plug-in prints while the command writes standard output goes to standard error: the
+// graph or the legend there holds nothing else.
+TEST_F(CommandOutputs, WhatAPluginPrintsStaysOutOfStandardOutput) {
+  const std::vector<std::string> run{"--plugins", PAINTERS_DIR, "apply", "Chatter", karate};
+  for (const auto& [options, start] :
+       {std::pair<std::vector<std::string>, std::string>{{}, "<?xml"},
+        {{"-o", "-"}, "<?xml"},
+        {{"-o", "out.graphml", "--legend", "-"}, "kind,value,color,count\n"}}) {
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const Outcome outcome = grivane(arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.compare(0, start.size(), start), 0) << outcome.out.substr(0, 80);
+    EXPECT_EQ(outcome.out.find("Chatter"), std::string::npos);
+    EXPECT_EQ(outcome.err, "Chatter loaded\nChatter is running\n");
   }
 }
 

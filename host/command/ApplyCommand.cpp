@@ -15,6 +15,7 @@
 #include "command/ReadStage.h"
 #include "command/RunStage.h"
 #include "command/WriteStage.h"
+#include "files/StandardOutput.h"
 #include "graphviz/Renderer.h"
 #include "measures/ComputedMeasure.h"
 #include "measures/MeasureTable.h"
@@ -91,7 +92,7 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       readFormatNames() + " file, or - for standard input; the bundled example if omitted");
   CLI::Option* outputOption = apply->add_option(
       "-o,--output", options->output,
-      "output file: " + writtenExtensions() + "; GraphML on standard output if omitted");
+      "output file: " + writtenExtensions() + "; GraphML on standard output if omitted or -");
   apply->add_option("--param", options->parameters, "a parameter as NAME=VALUE")
       ->allow_extra_args(false);
   apply->add_option(
@@ -138,6 +139,9 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
     for (const std::string& assignment : options->parameters)
       if (assignment.find('=') == std::string::npos || assignment.front() == '=')
         throw UsageError("--param " + assignment + ": expected NAME=VALUE");
+    // Taken before the plug-ins load, so that nothing they print reaches the graph or legend.
+    if (options->output.empty() || options->output == "-" || options->legend == "-")
+      StandardOutput::claim();
     run = [options] { return runApply(*options); };
   });
 }

@@ -157,6 +157,28 @@ bool madeGradient(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
   return false;
 }
 
+// Calls into the plug-in: whatever it throws ends the run with one message naming the plug-in,
+// its library and the input, and exit status 1.
+[[noreturn]] void pluginFailed(const RunRequest& request, const std::string& reason) {
+  fail(request.pluginName + " (" + grv::PluginLister::pluginLibrary(request.pluginName) +
+       ") failed on " + request.inputName + ": " + reason);
+}
+
+template <typename CALL>
+auto callPlugin(const RunRequest& request, CALL call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const CommandFailure&) {
+    throw;
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::exception& thrown) {
+    pluginFailed(request, thrown.what());
+  } catch (...) {
+    pluginFailed(request, "it threw something that is no std::exception");
+  }
+}
+
 grv::ColorProperty& resultProperty(GraphDocument& document, const std::string& resultName) {
   const std::optional<AttributeKind> resultKind = document.attributeKind(resultName);
   if (resultKind && *resultKind != AttributeKind::Colour)
@@ -187,8 +209,9 @@ RunResult runPlugin(GraphDocument& document, const RunRequest& request) {
   grv::DataSet dataSet;
   grv::SimplePluginProgress progress;
   grv::AlgorithmContext context(&graph, &dataSet, &progress);
-  const std::unique_ptr<grv::ColorAlgorithm> algorithm =
-      grv::PluginLister::create<grv::ColorAlgorithm>(request.pluginName, &context);
+  const std::unique_ptr<grv::ColorAlgorithm> algorithm = callPlugin(request, [&] {
+    return grv::PluginLister::create<grv::ColorAlgorithm>(request.pluginName, &context);
+  });
   if (algorithm == nullptr)
     usage("\"" + request.pluginName + "\" is a plug-in of the category \"" +
           grv::PluginLister::pluginInformation(request.pluginName)->category() +
@@ -213,11 +236,12 @@ RunResult runPlugin(GraphDocument& document, const RunRequest& request) {
   algorithm->pluginProgress = &progress;
   algorithm->result = &result;
   std::string refusal;
-  if (!algorithm->check(refusal))
+  if (!callPlugin(request, [&] { return algorithm->check(refusal); }))
     fail(request.pluginName + " does not accept " + request.inputName +
          (refusal.empty() ? std::string() : ": " + refusal));
   const ResultRecorder recorder(result);
-  if (!algorithm->run()) fail(request.pluginName + " failed on " + request.inputName);
+  if (!callPlugin(request, [&] { return algorithm->run(); }))
+    fail(request.pluginName + " failed on " + request.inputName);
   recorder.record(document, request.resultName);
   run.onNodes = recorder.wrote(Domain::Node);
   run.onEdges = recorder.wrote(Domain::Edge);

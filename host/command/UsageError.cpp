@@ -74,8 +74,13 @@ std::string usageMessage(const CLI::ParseError& error, const CLI::App& app) {
     }
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    // "NAME: At Most 1 required but received 2" for an option given twice, "NAME: 1 required
+    // TEXT missing" for one given no value.
     const std::size_t colon = text.find(':');
-    if (colon != std::string::npos) return text.substr(0, colon) + ": a value is required";
+    if (colon != std::string::npos)
+      return text.substr(0, colon) + (text.find("received") != std::string::npos
+                                          ? ": given more than once; give it once"
+                                          : ": a value is required");
   }
   return text;
 }

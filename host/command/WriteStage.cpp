@@ -19,6 +19,7 @@ std::string shownName(const std::string& path) {
 }  // namespace
 
 const FormatEntry* outputFormatOf(const std::string& path) {
+  if (path == "-") return &graphmlFormat();
   const FormatEntry* format = formatOfPath(path);
   if (format != nullptr && format->write != nullptr) return format;
   struct stat status {};
@@ -34,11 +35,11 @@ const FormatEntry* outputFormatOf(const std::string& path) {
 
 WriteStage::WriteStage(WriteRequest given)
     : request(std::move(given)),
-      format(request.output.empty() ? &graphmlFormat() : outputFormatOf(request.output)) {
+      graphPath(request.output.empty() ? "-" : request.output),
+      format(outputFormatOf(graphPath)) {
   if (format == nullptr)
     usage("-o " + request.output + ": unknown output format; expected " + writtenExtensions());
-  if (!request.output.empty() || request.legend != "-")
-    graphOutput = outputs.add(request.output.empty() ? "-" : request.output, "-o");
+  if (!request.output.empty() || request.legend != "-") graphOutput = outputs.add(graphPath, "-o");
   if (!request.legend.empty()) legendOutput = outputs.add(request.legend, "--legend");
   std::string error;
   if (!outputs.open(error)) fail(error);
@@ -73,7 +74,7 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run) {
                                {request.input, request.layout, request.allowLocalFiles},
                                outputs.synced(*graphOutput)};
     if (!format->write(context, outputs.stream(*graphOutput), error))
-      fail(shownName(request.output.empty() ? "-" : request.output) + ": " + error);
+      fail(shownName(graphPath) + ": " + error);
   }
   if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
     fail(shownName(request.legend) + ": " + error);

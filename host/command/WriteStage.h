@@ -13,7 +13,7 @@
 namespace grvhost {
 
 struct WriteRequest {
-  std::string output;  // empty: GraphML on standard output
+  std::string output;  // empty or "-": GraphML on standard output
   std::string legend;  // empty: none; "-": standard output
   // The file the graph was read from, named in pictures and messages.
   std::string input;
@@ -22,8 +22,8 @@ struct WriteRequest {
   std::string resultName;
 };
 
-// The output's format by its extension; a device, a FIFO or a descriptor file named without one
-// (/dev/stdout, a named pipe) gets GraphML, as standard output does. Null when none fits.
+// The output's format by its extension; standard output ("-"), and a device, a FIFO or a
+// descriptor file named without one (/dev/stdout, a named pipe), get GraphML. Null when none fits.
 const FormatEntry* outputFormatOf(const std::string& path);
 
 // The outputs of one run, opened before the input is read, so that a run that could not be
@@ -45,6 +45,7 @@ class WriteStage {
 
  private:
   WriteRequest request;
+  std::string graphPath;
   const FormatEntry* format;
   OutputTransaction outputs;
   std::optional<std::size_t> graphOutput;

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/StandardOutput.h"
+
 namespace grvhost {
 
 namespace {
@@ -67,7 +69,8 @@ struct Identity {
 Identity identityOf(const std::string& path, bool standardOutput) {
   Identity identity;
   struct stat status {};
-  if (standardOutput ? fstat(STDOUT_FILENO, &status) == 0 : stat(path.c_str(), &status) == 0) {
+  if (standardOutput ? fstat(StandardOutput::descriptor(), &status) == 0
+                     : stat(path.c_str(), &status) == 0) {
     identity.exists = true;
     identity.characterDevice = S_ISCHR(status.st_mode);
     identity.device = status.st_dev;
@@ -143,7 +146,7 @@ bool OutputTransaction::prepare(Output& output, std::string& error) {
   const std::string& path = output.path;
   if (path == "-") {
     output.direct = true;
-    output.directStream = stdout;
+    output.directStream = StandardOutput::stream();
     return true;
   }
   struct stat status {};
@@ -239,7 +242,7 @@ bool OutputTransaction::commit(std::string& error) {
 void OutputTransaction::discard() {
   for (Output& output : outputs) {
     if (output.replaced) output.replaced->discard();
-    if (output.directStream != nullptr && output.directStream != stdout)
+    if (output.directStream != nullptr && output.directStream != StandardOutput::stream())
       std::fclose(output.directStream);
     output.directStream = nullptr;
   }
