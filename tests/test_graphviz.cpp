@@ -111,6 +111,29 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   EXPECT_THAT(empty.out, HasSubstr(">c</text>"));
 }
 
+// Each edge is written once, wherever its subgraphs nest: counted by Graphviz's own gc.
+TEST_F(GraphvizFiles, NestedSubgraphsKeepEachEdgeOnce) {
+  const struct {
+    std::string graph;
+    int edges;
+  } cases[] = {
+      {"digraph{edge[color=red] {edge[color=red] {rank=same a->b}}}", 1},
+      {"digraph{node[shape=box] {node[shape=box] {a->b; b->c}} c->a}", 3},
+      {"graph{{{{a--b}}} {edge[style=dashed] {edge[style=dashed] a--c}}}", 2},
+  };
+  const std::string gc =
+      std::string(GRIVANE_DOT).substr(0, std::string(GRIVANE_DOT).rfind('/')) + "/gc";
+  for (const auto& expected : cases) {
+    writeFile(file("nested.gv"), expected.graph);
+    const Outcome written = grivane(applyTo("nested.gv", "nested.out.gv"));
+    ASSERT_EQ(written.status, 0) << expected.graph << "\n" << written.err;
+    const Outcome counted = run(gc, {"-e", "nested.out.gv"});
+    EXPECT_THAT(counted.out, ContainsRegex("^ *" + std::to_string(expected.edges) + " "))
+        << expected.graph << "\n"
+        << readFile(file("nested.out.gv"));
+  }
+}
+
 TEST_F(GraphvizFiles, GraphMLSaysInOneLineWhatItCannotHold) {
   writeFile(file("cluster.gv"), clusterFile);
   const Outcome outcome = grivane(applyTo("cluster.gv", "cluster.graphml"));

@@ -153,7 +153,10 @@ using SequenceIndex = std::unordered_map<std::uint64_t, unsigned int>;
 
 std::uint64_t sequence(void* object) { return AGSEQ(object); }
 
-// The attributes of `kind` whose value (or default) in `graph` differs from that in `parent`.
+// The attributes of `kind` whose value (or default) in `graph` differs from that in `parent`, and
+// the node and edge defaults `graph` declares itself even with its parent's value: without them
+// Graphviz's writer takes an anonymous subgraph for one that says nothing, skips it, and writes
+// the edges of the subgraphs inside it a second time.
 DotSubgraph::Attributes ownAttributes(Agraph_t* graph, Agraph_t* parent, int kind) {
   DotSubgraph::Attributes own;
   Agraph_t* root = agroot(graph);
@@ -169,8 +172,9 @@ DotSubgraph::Attributes ownAttributes(Agraph_t* graph, Agraph_t* parent, int kin
       Agsym_t* inherited = agattr(parent, kind, symbol->name, nullptr);
       mine = local != nullptr ? local->defval : "";
       theirs = inherited != nullptr ? inherited->defval : "";
+      if (local != inherited) theirs = nullptr;
     }
-    if (std::strcmp(mine, theirs) != 0) own.emplace_back(symbol->name, mine);
+    if (theirs == nullptr || std::strcmp(mine, theirs) != 0) own.emplace_back(symbol->name, mine);
   }
   return own;
 }
