@@ -9,7 +9,8 @@ set(nodeModules ${PROJECT_SOURCE_DIR}/node_modules)
 set(installedPackages ${nodeModules}/.package-lock.json)
 add_custom_command(
   OUTPUT ${installedPackages}
-  COMMAND ${GRIVANE_NPM} ci --no-audit --no-fund --loglevel=error
+  COMMAND ${CMAKE_COMMAND} -DNPM=${GRIVANE_NPM} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -P ${CMAKE_CURRENT_LIST_DIR}/InstallPackages.cmake
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   DEPENDS ${PROJECT_SOURCE_DIR}/package.json ${PROJECT_SOURCE_DIR}/package-lock.json
   COMMENT "Installing the view's npm packages from package-lock.json")
