@@ -317,12 +317,9 @@ bool writeView(const GraphDocument& document, const std::string& title, const Re
                const Legend& legend, const std::string& metricName, std::FILE* stream,
                std::string& error) {
   HtmlViewContent content{title, metricName, style.resultName, legend, {}};
-  if (document.graph().numberOfNodes() <= viewLayoutLimit) {
-    std::vector<LayoutPoint> points;
-    if (!layoutNodes(document, points, error)) return false;
-    content.positions.reserve(points.size());
-    for (const LayoutPoint& point : points) content.positions.push_back({point.x, point.y});
-  }
+  if (document.graph().numberOfNodes() <= viewLayoutLimit &&
+      !layoutNodes(document, content.positions, error))
+    return false;
   return writeHtmlView(document, content, stream, error);
 }
 

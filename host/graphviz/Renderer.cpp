@@ -549,7 +549,7 @@ bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& ru
 
 }  // namespace
 
-bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
+bool layoutNodes(const GraphDocument& document, std::vector<NodePosition>& positions,
                  std::string& error) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
   const char* engine = layoutEngineFor(nodeCount);
@@ -576,10 +576,10 @@ bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positi
     error = outcome.error;
     return false;
   }
-  positions.assign(nodeCount, LayoutPoint{});
+  positions.assign(nodeCount, NodePosition{});
   for (const std::string& line : outcome.results) {
     unsigned int id = 0;
-    LayoutPoint point;
+    NodePosition point;
     if (std::sscanf(line.c_str(), "%u %lf %lf", &id, &point.x, &point.y) == 3 && id < nodeCount)
       positions[id] = point;
   }
