@@ -482,14 +482,12 @@ int apply(const ApplyOptions& request) {
     const bool onNodes = recorder.wrote(Domain::Node);
     const bool onEdges = recorder.wrote(Domain::Edge);
 
-    Legend legend;
-    legend.title = meaning.title;
     // The legend costs a pass over every element: built only when it is drawn or written.
     const bool legendUsed = !request.legend.empty() || outputFormat == FileFormat::Svg ||
                             outputFormat == FileFormat::Png || outputFormat == FileFormat::Html;
-    if (metric != nullptr && legendUsed)
-      legend.rows = buildLegend(graph, *metric, *result, onNodes, onEdges, meaning.labels);
-    legend.gradient = madeGradient(*algorithm, dataSet);
+    const Legend legend = makeLegend(
+        graph, legendUsed ? metric : nullptr, *result,
+        {meaning.title, onNodes, onEdges, madeGradient(*algorithm, dataSet)}, meaning.labels);
     const ResultStyle style{request.resultName, onNodes, onEdges};
 
     const PictureOptions picture{input, request.layout, request.allowLocalFiles};
@@ -498,7 +496,7 @@ int apply(const ApplyOptions& request) {
                     metric != nullptr ? metric->getName() : std::string(), picture,
                     outputs.stream(*graphOutput), outputs.synced(*graphOutput), error))
       fail(shownName(graphPath) + ": " + error);
-    if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
+    if (legendOutput && !writeLegendCsv(legend, outputs.stream(*legendOutput), error))
       fail(shownName(request.legend) + ": " + error);
     committed = std::async(std::launch::async | std::launch::deferred,
                            [&outputs, &commitError] { return outputs.commit(commitError); });
