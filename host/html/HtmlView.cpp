@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -181,6 +182,29 @@ void array(JsonOutput& out, const std::vector<ELEMENT>& elements, EACH writeOne)
   out.raw("]");
 }
 
+// The legend's bar, when it has one: its kind, colour stops, ticks and the rows listed below it.
+void writeGradient(JsonOutput& out, const std::optional<LegendGradient>& gradient) {
+  if (!gradient) {
+    out.raw("null");
+    return;
+  }
+  out.raw(gradient->kind == Domain::Node ? "{\"kind\":\"node\",\"stops\":"
+                                         : "{\"kind\":\"edge\",\"stops\":");
+  array(out, gradient->stops, [&](const grv::Color& colour) { out.string(cssColour(colour)); });
+  out.raw(",\"ticks\":");
+  array(out, gradient->ticks, [&](const LegendTick& tick) {
+    out.raw("{\"position\":");
+    out.number(tick.position);
+    out.raw(",\"label\":");
+    out.string(tick.label);
+    out.raw("}");
+  });
+  out.raw(",\"missing\":");
+  array(out, gradient->missing,
+        [&](std::size_t index) { out.integer(static_cast<long long>(index)); });
+  out.raw("}");
+}
+
 }  // namespace
 
 bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content, std::FILE* stream,
@@ -294,6 +318,8 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
     out.integer(static_cast<long long>(row.count));
     out.raw("}");
   });
+  out.raw(",\n\"gradient\":");
+  writeGradient(out, content.legend.gradient);
   out.raw("}");
   out.raw(viewPageAfterData());
   if (!out.flush() || std::fflush(stream) != 0 || !out.ok()) {
