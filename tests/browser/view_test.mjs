@@ -429,3 +429,21 @@ test("a colour map's legend is the picture's bar with its ticks, and the missing
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
 });
+
+test("a page whose data the script does not know says which field is wrong", async () => {
+  const page = join(work, "karate.html");
+  await apply(join(examples, "karate.graphml"), "--measure", "degree", "-o", page);
+  const text = await readFile(page, "utf8");
+  const broken = join(work, "karate-broken.html");
+  await writeFile(broken, text.replace(/,\n"gradient":null\}/, "}"));
+  const { page: tab, attempts } = await offlinePage(chromium.browser);
+  await tab.goto(`file://${broken}`, { waitUntil: "load" });
+  await tab.waitForSelector("#message:not([hidden])");
+  assert.equal(
+    await tab.$eval("#message", (box) => box.textContent),
+    `The graph could not be shown: the page's data lacks the field "gradient"`,
+  );
+  assert.equal(await tab.evaluate(() => window.grivane), undefined);
+  assert.deepEqual(attempts, [], "network requests");
+  await tab.close();
+});
