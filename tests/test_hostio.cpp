@@ -844,7 +844,7 @@ TEST(Legend, GroupsInAscendingOrderWithNaNLast) {
     result.setNodeValue(grv::node(i), grv::Color(static_cast<unsigned char>(i), 0, 0, 255));
   }
   metric.setEdgeValue(grv::edge(0), 0.5);
-  const grvhost::Legend legend = grvhost::makeLegend(graph, &metric, result, {"m", true, true});
+  const grvhost::Legend legend = grvhost::makeLegend(graph, &metric, &result, {"m", true, true});
   char* buffer = nullptr;
   std::size_t size = 0;
   FILE* stream = open_memstream(&buffer, &size);
@@ -889,7 +889,7 @@ TEST(Legend, AColourMapIsABarOfOneKindWithTheMissingGroupsBelow) {
     }
     metric.setEdgeValue(grv::edge(0), c.edgeValue);
     const grvhost::Legend legend =
-        grvhost::makeLegend(graph, &metric, result, {"m", true, true, c.colourMap});
+        grvhost::makeLegend(graph, &metric, &result, {"m", true, true, c.colourMap});
     ASSERT_EQ(legend.gradient.has_value(), c.bar) << c.what;
     if (!legend.gradient) continue;
     // Rows: 1e-05, 0.5, 1.23456, 2, the missing node, the missing edge.
@@ -920,7 +920,7 @@ TEST(Legend, TicksOfLabelledValuesKeepTheirLabels) {
     labels.set(Domain::Node, i, "[0.12345, " + std::to_string(i) + ")");
   }
   const grvhost::Legend legend =
-      grvhost::makeLegend(graph, &metric, result, {"m", true, false, true}, labels);
+      grvhost::makeLegend(graph, &metric, &result, {"m", true, false, true}, labels);
   ASSERT_TRUE(legend.gradient);
   EXPECT_EQ(legend.gradient->ticks.front().label, "[0.12345, 0)");
   EXPECT_EQ(legend.gradient->ticks.back().label, "[0.12345, 2)");

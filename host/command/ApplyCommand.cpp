@@ -486,7 +486,7 @@ int apply(const ApplyOptions& request) {
     const bool legendUsed = !request.legend.empty() || outputFormat == FileFormat::Svg ||
                             outputFormat == FileFormat::Png || outputFormat == FileFormat::Html;
     const Legend legend = makeLegend(
-        graph, legendUsed ? metric : nullptr, *result,
+        graph, legendUsed ? metric : nullptr, result,
         {meaning.title, onNodes, onEdges, madeGradient(*algorithm, dataSet)}, meaning.labels);
     const ResultStyle style{request.resultName, onNodes, onEdges};
 

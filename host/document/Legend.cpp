@@ -79,19 +79,19 @@ std::string csvField(const std::string& text) {
 }  // namespace
 
 Legend makeLegend(const grv::Graph& graph, const grv::DoubleProperty* metric,
-                  const grv::ColorProperty& result, const LegendRequest& request,
+                  const grv::ColorProperty* result, const LegendRequest& request,
                   const ValueLabels& labels) {
   Legend legend;
   legend.title = request.title;
-  if (metric == nullptr) return legend;
+  if (metric == nullptr || result == nullptr) return legend;
   if (request.nodes)
     addGroups(
         graph.getNodeVector(), Domain::Node, [&](grv::node n) { return metric->getNodeValue(n); },
-        [&](grv::node n) { return result.getNodeValue(n); }, labels, legend.rows);
+        [&](grv::node n) { return result->getNodeValue(n); }, labels, legend.rows);
   if (request.edges)
     addGroups(
         graph.getEdgeVector(), Domain::Edge, [&](grv::edge e) { return metric->getEdgeValue(e); },
-        [&](grv::edge e) { return result.getEdgeValue(e); }, labels, legend.rows);
+        [&](grv::edge e) { return result->getEdgeValue(e); }, labels, legend.rows);
   if (request.colourMap) legend.gradient = gradientOf(legend.rows);
   return legend;
 }

@@ -64,9 +64,9 @@ struct LegendRequest {
 
 // The legend of a run: the groups of the coloured kinds, nodes first, each kind in ascending
 // order of value with NaN last; the colour of a group is read back from `result`, its label from
-// `labels`. No rows without a metric.
+// `labels`. No rows without a metric or a result.
 Legend makeLegend(const grv::Graph& graph, const grv::DoubleProperty* metric,
-                  const grv::ColorProperty& result, const LegendRequest& request,
+                  const grv::ColorProperty* result, const LegendRequest& request,
                   const ValueLabels& labels = ValueLabels());
 
 // CSV with the header kind,value,color,count, one line per row: the value as its label, quoted
