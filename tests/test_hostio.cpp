@@ -844,12 +844,12 @@ TEST(Legend, GroupsInAscendingOrderWithNaNLast) {
     result.setNodeValue(grv::node(i), grv::Color(static_cast<unsigned char>(i), 0, 0, 255));
   }
   metric.setEdgeValue(grv::edge(0), 0.5);
-  const auto rows = grvhost::buildLegend(graph, metric, result, true, true);
+  const grvhost::Legend legend = grvhost::makeLegend(graph, &metric, &result, {"m", true, true});
   char* buffer = nullptr;
   std::size_t size = 0;
   FILE* stream = open_memstream(&buffer, &size);
   std::string error;
-  ASSERT_TRUE(grvhost::writeLegendCsv(rows, stream, error)) << error;
+  ASSERT_TRUE(grvhost::writeLegendCsv(legend, stream, error)) << error;
   std::fclose(stream);
   EXPECT_EQ(std::string(buffer, size),
             "kind,value,color,count\n"
@@ -859,6 +859,72 @@ TEST(Legend, GroupsInAscendingOrderWithNaNLast) {
             "node,missing,#010000ff,1\n"
             "edge,0.5,#000000ff,1\n");
   std::free(buffer);
+}
+
+// A colour map's legend is a bar when the groups with a value are at least two and of one kind;
+// the groups without one are listed below it, whatever their kind.
+TEST(Legend, AColourMapIsABarOfOneKindWithTheMissingGroupsBelow) {
+  const double nan = std::nan("");
+  const struct {
+    const char* what;
+    std::vector<double> nodeValues;
+    double edgeValue;
+    bool colourMap;
+    bool bar;
+  } cases[] = {
+      {"nodes and a missing edge", {2.0, 1.23456, nan, 1e-5, 0.5}, nan, true, true},
+      {"not a colour map", {2.0, 1.23456, nan, 1e-5, 0.5}, nan, false, false},
+      {"values of both kinds", {2.0, 1.23456, nan, 1e-5, 0.5}, 7.0, true, false},
+      {"one value", {3.0, 3.0, 3.0, nan, 3.0}, nan, true, false},
+  };
+  for (const auto& c : cases) {
+    grv::Graph graph;
+    graph.addNodes(5);
+    graph.addEdge(grv::node(0), grv::node(1));
+    grv::DoubleProperty metric(&graph, "m");
+    grv::ColorProperty result(&graph, "c");
+    for (unsigned int i = 0; i < 5; ++i) {
+      metric.setNodeValue(grv::node(i), c.nodeValues[i]);
+      result.setNodeValue(grv::node(i), grv::Color(static_cast<unsigned char>(10 * i), 0, 0, 255));
+    }
+    metric.setEdgeValue(grv::edge(0), c.edgeValue);
+    const grvhost::Legend legend =
+        grvhost::makeLegend(graph, &metric, &result, {"m", true, true, c.colourMap});
+    ASSERT_EQ(legend.gradient.has_value(), c.bar) << c.what;
+    if (!legend.gradient) continue;
+    // Rows: 1e-05, 0.5, 1.23456, 2, the missing node, the missing edge.
+    const grvhost::LegendGradient& bar = *legend.gradient;
+    EXPECT_EQ(bar.kind, Domain::Node);
+    EXPECT_EQ(bar.missing, (std::vector<std::size_t>{4, 5}));
+    ASSERT_EQ(bar.stops.size(), 17u);
+    EXPECT_EQ(bar.stops.front().toHex(), "#1e0000ff") << "the lowest value's colour";
+    EXPECT_EQ(bar.stops[8].toHex(), "#0a0000ff") << "the middle of four groups is the third";
+    EXPECT_EQ(bar.stops.back().toHex(), "#000000ff") << "the highest value's colour";
+    std::vector<std::pair<double, std::string>> ticks;
+    for (const grvhost::LegendTick& tick : bar.ticks) ticks.emplace_back(tick.position, tick.label);
+    EXPECT_EQ(ticks,
+              (std::vector<std::pair<double, std::string>>{
+                  {0.0, "1e-05"}, {0.25, "0.5"}, {0.5, "1.23"}, {0.75, "1.23"}, {1.0, "2"}}));
+  }
+}
+
+// Labels the command gave its values (classes, categories) name the ticks as they are.
+TEST(Legend, TicksOfLabelledValuesKeepTheirLabels) {
+  grv::Graph graph;
+  graph.addNodes(3);
+  grv::DoubleProperty metric(&graph, "m");
+  grv::ColorProperty result(&graph, "c");
+  grvhost::ValueLabels labels;
+  for (unsigned int i = 0; i < 3; ++i) {
+    metric.setNodeValue(grv::node(i), i);
+    labels.set(Domain::Node, i, "[0.12345, " + std::to_string(i) + ")");
+  }
+  const grvhost::Legend legend =
+      grvhost::makeLegend(graph, &metric, &result, {"m", true, false, true}, labels);
+  ASSERT_TRUE(legend.gradient);
+  EXPECT_EQ(legend.gradient->ticks.front().label, "[0.12345, 0)");
+  EXPECT_EQ(legend.gradient->ticks.back().label, "[0.12345, 2)");
+  EXPECT_TRUE(legend.gradient->missing.empty());
 }
 
 TEST(AtomicOutputFile, ReplacesOnlyWhenCommitted) {

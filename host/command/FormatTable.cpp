@@ -105,12 +105,9 @@ bool writeView(const WriteContext& context, std::FILE* stream, std::string& erro
                           context.style.resultName,
                           context.legend,
                           {}};
-  if (context.document.graph().numberOfNodes() <= viewLayoutLimit) {
-    std::vector<LayoutPoint> points;
-    if (!layoutNodes(context.document, points, error)) return false;
-    content.positions.reserve(points.size());
-    for (const LayoutPoint& point : points) content.positions.push_back({point.x, point.y});
-  }
+  if (context.document.graph().numberOfNodes() <= viewLayoutLimit &&
+      !layoutNodes(context.document, content.positions, error))
+    return false;
   return writeHtmlView(context.document, content, stream, error);
 }
 

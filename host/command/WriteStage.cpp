@@ -55,14 +55,11 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run) {
           : dynamic_cast<const grv::DoubleProperty*>(graph.findProperty(run.metricName));
   const auto* result =
       dynamic_cast<const grv::ColorProperty*>(graph.findProperty(request.resultName));
-  Legend legend;
-  legend.title = run.meaning.title;
   // The legend costs a pass over every element: built only when it is drawn or written.
   const bool legendUsed = legendOutput || (graphOutput && format->drawsLegend);
-  if (metric != nullptr && result != nullptr && legendUsed)
-    legend.rows =
-        buildLegend(graph, *metric, *result, run.onNodes, run.onEdges, run.meaning.labels);
-  legend.gradient = run.gradient;
+  const Legend legend =
+      makeLegend(graph, legendUsed ? metric : nullptr, result,
+                 {run.meaning.title, run.onNodes, run.onEdges, run.gradient}, run.meaning.labels);
 
   const ResultStyle style{request.resultName, run.onNodes, run.onEdges};
   std::string error;
@@ -76,7 +73,7 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run) {
     if (!format->write(context, outputs.stream(*graphOutput), error))
       fail(shownName(graphPath) + ": " + error);
   }
-  if (legendOutput && !writeLegendCsv(legend.rows, outputs.stream(*legendOutput), error))
+  if (legendOutput && !writeLegendCsv(legend, outputs.stream(*legendOutput), error))
     fail(shownName(request.legend) + ": " + error);
 }
 

@@ -16,6 +16,7 @@
 #include "files/Progress.h"
 #include "graphviz/ContainedRun.h"
 #include "graphviz/GraphvizMessages.h"
+#include "graphviz/LegendTable.h"
 
 // Graphviz's confinement of the files it reads (see confineGraphvizFiles); libgvc exports the
 // two settings, which its headers do not declare.
@@ -36,150 +37,6 @@ constexpr unsigned int labelledNodes = 300;
 // nodes still show through the mass of edges; and overlap removal and curved edges cost more
 // time than they give.
 constexpr unsigned int crowdedGraph = 10000;
-// The legend's font size where nothing scales it.
-constexpr double legendFontSize = 11;
-// Rows of the legend drawn before the rest is summed up in one line.
-constexpr std::size_t legendRows = 30;
-
-std::string escapeHtml(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
-// Rows of groups: value (category, range), colour and count.
-// A length of the legend's drawing, in points, at the legend's scale.
-std::string points(double length, double scale) {
-  return std::to_string(std::max(1L, std::lround(length * scale)));
-}
-
-std::string groupTable(const std::vector<LegendRow>& rows, const std::string& title, double scale) {
-  const bool bothKinds =
-      std::any_of(rows.begin(), rows.end(),
-                  [](const LegendRow& row) { return row.kind == Domain::Edge; }) &&
-      std::any_of(rows.begin(), rows.end(),
-                  [](const LegendRow& row) { return row.kind == Domain::Node; });
-  const std::string columns = bothKinds ? "4" : "3";
-  std::string html =
-      "<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"" + points(3, scale) +
-      "\" "
-      "BGCOLOR=\"white\">" +
-      (title.empty()
-           ? std::string()
-           : "<TR><TD COLSPAN=\"" + columns + "\"><B>" + escapeHtml(title) + "</B></TD></TR>") +
-      "<TR>" + (bothKinds ? "<TD>kind</TD>" : "") +
-      "<TD>value</TD><TD>colour</TD><TD>count</TD></TR>";
-  const std::size_t shown = std::min(rows.size(), legendRows);
-  for (std::size_t index = 0; index < shown; ++index) {
-    const LegendRow& row = rows[index];
-    html += "<TR>";
-    if (bothKinds)
-      html += std::string("<TD>") + (row.kind == Domain::Node ? "node" : "edge") + "</TD>";
-    html += "<TD ALIGN=\"RIGHT\">" + escapeHtml(row.label) + "</TD><TD BGCOLOR=\"" +
-            row.colour.toHex() + "\" WIDTH=\"" + points(30, scale) + "\"> </TD>" +
-            "<TD ALIGN=\"RIGHT\">" + std::to_string(row.count) + "</TD></TR>";
-  }
-  if (rows.size() > shown)
-    html += "<TR><TD COLSPAN=\"" + columns + "\">and " + std::to_string(rows.size() - shown) +
-            " more values</TD></TR>";
-  return html + "</TABLE>";
-}
-
-// A tick names a position on the bar: a number needs three digits there, not all of them.
-std::string tickLabel(const LegendRow& row) {
-  return row.label == shortestNumber(row.value) ? roundedNumber(row.value, 3) : row.label;
-}
-
-// A bar through the groups' colours in ascending order, each group an equal share, with five
-// ticks (lowest, quartiles, highest) naming the groups found there. The bar is made of cells
-// shaded linearly from one sampled colour to the next.
-std::string gradientTable(const std::vector<LegendRow>& rows, const std::string& title,
-                          double scale) {
-  constexpr std::size_t cells = 16;
-  const auto rowAt = [&rows](double position) -> const LegendRow& {
-    return rows[std::size_t(position * double(rows.size() - 1) + 0.5)];
-  };
-  std::string html = "<TABLE BORDER=\"0\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"" +
-                     points(2, scale) +
-                     "\" "
-                     "BGCOLOR=\"white\"><TR><TD COLSPAN=\"" +
-                     std::to_string(cells) + "\"><B>" + escapeHtml(title) + "</B></TD></TR><TR>";
-  for (std::size_t cell = 0; cell < cells; ++cell)
-    html += "<TD BGCOLOR=\"" + rowAt(double(cell) / cells).colour.toHex() + ":" +
-            rowAt(double(cell + 1) / cells).colour.toHex() + "\" WIDTH=\"" + points(12, scale) +
-            "\" HEIGHT=\"" + points(16, scale) + "\"> </TD>";
-  html += "</TR><TR>";
-  // Tick k sits at k/4 of the bar: centred on a cell boundary, the outer two flush with the ends.
-  const std::size_t quarter = cells / 4;
-  const struct {
-    double position;
-    std::size_t span;
-    const char* align;
-  } ticks[] = {{0.0, quarter / 2, "LEFT"},
-               {0.25, quarter, "CENTER"},
-               {0.5, quarter, "CENTER"},
-               {0.75, quarter, "CENTER"},
-               {1.0, quarter / 2, "RIGHT"}};
-  for (const auto& tick : ticks)
-    html += "<TD COLSPAN=\"" + std::to_string(tick.span) + "\" ALIGN=\"" + tick.align + "\">" +
-            escapeHtml(tickLabel(rowAt(tick.position))) + "</TD>";
-  return html + "</TR></TABLE>";
-}
-
-// A colour map's legend is drawn as a bar when its groups are of one kind; the groups without
-// a value (missing) are listed below it.
-bool drawnAsBar(const Legend& legend, std::vector<LegendRow>& mapped,
-                std::vector<LegendRow>& missing) {
-  for (const LegendRow& row : legend.rows)
-    (std::isnan(row.value) ? missing : mapped).push_back(row);
-  return legend.gradient && mapped.size() >= 2 &&
-         std::none_of(mapped.begin(), mapped.end(),
-                      [&](const LegendRow& row) { return row.kind != mapped.front().kind; });
-}
-
-// The legend's height in rows of text, for placing it before Graphviz has measured it.
-double legendLines(const Legend& legend) {
-  std::vector<LegendRow> mapped;
-  std::vector<LegendRow> missing;
-  if (drawnAsBar(legend, mapped, missing))
-    return 4.0 + double(std::min(missing.size(), legendRows));
-  return 3.0 + double(std::min(legend.rows.size(), legendRows));
-}
-
-// The legend as an HTML-like table; `scale` multiplies its cells' sizes, to go with its font size.
-std::string legendTable(const Legend& legend, double scale) {
-  std::vector<LegendRow> mapped;
-  std::vector<LegendRow> missing;
-  if (!drawnAsBar(legend, mapped, missing)) return groupTable(legend.rows, legend.title, scale);
-  std::string html = "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\"><TR><TD>" +
-                     gradientTable(mapped, legend.title, scale) + "</TD></TR>";
-  if (!missing.empty()) html += "<TR><TD>" + groupTable(missing, "", scale) + "</TD></TR>";
-  return html + "</TABLE>";
-}
-
-// A node name that no node of the graph has.
-std::string freeNodeName(Agraph_t* graph) {
-  std::string name = "legend";
-  while (agnode(graph, const_cast<char*>(name.c_str()), 0) != nullptr) name += "_";
-  return name;
-}
 
 void setDefault(Agraph_t* graph, int kind, const char* name, const char* value) {
   if (agattr(graph, kind, const_cast<char*>(name), nullptr) == nullptr)
@@ -271,23 +128,6 @@ void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
     if (luminance(result->getNodeValue(grv::node(id))) < 0.179)
       setCgraphAttribute(node, AGNODE, "fontcolor", "white");
   }
-}
-
-Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, double fontSize = legendFontSize) {
-  if (legend.rows.empty()) return nullptr;
-  std::string name = freeNodeName(graph);
-  Agnode_t* node = agnode(graph, const_cast<char*>(name.c_str()), 1);
-  std::string table = legendTable(legend, fontSize / legendFontSize);
-  char* html = agstrdup_html(graph, const_cast<char*>(table.c_str()));
-  setCgraphAttribute(node, AGNODE, "shape", "plain");
-  setCgraphAttribute(node, AGNODE, "style", "solid");
-  setCgraphAttribute(node, AGNODE, "fontsize", number(fontSize));
-  Agsym_t* label = agattr(graph, AGNODE, const_cast<char*>("label"), nullptr);
-  if (label == nullptr)
-    label = agattr(graph, AGNODE, const_cast<char*>("label"), const_cast<char*>("\\N"));
-  agxset(node, label, html);
-  agstrfree(graph, html);
-  return node;
 }
 
 struct Drawing {
@@ -549,7 +389,7 @@ bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& ru
 
 }  // namespace
 
-bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
+bool layoutNodes(const GraphDocument& document, std::vector<NodePosition>& positions,
                  std::string& error) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
   const char* engine = layoutEngineFor(nodeCount);
@@ -576,10 +416,10 @@ bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positi
     error = outcome.error;
     return false;
   }
-  positions.assign(nodeCount, LayoutPoint{});
+  positions.assign(nodeCount, NodePosition{});
   for (const std::string& line : outcome.results) {
     unsigned int id = 0;
-    LayoutPoint point;
+    NodePosition point;
     if (std::sscanf(line.c_str(), "%u %lf %lf", &id, &point.x, &point.y) == 3 && id < nodeCount)
       positions[id] = point;
   }

@@ -7,6 +7,7 @@
 
 #include "document/GraphDocument.h"
 #include "document/Legend.h"
+#include "document/NodePosition.h"
 #include "graphviz/CgraphConversion.h"
 
 namespace grvhost {
@@ -26,14 +27,9 @@ struct PictureOptions {
   bool allowLocalFiles = false;
 };
 
-// A node's place in a layout, in points, y growing upwards.
-struct LayoutPoint {
-  double x = 0.0;
-  double y = 0.0;
-};
-
-// Lays the document out as the pictures are laid out and gives each node's place, by node id.
-bool layoutNodes(const GraphDocument& document, std::vector<LayoutPoint>& positions,
+// Lays the document out as the pictures are laid out and gives each node's place in points, by
+// node id.
+bool layoutNodes(const GraphDocument& document, std::vector<NodePosition>& positions,
                  std::string& error);
 
 // Lays the document out and renders it as `format` ("svg" or "png") with the result colours of

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -181,6 +182,91 @@ void array(JsonOutput& out, const std::vector<ELEMENT>& elements, EACH writeOne)
   out.raw("]");
 }
 
+// Nodes are numbered in the page by their place in the graph, and edges refer to them so: each
+// node's place, by node id.
+std::vector<std::uint32_t> placesOf(const std::vector<grv::node>& nodes) {
+  std::vector<std::uint32_t> placeOf;
+  for (std::size_t place = 0; place < nodes.size(); ++place) {
+    if (nodes[place].id >= placeOf.size()) placeOf.resize(nodes[place].id + std::size_t{1});
+    placeOf[nodes[place].id] = static_cast<std::uint32_t>(place);
+  }
+  return placeOf;
+}
+
+// The page's colours, each once, and each element's index among them (-1: none), by its place in
+// the graph; no edge indices when the run coloured no edges. The legend's colours are in the
+// palette too.
+struct PageColours {
+  Palette palette;
+  std::vector<int> nodes;
+  std::vector<int> edges;
+};
+
+PageColours gatherColours(const GraphDocument& document, const std::string& resultName,
+                          const std::vector<LegendRow>& legend) {
+  const grv::Graph& graph = document.graph();
+  const std::vector<grv::node>& nodes = graph.getNodeVector();
+  const std::vector<grv::edge>& edges = graph.getEdgeVector();
+  const auto* result = dynamic_cast<const grv::ColorProperty*>(graph.findProperty(resultName));
+  const AttributeColumn* nodeColours = document.findColumn(Domain::Node, resultName);
+  const AttributeColumn* edgeColours = document.findColumn(Domain::Edge, resultName);
+  if (result == nullptr) nodeColours = edgeColours = nullptr;
+  PageColours colours;
+  colours.nodes.assign(nodes.size(), -1);
+  if (nodeColours != nullptr)
+    for (std::size_t place = 0; place < nodes.size(); ++place)
+      if (nodeColours->present[nodes[place].id])
+        colours.nodes[place] = colours.palette.indexOf(result->getNodeValue(nodes[place]));
+  if (edgeColours != nullptr) {
+    colours.edges.assign(edges.size(), -1);
+    for (std::size_t place = 0; place < edges.size(); ++place)
+      if (edgeColours->present[edges[place].id])
+        colours.edges[place] = colours.palette.indexOf(result->getEdgeValue(edges[place]));
+  }
+  for (const LegendRow& row : legend) colours.palette.indexOf(row.colour);
+  return colours;
+}
+
+// The legend's bar, when it has one: its kind, colour stops, ticks and the rows listed below it.
+void writeGradient(JsonOutput& out, const std::optional<LegendGradient>& gradient) {
+  if (!gradient) {
+    out.raw("null");
+    return;
+  }
+  out.raw(gradient->kind == Domain::Node ? "{\"kind\":\"node\",\"stops\":"
+                                         : "{\"kind\":\"edge\",\"stops\":");
+  array(out, gradient->stops, [&](const grv::Color& colour) { out.string(cssColour(colour)); });
+  out.raw(",\"ticks\":");
+  array(out, gradient->ticks, [&](const LegendTick& tick) {
+    out.raw("{\"position\":");
+    out.number(tick.position);
+    out.raw(",\"label\":");
+    out.string(tick.label);
+    out.raw("}");
+  });
+  out.raw(",\"missing\":");
+  array(out, gradient->missing,
+        [&](std::size_t index) { out.integer(static_cast<long long>(index)); });
+  out.raw("}");
+}
+
+// The legend's rows, then its bar.
+void writeLegend(JsonOutput& out, const Legend& legend) {
+  out.raw(",\n\"legend\":");
+  array(out, legend.rows, [&](const LegendRow& row) {
+    out.raw(row.kind == Domain::Node ? "{\"kind\":\"node\",\"label\":"
+                                     : "{\"kind\":\"edge\",\"label\":");
+    out.string(row.label);
+    out.raw(",\"color\":");
+    out.string(cssColour(row.colour));
+    out.raw(",\"count\":");
+    out.integer(static_cast<long long>(row.count));
+    out.raw("}");
+  });
+  out.raw(",\n\"gradient\":");
+  writeGradient(out, legend.gradient);
+}
+
 }  // namespace
 
 bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content, std::FILE* stream,
@@ -198,36 +284,12 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
           ? nullptr
           : dynamic_cast<const grv::DoubleProperty*>(graph.findProperty(content.metricName));
   const std::vector<LegendRow>& legend = content.legend.rows;
-  const auto* result =
-      dynamic_cast<const grv::ColorProperty*>(graph.findProperty(content.resultName));
-  const AttributeColumn* nodeColours = document.findColumn(Domain::Node, content.resultName);
-  const AttributeColumn* edgeColours = document.findColumn(Domain::Edge, content.resultName);
-  if (result == nullptr) nodeColours = edgeColours = nullptr;
   const GroupLookup nodeGroups(legend, Domain::Node);
   const GroupLookup edgeGroups(legend, Domain::Edge);
 
-  // Nodes are numbered in the page by their place in the graph, and edges refer to them so.
-  std::vector<std::uint32_t> placeOf;
-  for (std::size_t place = 0; place < nodes.size(); ++place) {
-    if (nodes[place].id >= placeOf.size()) placeOf.resize(nodes[place].id + std::size_t{1});
-    placeOf[nodes[place].id] = static_cast<std::uint32_t>(place);
-  }
-
-  Palette palette;
+  const std::vector<std::uint32_t> placeOf = placesOf(nodes);
   // Palette indices are gathered before the palette itself is written.
-  std::vector<int> nodeColour(nodes.size(), -1);
-  if (nodeColours != nullptr)
-    for (std::size_t place = 0; place < nodes.size(); ++place)
-      if (nodeColours->present[nodes[place].id])
-        nodeColour[place] = palette.indexOf(result->getNodeValue(nodes[place]));
-  std::vector<int> edgeColour;
-  if (edgeColours != nullptr) {
-    edgeColour.assign(edges.size(), -1);
-    for (std::size_t place = 0; place < edges.size(); ++place)
-      if (edgeColours->present[edges[place].id])
-        edgeColour[place] = palette.indexOf(result->getEdgeValue(edges[place]));
-  }
-  for (const LegendRow& row : legend) palette.indexOf(row.colour);
+  const PageColours colours = gatherColours(document, content.resultName, legend);
 
   JsonOutput out(stream);
   out.raw(viewPageBeforeData());
@@ -253,9 +315,9 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
     });
   }
   out.raw(",\n\"palette\":");
-  array(out, palette.entries(), [&](const std::string& colour) { out.string(colour); });
+  array(out, colours.palette.entries(), [&](const std::string& colour) { out.string(colour); });
   out.raw(",\n\"color\":");
-  array(out, nodeColour, [&](int index) { out.integer(index); });
+  array(out, colours.nodes, [&](int index) { out.integer(index); });
   out.raw(",\n\"value\":");
   if (metric == nullptr)
     array(out, nodes, [&](grv::node) { out.raw("null"); });
@@ -274,26 +336,16 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
     out.integer(placeOf[ends.second.id]);
   });
   out.raw(",\n\"edgeColor\":");
-  if (edgeColour.empty())
+  if (colours.edges.empty())
     out.raw("null");
   else
-    array(out, edgeColour, [&](int index) { out.integer(index); });
+    array(out, colours.edges, [&](int index) { out.integer(index); });
   out.raw(",\n\"edgeGroup\":");
   if (metric == nullptr || edgeGroups.empty())
     out.raw("null");
   else
     array(out, edges, [&](grv::edge e) { out.integer(edgeGroups.find(metric->getEdgeValue(e))); });
-  out.raw(",\n\"legend\":");
-  array(out, legend, [&](const LegendRow& row) {
-    out.raw(row.kind == Domain::Node ? "{\"kind\":\"node\",\"label\":"
-                                     : "{\"kind\":\"edge\",\"label\":");
-    out.string(row.label);
-    out.raw(",\"color\":");
-    out.string(cssColour(row.colour));
-    out.raw(",\"count\":");
-    out.integer(static_cast<long long>(row.count));
-    out.raw("}");
-  });
+  writeLegend(out, content.legend);
   out.raw("}");
   out.raw(viewPageAfterData());
   if (!out.flush() || std::fflush(stream) != 0 || !out.ok()) {

@@ -7,13 +7,9 @@
 
 #include "document/GraphDocument.h"
 #include "document/Legend.h"
+#include "document/NodePosition.h"
 
 namespace grvhost {
-
-struct ViewPosition {
-  double x = 0.0;
-  double y = 0.0;
-};
 
 // What the view shows of a colouring run besides the graph itself.
 struct HtmlViewContent {
@@ -25,7 +21,7 @@ struct HtmlViewContent {
   // Titled by what the measure means to the user, which may differ from the property's name.
   Legend legend;
   // By node id, y growing upwards; empty to have the page lay the graph out itself.
-  std::vector<ViewPosition> positions;
+  std::vector<NodePosition> positions;
 };
 
 // Writes the interactive view: one HTML page that carries the graph, its colours and its legend

@@ -31,8 +31,12 @@ after(async () => {
   await rm(work, { recursive: true, force: true });
 });
 
+async function run(...args) {
+  await promisify(execFile)(grivane, args, { maxBuffer: 1 << 26 });
+}
+
 async function apply(...args) {
-  await promisify(execFile)(grivane, ["apply", "Tintspread", ...args], { maxBuffer: 1 << 26 });
+  await run("apply", "Tintspread", ...args);
 }
 
 // kind,value,color,count rows as the command writes them, colours as the page writes them.
@@ -351,5 +355,95 @@ test("a moving camera moves the last frame as one picture; the graph is drawn pr
   atRest.forEach((entry, index) => assertColourNear(savedPixels[index], entry.color, `saved PNG at ${entry.node}`));
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("a colour map's legend is the picture's bar with its ticks, and the missing group below it", async () => {
+  // A path of 30 nodes, 24 of them weighed, each weight its own group.
+  const lines = [
+    '<?xml version="1.0" encoding="UTF-8"?>',
+    '<graphml xmlns="http://graphml.graphdrawing.org/xmlns">',
+    '<key id="w" for="node" attr.name="weight" attr.type="double"/>',
+    '<graph edgedefault="undirected">',
+  ];
+  for (let index = 0; index < 30; index++)
+    lines.push(index < 24 ? `<node id="n${index}"><data key="w">${(index * index) / 7}</data></node>` : `<node id="n${index}"/>`);
+  for (let index = 1; index < 30; index++) lines.push(`<edge source="n${index - 1}" target="n${index}"/>`);
+  lines.push("</graph>", "</graphml>");
+  const input = join(work, "weighed.graphml");
+  await writeFile(input, lines.join("\n"));
+  const colourMap = ["apply", "Palette", input, "--param", "metric=weight", "--param", "palette=viridis"];
+  const page = join(work, "weighed.html");
+  const picture = join(work, "weighed.svg");
+  const legendFile = join(work, "weighed.csv");
+  await run(...colourMap, "-o", page, "--legend", legendFile);
+  await run(...colourMap, "-o", picture);
+  const legend = await readLegend(legendFile);
+  const weighed = legend.filter((row) => row.value !== "missing");
+  assert.equal(weighed.length, 24);
+  // The picture's legend: its title, the bar's blank cells, the five ticks, then the missing table.
+  const svg = await readFile(picture, "utf8");
+  const texts = [...svg.slice(svg.indexOf("<title>legend</title>")).matchAll(/<text[^>]*>([^<]*)<\/text>/g)]
+    .map((match) => match[1])
+    .filter((text) => text.trim() !== "");
+  assert.equal(texts[0], "weight");
+  const pictureTicks = texts.slice(1, 6);
+
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  assert.deepEqual(await tab.$$eval(".legend-gradient .tick", (ticks) => ticks.map((tick) => tick.textContent)), pictureTicks);
+  const rows = await tab.$$eval(".legend-row", (buttons) =>
+    buttons.map((row) => ({ value: row.querySelector(".value").textContent, count: Number(row.querySelector(".count").textContent) })),
+  );
+  assert.deepEqual(rows, [{ value: "missing", count: 6 }], "only the group without a value is a row");
+  assert.match(await tab.$eval("#legend-hint", (hint) => hint.textContent), /along the bar/);
+
+  // The bar's ends and middle in the colours of the lowest, the middle and the highest group.
+  const parts = await tab.$$eval(".legend-gradient .shade", (shades) =>
+    shades.map((shade) => {
+      const box = shade.getBoundingClientRect();
+      return { left: box.left, right: box.right, y: box.top + box.height / 2 };
+    }),
+  );
+  assert.equal(parts.length, 5);
+  const points = [
+    { x: parts[0].left + 1, y: parts[0].y },
+    { x: (parts[2].left + parts[2].right) / 2, y: parts[2].y },
+    { x: parts[4].right - 1, y: parts[4].y },
+  ];
+  const pixels = await pixelsOf(tab, await tab.screenshot({ type: "png" }), points);
+  assertColourNear(pixels[0], weighed[0].color, "the bar's low end");
+  assertColourNear(pixels[1], weighed[Math.floor(0.5 * 23 + 0.5)].color, "the bar's middle");
+  assertColourNear(pixels[2], weighed[23].color, "the bar's high end");
+
+  // The missing row highlights the nodes without a weight.
+  const displayed = (node) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(id).color, node);
+  const own = (node) => tab.evaluate((id) => window.grivane.graph.getNodeAttribute(id, "color"), node);
+  await tab.click(".legend-row");
+  assert.equal(await tab.$eval(".legend-row", (row) => row.getAttribute("aria-pressed")), "true");
+  assert.equal(await displayed("n27"), await own("n27"));
+  assert.notEqual(await displayed("n3"), await own("n3"));
+  await tab.click(".legend-row");
+  assert.equal(await displayed("n3"), await own("n3"));
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("a page whose data the script does not know says which field is wrong", async () => {
+  const page = join(work, "karate.html");
+  await apply(join(examples, "karate.graphml"), "--measure", "degree", "-o", page);
+  const text = await readFile(page, "utf8");
+  const broken = join(work, "karate-broken.html");
+  await writeFile(broken, text.replace(/,\n"gradient":null\}/, "}"));
+  const { page: tab, attempts } = await offlinePage(chromium.browser);
+  await tab.goto(`file://${broken}`, { waitUntil: "load" });
+  await tab.waitForSelector("#message:not([hidden])");
+  assert.equal(
+    await tab.$eval("#message", (box) => box.textContent),
+    `The graph could not be shown: the page's data lacks the field "gradient"`,
+  );
+  assert.equal(await tab.evaluate(() => window.grivane), undefined);
+  assert.deepEqual(attempts, [], "network requests");
   await tab.close();
 });

@@ -1,7 +1,7 @@
-// Builds the view's page: bundles view.js with the npm packages it imports, inlines the bundle and
-// the styles into page.html, and writes the page, split where the graph's data goes, as a C++
-// source the command compiles in. The licences of the bundled packages go beside it and into the
-// page itself, which travels on its own.
+// Builds the view's page: bundles main.js, the modules it imports and the npm packages they use,
+// inlines the bundle and the styles into page.html, and writes the page, split where the graph's
+// data goes, as a C++ source the command compiles in. The licences of the bundled packages go
+// beside it and into the page itself, which travels on its own.
 //
 //   node build.mjs OUTPUT_DIRECTORY      (GRIVANE_VIEW_DEBUG=1: an unminified bundle, for profiling)
 import { readFile, writeFile, mkdir } from "node:fs/promises";
@@ -22,7 +22,7 @@ function fail(message) {
 }
 
 const bundled = await esbuild.build({
-  entryPoints: [join(here, "view.js")],
+  entryPoints: [join(here, "main.js")],
   bundle: true,
   format: "iife",
   platform: "browser",

@@ -1,0 +1,23 @@
+#ifndef GRIVANE_HOST_LEGENDTABLE_H
+#define GRIVANE_HOST_LEGENDTABLE_H
+
+#include <graphviz/cgraph.h>
+
+#include "document/Legend.h"
+
+namespace grvhost {
+
+// The legend's font size where nothing scales it.
+constexpr double legendFontSize = 11;
+
+// Adds the legend to `graph` as a node drawn as an HTML-like table, its text at `fontSize` and
+// its cells sized to go with it: the bar with its ticks and the groups without a value below
+// it, or one row per group. Null when the legend has no rows.
+Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, double fontSize = legendFontSize);
+
+// The legend's height in rows of text, for placing it before Graphviz has measured it.
+double legendLines(const Legend& legend);
+
+}  // namespace grvhost
+
+#endif

@@ -1,0 +1,292 @@
+// The interactive view of a coloured graph: reads the graph that the command embedded in the page,
+// draws it with sigma over a graphology graph, and wires the legend, search, hover and export.
+// Node ids and attribute texts come from the user's file: they only ever reach the page as text.
+import { EdgeLineProgram, NodePointProgram } from "sigma/rendering";
+import { readData } from "./data.js";
+import { $ } from "./dom.js";
+import { GlidingSigma } from "./gliding.js";
+import { addEdges, buildNodes, nodesOf } from "./graph.js";
+import { EDGES_DRAWN_DURING_LAYOUT, LayoutControl } from "./layoutControl.js";
+import { LegendPanel } from "./legend.js";
+import { Search } from "./search.js";
+import { savePng, snapshot } from "./snapshot.js";
+import { Tooltip } from "./tooltip.js";
+
+const DIMMED_NODE = "#e4e6ea";
+const DIMMED_EDGE = "#f1f2f4";
+const PLAIN_EDGE = "#b9bec7";
+// Above these counts nodes are drawn as points and edges as one-pixel lines: software WebGL
+// (no graphics card) draws sigma's instanced discs and quads a hundred times slower than plain
+// points and lines.
+const NODES_AS_POINTS = 2000;
+const EDGES_AS_LINES = 20000;
+// Above this many edges they are drawn only on request: every still frame draws all of them,
+// which without a graphics card (software WebGL) takes seconds.
+const EDGES_DRAWN_BY_DEFAULT = 100000;
+
+// The graph, what is drawn of it and how; the panel's parts each in a module of their own.
+class View {
+  constructor(data) {
+    this.data = data;
+    this.graph = buildNodes(data);
+    this.edgeCount = data.edges.length / 2;
+    this.hovered = null;
+    this.found = null;
+    this.legend = new LegendPanel(this);
+    this.tooltip = new Tooltip(this);
+    this.search = new Search(this);
+    this.layout = new LayoutControl(this, !!data.positions);
+    this.edgesDeferred = !this.layout.done && this.edgeCount > EDGES_DRAWN_DURING_LAYOUT;
+    this.edgesShown = this.edgeCount <= EDGES_DRAWN_BY_DEFAULT;
+    // The graph sigma draws: the graph itself, or its nodes alone until edges are asked for, in
+    // which case the edges join the graph in the background after the page is up.
+    if (this.edgesShown) {
+      addEdges(this.graph, data, 0, this.edgeCount);
+      this.drawn = this.graph;
+    } else {
+      this.drawn = nodesOf(this.graph);
+    }
+    this.edgesLoaded = this.edgesShown;
+  }
+
+  // Adds the edges a slice at a time, so that the page stays responsive; resolves when all are in.
+  loadEdges() {
+    return new Promise((resolve) => {
+      let next = 0;
+      const step = () => {
+        const until = performance.now() + 30;
+        while (next < this.edgeCount && performance.now() < until) {
+          const end = Math.min(this.edgeCount, next + 2000);
+          addEdges(this.graph, this.data, next, end);
+          next = end;
+        }
+        if (this.layout.wanted) $("layout-progress").value = next / this.edgeCount;
+        if (next < this.edgeCount) {
+          setTimeout(step, 0);
+          return;
+        }
+        this.edgesLoaded = true;
+        this.showEdgesState();
+        resolve();
+      };
+      setTimeout(step, 0);
+    });
+  }
+
+  start() {
+    const order = this.graph.order;
+    // While the camera moves the renderer shows its last frame moved, edges and labels included.
+    this.renderer = new GlidingSigma(this.drawn, $("graph"), {
+      defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
+      defaultEdgeColor: PLAIN_EDGE,
+      labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
+      // A very small graph has room for every label; sigma's default keeps one per grid cell.
+      labelDensity: order <= 40 ? 4 : 1,
+      labelFont: getComputedStyle(document.documentElement).fontFamily,
+      labelSize: 13,
+      zIndex: true,
+      nodeProgramClasses: order > NODES_AS_POINTS ? { circle: NodePointProgram } : {},
+      edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
+      nodeReducer: (node, attributes) => this.reduceNode(node, attributes),
+      edgeReducer: (edge, attributes) => this.reduceEdge(edge, attributes),
+    });
+    this.renderer.on("enterNode", ({ node }) => this.hover(node));
+    this.renderer.on("leaveNode", () => this.hover(null));
+    this.renderer.on("clickNode", ({ node }) => this.select(node));
+    this.renderer.on("clickStage", () => this.select(null));
+    this.renderer.getCamera().on("updated", () => this.tooltip.place());
+    this.describe();
+    this.legend.build();
+    this.wireControls();
+    const edgesReady = this.edgesLoaded ? Promise.resolve() : this.loadEdges();
+    this.layout.startWhen(edgesReady);
+  }
+
+  // Sigma hands the reducers a copy of the attributes, which they may change in place.
+  reduceNode(node, attributes) {
+    const marked = node === this.hovered || node === this.found;
+    const highlight = this.legend.highlight;
+    // A node under the pointer or found by search shows its own colour and label, dimmed or not.
+    const shown = marked || highlight.nodeShown(node, attributes);
+    if (!shown) {
+      attributes.color = DIMMED_NODE;
+      attributes.label = "";
+      attributes.zIndex = 0;
+    } else if (highlight.row) {
+      attributes.zIndex = 1;
+    }
+    if (marked) attributes.highlighted = true;
+    return attributes;
+  }
+
+  reduceEdge(edge, attributes) {
+    if (this.edgesDeferred || !this.edgesShown) attributes.hidden = true;
+    else if (!this.legend.highlight.edgeShown(edge, attributes)) {
+      attributes.color = DIMMED_EDGE;
+      attributes.zIndex = -1;
+    }
+    return attributes;
+  }
+
+  describe() {
+    const data = this.data;
+    document.title = data.title ? `${data.title} — graph view` : "Graph view";
+    $("title").textContent = data.title || "Graph view";
+    const nodes = this.graph.order.toLocaleString("en");
+    const edges = this.edgeCount.toLocaleString("en");
+    const kind = data.directed ? "directed" : "undirected";
+    const measure = data.measure ? `, coloured by ${data.measure}` : "";
+    $("summary").textContent = `${nodes} nodes, ${edges} edges (${kind})${measure}`;
+  }
+
+  edgesVisible() {
+    return this.edgesShown && !this.edgesDeferred;
+  }
+
+  // Redraws after a change of which edges are drawn.
+  setEdgesDrawn(change) {
+    const before = this.edgesVisible();
+    change();
+    if (this.edgesVisible() === before) return;
+    if (this.drawn !== this.graph) {
+      // From now on sigma draws the whole graph, and the reducer hides its edges when asked to.
+      this.drawn = this.graph;
+      this.renderer.setGraph(this.graph);
+    } else {
+      this.renderer.refresh({ partialGraph: { edges: this.graph.edges() } });
+    }
+  }
+
+  // Only the nodes whose marking changed are reduced again.
+  redrawMarked(previous) {
+    const nodes = [...new Set([previous.hovered, previous.found, this.hovered, this.found])].filter(
+      (node) => node !== null && node !== undefined,
+    );
+    this.renderer.refresh({ partialGraph: { nodes }, skipIndexation: true });
+  }
+
+  hover(node) {
+    const previous = { hovered: this.hovered, found: this.found };
+    this.hovered = node;
+    this.tooltip.show(node || this.found);
+    this.redrawMarked(previous);
+  }
+
+  select(node) {
+    const previous = { hovered: this.hovered, found: this.found };
+    this.found = node;
+    this.tooltip.show(this.hovered || node);
+    this.redrawMarked(previous);
+  }
+
+  fit() {
+    this.renderer.getCamera().animatedReset({ duration: 300 });
+  }
+
+  wireControls() {
+    this.search.wire();
+    this.layout.wire();
+    $("fit").addEventListener("click", () => this.fit());
+    $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title));
+    $("stage").addEventListener("keydown", (event) => this.key(event));
+    const edgesButton = $("edges-toggle");
+    edgesButton.hidden = this.edgeCount === 0;
+    this.showEdgesState();
+    edgesButton.addEventListener("click", () => {
+      if (!this.edgesShown && this.drawn !== this.graph) {
+        // Indexing many edges takes a while: say so, and let the page show it before starting.
+        edgesButton.textContent = `Drawing ${this.edgeCount.toLocaleString("en")} edges…`;
+        edgesButton.disabled = true;
+        setTimeout(() => {
+          this.setEdgesDrawn(() => (this.edgesShown = true));
+          edgesButton.disabled = false;
+          this.showEdgesState();
+        }, 50);
+        return;
+      }
+      this.setEdgesDrawn(() => (this.edgesShown = !this.edgesShown));
+      this.showEdgesState();
+    });
+  }
+
+  showEdgesState() {
+    const button = $("edges-toggle");
+    button.setAttribute("aria-pressed", String(this.edgesShown));
+    button.disabled = !this.edgesLoaded;
+    if (!this.edgesLoaded) button.textContent = "Reading edges…";
+    else button.textContent = this.edgesShown ? "Hide edges" : `Show ${this.edgeCount.toLocaleString("en")} edges`;
+  }
+
+  // Pan with the arrow keys, zoom with + and -, fit with 0, clear with Escape.
+  key(event) {
+    const camera = this.renderer.getCamera();
+    const state = camera.getState();
+    const step = 0.1 * state.ratio;
+    const moves = {
+      ArrowLeft: { x: state.x - step },
+      ArrowRight: { x: state.x + step },
+      ArrowUp: { y: state.y + step },
+      ArrowDown: { y: state.y - step },
+    };
+    if (moves[event.key]) camera.animate(moves[event.key], { duration: 120 });
+    else if (event.key === "+" || event.key === "=") camera.animatedZoom({ duration: 150 });
+    else if (event.key === "-") camera.animatedUnzoom({ duration: 150 });
+    else if (event.key === "0") this.fit();
+    else if (event.key === "Escape") {
+      this.legend.clear();
+      this.select(null);
+    } else return;
+    event.preventDefault();
+  }
+}
+
+function webglAvailable() {
+  const canvas = document.createElement("canvas");
+  return !!(canvas.getContext("webgl2") || canvas.getContext("webgl"));
+}
+
+function fail(message) {
+  const box = $("message");
+  box.textContent = message;
+  box.hidden = false;
+  console.error(`graph view: ${message}`);
+}
+
+function main() {
+  let view;
+  // Milliseconds since navigation at each stage of opening, for the benchmark.
+  const timings = {};
+  try {
+    if (!webglAvailable()) {
+      fail("This view draws with WebGL, which this browser has turned off or does not offer.");
+      return;
+    }
+    const data = readData();
+    timings.parsed = performance.now();
+    view = new View(data);
+    timings.built = performance.now();
+    view.start();
+    timings.started = performance.now();
+    requestAnimationFrame(() => (timings.firstFrame = performance.now()));
+  } catch (error) {
+    fail(`The graph could not be shown: ${error.message}`);
+    return;
+  }
+  // What tests and the curious can reach from the console.
+  window.grivane = {
+    graph: view.graph,
+    renderer: view.renderer,
+    data: view.data,
+    toggleGroup: (kind, index) => view.legend.toggleGroup(kind, index),
+    findNode: (query) => view.search.find(query),
+    snapshot: () => snapshot(view.renderer).toDataURL("image/png"),
+    layoutDone: () => view.layout.done,
+    edgesLoaded: () => view.edgesLoaded,
+    // Resolves once the layout has stopped and its last positions are drawn.
+    stopLayout: () => view.layout.finish(),
+    timings,
+    ready: true,
+  };
+}
+
+main();
