@@ -1,16 +1,18 @@
 # Fails when a wing of the command includes a wing it must not depend on: dependencies run
-# command -> graphml, graphviz, html -> document, files; the formats never include each other.
+# command -> graphml, graphviz, html -> document, files, and graphml -> xml -> document, files;
+# the formats never include each other.
 # Run with cmake -DHOST_DIR=<source>/host -P HostWings.cmake.
 cmake_minimum_required(VERSION 3.18)
-set(allowed_command command document files graphml graphviz html)
-set(allowed_graphml graphml document files)
+set(allowed_command command document files graphml graphviz html xml)
+set(allowed_graphml graphml xml document files)
 set(allowed_graphviz graphviz document files)
 set(allowed_html html document files)
+set(allowed_xml xml document files)
 set(allowed_document document)
 set(allowed_files files)
 
 set(faults "")
-foreach(wing command graphml graphviz html document files)
+foreach(wing command graphml graphviz html xml document files)
   file(GLOB sources ${HOST_DIR}/${wing}/*.h ${HOST_DIR}/${wing}/*.cpp)
   if(NOT sources)
     string(APPEND faults "\n  host/${wing}/ holds no sources")

@@ -25,8 +25,8 @@
 #include "files/AtomicOutputFile.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
-#include "graphml/OrderedChunks.h"
-#include "graphml/XmlOutput.h"
+#include "xml/OrderedChunks.h"
+#include "xml/XmlOutput.h"
 #include "graphviz/DotReader.h"
 #include "graphviz/DotWriter.h"
 

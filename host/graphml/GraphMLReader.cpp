@@ -35,8 +35,8 @@
 #include "document/Utf8Text.h"
 #include "files/InputFile.h"
 #include "files/Progress.h"
-#include "graphml/RandomAccessTable.h"
-#include "graphml/XmlText.h"
+#include "xml/RandomAccessTable.h"
+#include "xml/XmlText.h"
 
 namespace grvhost {
 

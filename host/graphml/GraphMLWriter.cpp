@@ -10,10 +10,10 @@
 
 #include "document/ColumnValues.h"
 #include "files/Progress.h"
-#include "graphml/OrderedChunks.h"
-#include "graphml/RandomAccessTable.h"
+#include "xml/OrderedChunks.h"
+#include "xml/RandomAccessTable.h"
 #include "graphml/ToolColours.h"
-#include "graphml/XmlOutput.h"
+#include "xml/XmlOutput.h"
 
 namespace grvhost {
 
