@@ -35,7 +35,7 @@
 #include "document/Utf8Text.h"
 #include "files/InputFile.h"
 #include "files/Progress.h"
-#include "xml/RandomAccessTable.h"
+#include "xml/NameIndex.h"
 #include "xml/XmlText.h"
 
 namespace grvhost {
@@ -76,135 +76,6 @@ bool parseNumber(const std::string& type, std::string_view text, double& value) 
   if (type == "int" || type == "long") return parseInteger(text, value);
   return readNumberText(text, value);
 }
-
-// Node ids to node indexes: open addressing over one flat array of slots. A slot holds a name of
-// up to eight bytes itself, so that looking one up touches one slot and no string; a longer name
-// is kept in the index's own blocks, its length first, and the slot points to it. Owning its
-// names lets threads fill the index ahead of the document that keeps them.
-class NodeIndex {
- public:
-  void reserve(std::size_t count) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * count) capacity *= 2;
-    if (capacity <= slots.size()) return;
-    RandomAccessTable<Slot> old = std::move(slots);
-    slots = RandomAccessTable<Slot>(capacity);
-    slots.faultIn();
-    mask = capacity - 1;
-    for (const Slot& entry : old)
-      if (entry.node != 0) place(entry);
-  }
-  // False when the name is already there.
-  bool insert(std::string_view name, unsigned int index) {
-    return insert(name, index, hashOf(name));
-  }
-  bool insert(std::string_view name, unsigned int index, std::uint64_t hash) {
-    if (2 * (entries + 1) > slots.size()) reserve(entries + 1);
-    Slot wanted = slotFor(name, hash);
-    for (std::size_t at = position(wanted.tag);; at = (at + 1) & mask) {
-      if (slots[at].node == 0) {
-        if (isLong(wanted)) wanted.shortName = keep(name);
-        slots[at] = wanted;
-        slots[at].node = index + 1;
-        ++entries;
-        return true;
-      }
-      if (matches(slots[at], wanted, name)) return false;
-    }
-  }
-  // The index of the name, or UINT_MAX.
-  unsigned int find(std::string_view name) const { return find(name, hashOf(name)); }
-  unsigned int find(std::string_view name, std::uint64_t hash) const {
-    if (slots.empty()) return UINT_MAX;
-    const Slot wanted = slotFor(name, hash);
-    for (std::size_t at = position(wanted.tag); slots[at].node != 0; at = (at + 1) & mask)
-      if (matches(slots[at], wanted, name)) return slots[at].node - 1;
-    return UINT_MAX;
-  }
-
-  static std::uint64_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
-
-  // Lookups of many names go in steps, each for a batch of names before the next, so that the
-  // memory of one lookup is fetched while the others are computed: fetching the slot, for a long
-  // name the slot (fetching the name it points to), then find.
-  void fetchSlot(std::string_view name, std::uint64_t hash) const {
-    if (!slots.empty()) __builtin_prefetch(&slots[position(tagOf(name, hash))]);
-  }
-  void fetchName(std::string_view name, std::uint64_t hash) const {
-    if (slots.empty() || name.size() <= sizeof(std::uint64_t)) return;
-    const Slot& entry = slots[position(tagOf(name, hash))];
-    if (entry.node != 0 && isLong(entry)) __builtin_prefetch(keptName(entry));
-  }
-
- private:
-  // `tag` holds the hash's top 28 bits, which also choose the slot, and the name's length, or
-  // longName for a name kept in the blocks, to which `shortName` then points.
-  struct Slot {
-    std::uint64_t shortName = 0;
-    std::uint32_t node = 0;  // index + 1, 0 for an empty slot
-    std::uint32_t tag = 0;
-  };
-  static constexpr std::uint32_t lengthBits = 0xf;
-  static constexpr std::uint32_t longName = lengthBits;
-  static constexpr std::size_t blockBytes = std::size_t(1) << 20;
-
-  static std::uint32_t tagOf(std::string_view name, std::uint64_t hash) {
-    const std::uint32_t length =
-        name.size() <= sizeof(std::uint64_t) ? static_cast<std::uint32_t>(name.size()) : longName;
-    return (static_cast<std::uint32_t>(hash >> 32) & ~lengthBits) | length;
-  }
-  static bool isLong(const Slot& slot) { return (slot.tag & lengthBits) == longName; }
-  static Slot slotFor(std::string_view name, std::uint64_t hash) {
-    Slot slot;
-    slot.tag = tagOf(name, hash);
-    if (name.size() <= sizeof slot.shortName)
-      std::memcpy(&slot.shortName, name.data(), name.size());
-    return slot;
-  }
-  static const char* keptName(const Slot& slot) {
-    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot.shortName));
-  }
-  static std::string_view keptView(const Slot& slot) {
-    std::size_t length = 0;
-    std::memcpy(&length, keptName(slot), sizeof length);
-    return std::string_view(keptName(slot) + sizeof length, length);
-  }
-  // A copy of a long name in the blocks, its length first; returns where it is.
-  std::uint64_t keep(std::string_view name) {
-    const std::size_t length = name.size();
-    const std::size_t need = sizeof length + length;
-    if (need > left) {
-      const std::size_t bytes = std::max(need, blockBytes);
-      blocks.emplace_back(new char[bytes]);
-      next = blocks.back().get();
-      left = bytes;
-    }
-    char* kept = next;
-    std::memcpy(kept, &length, sizeof length);
-    std::memcpy(kept + sizeof length, name.data(), length);
-    next += need;
-    left -= need;
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(kept));
-  }
-  std::size_t position(std::uint32_t tag) const { return (tag >> 4) & mask; }
-  void place(const Slot& entry) {
-    std::size_t at = position(entry.tag);
-    while (slots[at].node != 0) at = (at + 1) & mask;
-    slots[at] = entry;
-  }
-  static bool matches(const Slot& entry, const Slot& wanted, std::string_view name) {
-    if (entry.tag != wanted.tag) return false;
-    if (!isLong(wanted)) return entry.shortName == wanted.shortName;
-    return keptView(entry) == name;
-  }
-
-  RandomAccessTable<Slot> slots;
-  std::size_t mask = 0;
-  std::size_t entries = 0;
-  std::vector<std::unique_ptr<char[]>> blocks;
-  char* next = nullptr;
-  std::size_t left = 0;
-};
 
 // One key as the reader uses it: where its node, edge and graph values go.
 struct KeyUse {
@@ -700,7 +571,7 @@ class GraphMLParser {
   std::unordered_map<std::string_view, std::size_t> keyById;
   std::vector<PendingColumn> pendingNodes;
   std::vector<PendingColumn> pendingEdges;
-  NodeIndex nodeById;
+  NameIndex nodeById;
   // Held alone while nodes are added, shared by threads looking edge ends up.
   std::shared_mutex indexInUse;
   // The nodes the threads have added to the index, in the order of the text.
@@ -1343,7 +1214,7 @@ Child GraphMLParser::listedChild(const pugi::xml_node& element, std::vector<Valu
     const int end = role == (isNode ? "id" : "source") ? 0 : !isNode && role == "target" ? 1 : -1;
     if (end >= 0 && child.names[end].data() == nullptr) {
       child.names[end] = attribute.value();
-      child.hashes[end] = NodeIndex::hashOf(child.names[end]);
+      child.hashes[end] = NameIndex::hashOf(child.names[end]);
     } else if (!isNode && role == "id" && !edgeIdSeen) {
       child.edgeId = attribute.value();
       edgeIdSeen = true;
