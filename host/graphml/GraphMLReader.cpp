@@ -35,6 +35,7 @@
 #include "document/Utf8Text.h"
 #include "files/InputFile.h"
 #include "files/Progress.h"
+#include "xml/ChildTags.h"
 #include "xml/NameIndex.h"
 #include "xml/PieceQueue.h"
 #include "xml/XmlText.h"
@@ -217,89 +218,10 @@ struct Listed {
 
 using Piece = PieceQueue<Listed>::Piece;
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Whether a tag that may start a child of the graph starts at `at`: "<node" or "<edge" after a
-// '>' and blanks only. A cut there is tried; one inside a comment, a CDATA section, an attribute
-// or another element leaves an unclosed construct on one side, which pugixml refuses, and the
-// file is then parsed whole.
-bool childTagAt(const char* data, std::size_t size, std::size_t at) {
-  if (at + 6 > size || data[at] != '<') return false;
-  if (std::memcmp(data + at + 1, "node", 4) != 0 && std::memcmp(data + at + 1, "edge", 4) != 0)
-    return false;
-  const char next = data[at + 5];
-  if (!blank(next) && next != '/' && next != '>') return false;
-  std::size_t before = at;
-  while (before > 0 && blank(data[before - 1])) --before;
-  return before > 0 && data[before - 1] == '>';
-}
-
-std::size_t nextChildTag(const char* data, std::size_t size, std::size_t from, std::size_t end) {
-  for (std::size_t at = from; at < end;) {
-    const void* found = std::memchr(data + at, '<', end - at);
-    if (found == nullptr) return std::string_view::npos;
-    at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-    if (childTagAt(data, size, at)) return at;
-    ++at;
-  }
-  return std::string_view::npos;
-}
-
-// How many tags in [from, to) may start a node and how many an edge (childTagAt), counted on
-// `threads` threads: the elements the reading will meet, so that the index and the columns are
-// made at their size once instead of growing through every doubling. Tags in a comment or after
-// text are miscounted, which costs no more than that growth.
-struct ChildTagCount {
-  std::size_t nodes = 0;
-  std::size_t edges = 0;
+// The children of a graph that a large file is cut before.
+struct GraphChildren {
+  static constexpr std::string_view names[] = {"node", "edge"};
 };
-
-ChildTagCount countChildTags(const char* data, std::size_t size, std::size_t from, std::size_t to,
-                             unsigned int threads) {
-  const auto countIn = [&](std::size_t begin, std::size_t end) {
-    ChildTagCount counted;
-    for (std::size_t at = nextChildTag(data, size, begin, end); at != std::string_view::npos;
-         at = nextChildTag(data, size, at + 1, end))
-      ++(data[at + 1] == 'n' ? counted.nodes : counted.edges);
-    return counted;
-  };
-  const std::size_t share = (to - from) / std::max(threads, 1u) + 1;
-  std::vector<ChildTagCount> counts(std::max(threads, 1u));
-  std::vector<std::thread> workers;
-  try {
-    for (unsigned int index = 1; index < counts.size(); ++index) {
-      const std::size_t begin = std::min(to, from + index * share);
-      const std::size_t end = std::min(to, begin + share);
-      workers.emplace_back([&, index, begin, end] { counts[index] = countIn(begin, end); });
-    }
-  } catch (const std::system_error&) {
-    // Fewer threads: what they did not count is counted here.
-    for (std::thread& worker : workers) worker.join();
-    return countIn(from, to);
-  }
-  counts[0] = countIn(from, std::min(to, from + share));
-  for (std::thread& worker : workers) worker.join();
-  ChildTagCount total;
-  for (const ChildTagCount& counted : counts) {
-    total.nodes += counted.nodes;
-    total.edges += counted.edges;
-  }
-  return total;
-}
-
-// Where the graph's children end: the last end tag of a graph (not of the graphml root), after
-// a '>' and blanks only; npos when there is none.
-std::size_t graphEnd(const char* data, std::size_t size) {
-  const std::string_view text(data, size);
-  std::size_t tail = size;
-  do tail = tail == 0 ? std::string_view::npos : text.rfind("</graph", tail - 1);
-  while (tail != std::string_view::npos && tail + 7 < size && !blank(data[tail + 7]) &&
-         data[tail + 7] != '>');
-  if (tail == std::string_view::npos) return tail;
-  std::size_t before = tail;
-  while (before > 0 && blank(data[before - 1])) --before;
-  return before > 0 && data[before - 1] == '>' ? tail : std::string_view::npos;
-}
 
 // Refused input: the parse starts again on the whole file.
 struct BadCut {};
@@ -504,9 +426,10 @@ constexpr unsigned int parseOptions =
 bool GraphMLParser::parseInPieces(GraphDocument& document,
                                   const std::function<void(std::size_t, std::size_t)>& release) {
   if (size < wholeBelow) return false;
-  const std::size_t tail = graphEnd(data, size);
+  const std::size_t tail = lastEndTag(std::string_view(data, size), "graph");
   if (tail == std::string_view::npos) return false;
-  const std::size_t head = nextChildTag(data, size, 0, tail);
+  const ChildTags<GraphChildren> tags(std::string_view(data, size));
+  const std::size_t head = tags.next(0, tail);
   if (head == std::string_view::npos) return false;
   // The document without the graph's children: prologue, keys, the graph's tags, root data.
   skeleton.assign(data, head);
@@ -537,8 +460,8 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
 
   std::vector<std::pair<std::size_t, std::size_t>> bounds;
   for (std::size_t start = head; start < tail;) {
-    std::size_t end = start + pieceBytes < tail ? nextChildTag(data, size, start + pieceBytes, tail)
-                                                : std::string_view::npos;
+    std::size_t end =
+        start + pieceBytes < tail ? tags.next(start + pieceBytes, tail) : std::string_view::npos;
     if (end == std::string_view::npos) end = tail;
     bounds.emplace_back(start, end);
     start = end;
@@ -558,14 +481,16 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
   // Counted while the first pieces are parsed, on the cores the parsing leaves, and made room
   // for before any piece is indexed or read.
   const unsigned int cores = std::max(std::thread::hardware_concurrency(), 1u);
-  const ChildTagCount expected =
-      countChildTags(data, size, head, tail, cores > threads ? cores - threads : 1);
+  const ChildTags<GraphChildren>::Counts expected =
+      tags.count(head, tail, cores > threads ? cores - threads : 1);
+  const std::size_t nodes = expected[0];
+  const std::size_t edges = expected[1];
   release(head, tail);
-  nodeById.reserve(expected.nodes);
-  document.nodeIds.reserve(expected.nodes);
-  edgeEnds.reserve(expected.edges);
-  reserveColumns(document, Domain::Node, expected.nodes);
-  reserveColumns(document, Domain::Edge, expected.edges);
+  nodeById.reserve(nodes);
+  document.nodeIds.reserve(nodes);
+  edgeEnds.reserve(edges);
+  reserveColumns(document, Domain::Node, nodes);
+  reserveColumns(document, Domain::Edge, edges);
   queue.openTurns();
   // The pieces that hold nested graphs, kept until those are read.
   std::vector<std::pair<std::string, std::unique_ptr<pugi::xml_document>>> kept;
