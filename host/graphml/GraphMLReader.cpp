@@ -21,11 +21,6 @@
 
 #include <pugixml.hpp>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <grivane/Color.h>
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
@@ -34,28 +29,18 @@
 #include "document/NumberText.h"
 #include "document/Utf8Text.h"
 #include "files/InputFile.h"
+#include "files/MappedFile.h"
 #include "files/Progress.h"
 #include "xml/ChildTags.h"
+#include "xml/LineSource.h"
 #include "xml/NameIndex.h"
 #include "xml/PieceQueue.h"
+#include "xml/XmlSource.h"
 #include "xml/XmlText.h"
 
 namespace grvhost {
 
 namespace {
-
-struct ReadFailure {
-  std::string message;
-};
-
-std::string_view localName(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon == nullptr ? std::string_view(name) : std::string_view(colon + 1);
-}
-
-bool isElement(const pugi::xml_node& node, std::string_view name) {
-  return node.type() == pugi::node_element && localName(node.name()) == name;
-}
 
 bool isNumericType(const std::string& type) {
   return type == "int" || type == "long" || type == "float" || type == "double";
@@ -104,53 +89,6 @@ struct PendingColumn {
   bool stringKeys = true;
   bool allColours = true;
   bool anyValue = false;
-};
-
-// Where a message's line comes from: the text as it was before the parse changed it in place,
-// in memory or, for a file, read again from the file (only when there is something to say).
-struct LineSource {
-  const char* original = nullptr;
-  std::size_t size = 0;
-  std::string path;
-
-  std::size_t lineOf(std::size_t offset) const { return position(offset).first; }
-  // The line and the column (in bytes) of an offset, both from 1.
-  std::pair<std::size_t, std::size_t> position(std::size_t offset) const {
-    std::size_t lines = 1;
-    std::size_t lineStart = 0;
-    const auto count = [&](const char* begin, std::size_t length, std::size_t at) {
-      for (const char* c = begin;
-           (c = static_cast<const char*>(
-                std::memchr(c, '\n', static_cast<std::size_t>(begin + length - c)))) != nullptr;
-           ++c) {
-        ++lines;
-        lineStart = at + static_cast<std::size_t>(c - begin) + 1;
-      }
-    };
-    if (original != nullptr) {
-      offset = std::min(offset, size);
-      count(original, offset, 0);
-      return {lines, offset - lineStart + 1};
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    char buffer[1 << 16];
-    std::size_t done = 0;
-    while (file && done < offset) {
-      const std::size_t got =
-          std::fread(buffer, 1, std::min(offset - done, sizeof buffer), file.get());
-      if (got == 0) break;
-      count(buffer, got, done);
-      done += got;
-    }
-    return {lines, offset - lineStart + 1};
-  }
-};
-
-// A leniency towards what other tools write: said once, at its first place, with how often.
-struct Leniency {
-  std::size_t count = 0;
-  std::ptrdiff_t firstOffset = 0;
-  std::string first;
 };
 
 // An edge end that named no node declared before it, resolved once every node is known.
@@ -230,7 +168,12 @@ class GraphMLParser {
  public:
   GraphMLParser(const char* data, std::size_t size, const std::string& displayName,
                 const LineSource& lines, const ReadLimits& limits)
-      : data(data), size(size), displayName(displayName), lines(lines), limits(limits) {}
+      : data(data),
+        size(size),
+        displayName(displayName),
+        lines(lines),
+        limits(limits),
+        source(data, size, displayName, lines, limits) {}
 
   // Reads the file a piece at a time when it is large and the cuts hold; false when they do
   // not. Each piece is copied into one buffer, used again for the next, and parsed there in
@@ -242,41 +185,6 @@ class GraphMLParser {
   void parseWhole(char* text, GraphDocument& document);
 
  private:
-  [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
-    failAt(absolute(node), what);
-  }
-  [[noreturn]] void failAt(std::size_t offset, const std::string& what) const {
-    throw ReadFailure{displayName + ":" + std::to_string(lines.lineOf(offset)) + ": " + what};
-  }
-  // The offset in the file of a node of the document being read.
-  std::size_t absolute(const pugi::xml_node& node) const {
-    const std::ptrdiff_t offset = node.offset_debug();
-    if (offset < 0) return 0;
-    const std::size_t at = static_cast<std::size_t>(offset);
-    return at >= splitAt ? at - splitAt + splitTarget : at + base;
-  }
-  void note(Leniency& leniency, std::size_t offset, std::string first) {
-    if (leniency.count++ == 0) {
-      leniency.firstOffset = static_cast<std::ptrdiff_t>(offset);
-      leniency.first = std::move(first);
-    }
-  }
-  void warn(GraphDocument& document, const Leniency& leniency, const std::string& what,
-            const char* unit) const {
-    if (leniency.count == 0) return;
-    document.warnings.push_back(
-        "line " + std::to_string(lines.lineOf(static_cast<std::size_t>(leniency.firstOffset))) +
-        ": " + what + " (" + std::to_string(leniency.count) + " " + unit +
-        (leniency.count == 1 ? "" : "s") + ", first " + leniency.first + ")");
-  }
-  void checkEncoding(const pugi::xml_parse_result& parsed, std::size_t invalid,
-                     unsigned char invalidByte) const;
-  void checkParsed(const pugi::xml_parse_result& parsed) const;
-  // The content of a value, within the bounds on its size and on the depth of its markup.
-  bool content(const pugi::xml_node& element, std::string& text) const;
-  std::string markupOf(const pugi::xml_node& element) const;
-  void checkDepth(const pugi::xml_node& element, std::size_t depth) const;
-  void checkSize(const pugi::xml_node& element, std::size_t bytes) const;
   // The root's attributes, keys and data, and the graph's own attributes; returns the graph.
   pugi::xml_node readRoot(const pugi::xml_document& xml, GraphDocument& document);
   void readKeys(const pugi::xml_node& root, GraphDocument& document);
@@ -328,10 +236,7 @@ class GraphMLParser {
   const std::string& displayName;
   const LineSource& lines;
   const ReadLimits& limits;
-  // Offsets of the document being read: those from splitAt on are the file's from splitTarget.
-  std::size_t base = 0;
-  std::size_t splitAt = std::string_view::npos;
-  std::size_t splitTarget = 0;
+  XmlSource source;
   // The text of the document the keys are read from; key ids point into it.
   std::string skeleton;
   std::vector<KeyUse> keys;
@@ -350,79 +255,6 @@ class GraphMLParser {
   Leniency nestedGraphs;
 };
 
-void GraphMLParser::checkSize(const pugi::xml_node& element, std::size_t bytes) const {
-  if (limits.maxValueBytes != 0 && bytes > limits.maxValueBytes)
-    fail(element, "a value of " + std::to_string(bytes) + " bytes, more than the limit of " +
-                      std::to_string(limits.maxValueBytes) + " (--max-value-bytes)");
-}
-
-// Walks the element's subtree without recursion, so that no depth of markup can exhaust the
-// stack, and refuses it past the bound.
-void GraphMLParser::checkDepth(const pugi::xml_node& element, std::size_t depth) const {
-  if (limits.maxDepth == 0) return;
-  pugi::xml_node at = element.first_child();
-  std::size_t level = depth + 1;
-  while (at && at != element) {
-    if (at.type() == pugi::node_element && level > limits.maxDepth)
-      fail(at, "markup nested " + std::to_string(level) + " levels deep, more than the limit of " +
-                   std::to_string(limits.maxDepth) + " (--max-depth)");
-    if (at.first_child()) {
-      at = at.first_child();
-      ++level;
-      continue;
-    }
-    while (at != element && !at.next_sibling()) {
-      at = at.parent();
-      --level;
-    }
-    if (at != element) at = at.next_sibling();
-  }
-}
-
-bool GraphMLParser::content(const pugi::xml_node& element, std::string& text) const {
-  // Plain text is kept in the element itself (pugixml's embedded character data).
-  if (!element.first_child()) {
-    const std::string_view value(element.value());
-    checkSize(element, value.size());
-    text.assign(value);
-    return false;
-  }
-  checkDepth(element, 1);
-  const bool markup = readXmlContent(element, text);
-  checkSize(element, text.size());
-  return markup;
-}
-
-std::string GraphMLParser::markupOf(const pugi::xml_node& element) const {
-  checkDepth(element, 1);
-  std::string markup = printedElement(element);
-  checkSize(element, markup.size());
-  return markup;
-}
-
-// pugixml converts the encodings a file declares; UTF-8 it takes as it is, so that is checked.
-void GraphMLParser::checkEncoding(const pugi::xml_parse_result& parsed, std::size_t invalid,
-                                  unsigned char invalidByte) const {
-  if (parsed.encoding != pugi::encoding_utf8 && parsed.status == pugi::status_ok) return;
-  if (invalid == std::string_view::npos) return;
-  char shown[8];
-  std::snprintf(shown, sizeof shown, "0x%02x", invalidByte);
-  throw ReadFailure{displayName + ":" + std::to_string(lines.lineOf(invalid)) + ": byte " +
-                    std::to_string(invalid + 1) + " (" + shown +
-                    ") is not UTF-8 text or is a character XML does not allow"};
-}
-
-void GraphMLParser::checkParsed(const pugi::xml_parse_result& parsed) const {
-  if (parsed) return;
-  const auto [line, column] =
-      lines.position(std::min(static_cast<std::size_t>(parsed.offset), size));
-  throw ReadFailure{displayName + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                    ": malformed XML: " + parsed.description()};
-}
-
-constexpr unsigned int parseOptions =
-    pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_doctype;
-
 bool GraphMLParser::parseInPieces(GraphDocument& document,
                                   const std::function<void(std::size_t, std::size_t)>& release) {
   if (size < wholeBelow) return false;
@@ -436,17 +268,17 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
   skeleton.append(data + tail, size - tail);
   pugi::xml_document xml;
   const pugi::xml_parse_result parsed =
-      xml.load_buffer_inplace(skeleton.data(), skeleton.size(), parseOptions);
+      xml.load_buffer_inplace(skeleton.data(), skeleton.size(), XmlSource::parseOptions);
   if (!parsed || parsed.encoding != pugi::encoding_utf8) return false;
   const auto checkText = [&](std::size_t from, std::size_t to) {
     const std::size_t invalid = invalidTextOffset(std::string_view(data + from, to - from));
     if (invalid != std::string_view::npos)
-      checkEncoding(parsed, from + invalid, static_cast<unsigned char>(data[from + invalid]));
+      source.checkEncoding(parsed, from + invalid,
+                           static_cast<unsigned char>(data[from + invalid]));
   };
   checkText(0, head);
   checkText(tail, size);
-  splitAt = head;
-  splitTarget = tail;
+  source.splitAt(head, tail);
   const pugi::xml_node graph = readRoot(xml, document);
   Listed before;
   listChildren(graph.first_child(), SIZE_MAX, before);
@@ -456,7 +288,7 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
     if (child.kind == Child::Node || child.kind == Child::Edge) return false;
   std::vector<NestedGraph> nested;
   readListed(before, nested, document);
-  splitAt = std::string_view::npos;
+  source.unsplit();
 
   std::vector<std::pair<std::size_t, std::size_t>> bounds;
   for (std::size_t start = head; start < tail;) {
@@ -497,7 +329,7 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
   Progress progress("reading " + displayName, size);
   for (std::size_t index = 0; index < queue.size(); ++index) {
     Piece& piece = queue.next();
-    base = piece.start;
+    source.setBase(piece.start);
     const std::size_t nestedBefore = nested.size();
     readListed(piece.listed, nested, document);
     release(piece.start, piece.end);
@@ -511,7 +343,7 @@ bool GraphMLParser::parseInPieces(GraphDocument& document,
     queue.done();
   }
   readNested(nested, document);
-  base = 0;
+  source.setBase(0);
   finish(document);
   return true;
 }
@@ -522,9 +354,9 @@ void GraphMLParser::parsePiece(Piece& piece) const {
       std::string_view::npos)
     throw BadCut{};
   piece.text.assign(data + piece.start, piece.end - piece.start);
-  const pugi::xml_parse_result result =
-      piece.xml->load_buffer_inplace(piece.text.data(), piece.text.size(),
-                                     parseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+  const pugi::xml_parse_result result = piece.xml->load_buffer_inplace(
+      piece.text.data(), piece.text.size(), XmlSource::parseOptions | pugi::parse_fragment,
+      pugi::encoding_utf8);
   if (!result) throw BadCut{};
   piece.listed.clear();
   listChildren(piece.xml->first_child(), SIZE_MAX, piece.listed);
@@ -584,9 +416,10 @@ void GraphMLParser::parseWhole(char* text, GraphDocument& document) {
   const std::size_t invalid = invalidTextOffset(std::string_view(data, size));
   const unsigned char invalidByte = invalid < size ? static_cast<unsigned char>(data[invalid]) : 0;
   // In place: the file's buffer holds the document's text, read once and never copied.
-  const pugi::xml_parse_result parsed = xml.load_buffer_inplace(text, size, parseOptions);
-  checkEncoding(parsed, invalid, invalidByte);
-  checkParsed(parsed);
+  const pugi::xml_parse_result parsed =
+      xml.load_buffer_inplace(text, size, XmlSource::parseOptions);
+  source.checkEncoding(parsed, invalid, invalidByte);
+  source.checkParsed(parsed);
   readChildren(readRoot(xml, document), document);
   finish(document);
 }
@@ -595,12 +428,13 @@ pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocum
   for (const pugi::xml_node& child : xml.children())
     if (child.type() == pugi::node_doctype &&
         std::string_view(child.value()).find("<!ENTITY") != std::string_view::npos)
-      document.warnings.push_back("line " + std::to_string(lines.lineOf(absolute(child))) +
+      document.warnings.push_back("line " + std::to_string(lines.lineOf(source.absolute(child))) +
                                   ": the DOCTYPE declares entities, which are not expanded: "
                                   "references to them stay text");
   const pugi::xml_node root = xml.document_element();
   if (!isElement(root, "graphml"))
-    fail(root, std::string("not a GraphML document: the root element is <") + root.name() + ">");
+    source.fail(root,
+                std::string("not a GraphML document: the root element is <") + root.name() + ">");
   for (const pugi::xml_attribute& attribute : root.attributes())
     document.graphml.rootAttributes.emplace_back(attribute.name(), attribute.value());
 
@@ -615,14 +449,14 @@ pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocum
     if (isElement(child, "data")) {
       GraphMLDocumentFields::RootData rootData;
       rootData.keyId = child.attribute("key").value();
-      rootData.markup = content(child, rootData.value);
+      rootData.markup = source.content(child, rootData.value);
       document.graphml.rootData.push_back(std::move(rootData));
     }
     if (!isElement(child, "graph")) continue;
-    if (graphElement) fail(child, "a second <graph>: only one graph per file is supported");
+    if (graphElement) source.fail(child, "a second <graph>: only one graph per file is supported");
     graphElement = child;
   }
-  if (!graphElement) fail(root, "no <graph> element");
+  if (!graphElement) source.fail(root, "no <graph> element");
   document.graphId = graphElement.attribute("id").value();
   const std::string edgeDefault = graphElement.attribute("edgedefault").value();
   if (edgeDefault == "undirected")
@@ -630,7 +464,7 @@ pugi::xml_node GraphMLParser::readRoot(const pugi::xml_document& xml, GraphDocum
   else if (edgeDefault.empty() || edgeDefault == "directed")
     document.directed = true;
   else
-    fail(graphElement, "edgedefault is \"" + edgeDefault + "\", not directed or undirected");
+    source.fail(graphElement, "edgedefault is \"" + edgeDefault + "\", not directed or undirected");
   return graphElement;
 }
 
@@ -676,15 +510,16 @@ void GraphMLParser::readListed(const Listed& listed, std::vector<NestedGraph>& n
           readEdge(child, &listed, document);
         if (child.nestsGraph)
           for (const pugi::xml_node& inner : child.element.children())
-            if (isElement(inner, "graph")) nested.push_back({inner, nestedDepth, base});
+            if (isElement(inner, "graph"))
+              nested.push_back({inner, nestedDepth, source.baseOffset()});
         break;
       case Child::Data:
         readGraphData(child.element, document);
         break;
       case Child::Hyperedge:
-        fail(child.element, "hyperedges are not supported");
+        source.fail(child.element, "hyperedges are not supported");
       case Child::Other:
-        document.graphml.graphOtherMarkup += markupOf(child.element);
+        document.graphml.graphOtherMarkup += source.markupOf(child.element);
         break;
     }
   }
@@ -693,14 +528,14 @@ void GraphMLParser::readListed(const Listed& listed, std::vector<NestedGraph>& n
 void GraphMLParser::readNested(std::vector<NestedGraph>& nested, GraphDocument& document) {
   for (std::size_t next = 0; next < nested.size(); ++next) {
     const auto [graph, level, graphBase] = nested[next];
-    base = graphBase;
+    source.setBase(graphBase);
     if (limits.maxDepth != 0 && level > limits.maxDepth)
-      fail(graph, "graphs nested " + std::to_string(level) +
-                      " levels deep, more than the limit of " + std::to_string(limits.maxDepth) +
-                      " (--max-depth)");
-    note(nestedGraphs, absolute(graph),
-         "in " + std::string(localName(graph.parent().name())) + " \"" +
-             graph.parent().attribute("id").value() + "\"");
+      source.fail(graph, "graphs nested " + std::to_string(level) +
+                             " levels deep, more than the limit of " +
+                             std::to_string(limits.maxDepth) + " (--max-depth)");
+    source.note(nestedGraphs, source.absolute(graph),
+                "in " + std::string(localName(graph.parent().name())) + " \"" +
+                    graph.parent().attribute("id").value() + "\"");
     for (const pugi::xml_node& element : graph.children()) {
       if (element.type() != pugi::node_element) continue;
       Listed values;
@@ -714,7 +549,7 @@ void GraphMLParser::readNested(std::vector<NestedGraph>& nested, GraphDocument& 
           for (const pugi::xml_node& inner : element.children())
             if (isElement(inner, "graph")) nested.push_back({inner, level + 2, graphBase});
       } else if (child.kind == Child::Hyperedge) {
-        fail(element, "hyperedges are not supported");
+        source.fail(element, "hyperedges are not supported");
       }
     }
   }
@@ -723,35 +558,35 @@ void GraphMLParser::readNested(std::vector<NestedGraph>& nested, GraphDocument& 
 
 void GraphMLParser::readNode(const Child& node, const Listed* listed, GraphDocument& document) {
   const pugi::xml_node& element = node.element;
-  if (node.names[0].data() == nullptr) fail(element, "a <node> without an id");
-  if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
+  if (node.names[0].data() == nullptr) source.fail(element, "a <node> without an id");
+  if (document.nodeIds.size() >= UINT_MAX - 1) source.fail(element, "too many nodes");
   const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
-  checkSize(element, node.names[0].size());
+  source.checkSize(element, node.names[0].size());
   document.nodeIds.emplace_back(node.names[0]);
   // The thread that added the node gave it the index the document gives it; were they to differ,
   // the text is read whole.
   const bool indexed = listed != nullptr && listed->indexed;
   if (indexed && node.ends[0] != id) throw BadCut{};
   if (indexed ? node.duplicate : !nodeById.insert(node.names[0], id, node.hashes[0]))
-    fail(element, "a second node with the id \"" + document.nodeIds.back() + "\"");
+    source.fail(element, "a second node with the id \"" + document.nodeIds.back() + "\"");
   growColumns(document, Domain::Node, id + 1);
   readData(node, listed, Domain::Node, id, document);
 }
 
 void GraphMLParser::readEdge(const Child& edge, const Listed* listed, GraphDocument& document) {
   const pugi::xml_node& element = edge.element;
-  if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
+  if (edgeEnds.size() >= UINT_MAX - 1) source.fail(element, "too many edges");
   const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
   unsigned int ends[2];
   for (int end = 0; end < 2; ++end) {
     if (edge.names[end].data() == nullptr)
-      fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
+      source.fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
     ends[end] = listed != nullptr && listed->indexed
                     ? edge.ends[end]
                     : nodeById.find(edge.names[end], edge.hashes[end]);
     if (ends[end] == UINT_MAX) {
-      checkSize(element, edge.names[end].size());
-      laterEnds.push_back({id, end == 1, std::string(edge.names[end]), absolute(element)});
+      source.checkSize(element, edge.names[end].size());
+      laterEnds.push_back({id, end == 1, std::string(edge.names[end]), source.absolute(element)});
     }
   }
   edgeEnds.emplace_back(grv::node(ends[0]), grv::node(ends[1]));
@@ -760,7 +595,7 @@ void GraphMLParser::readEdge(const Child& edge, const Listed* listed, GraphDocum
     // Names are stored from the first edge that has one: most files name none.
     document.edgeIds.resize(id + 1);
     document.edgeIds.back() = edgeName;
-    checkSize(element, document.edgeIds.back().size());
+    source.checkSize(element, document.edgeIds.back().size());
   }
   growColumns(document, Domain::Edge, id + 1);
   readData(edge, listed, Domain::Edge, id, document);
@@ -770,15 +605,16 @@ void GraphMLParser::readGraphData(const pugi::xml_node& element, GraphDocument& 
   const pugi::xml_attribute keyName = element.attribute("key");
   const auto found = keyById.find(keyName.value());
   if (!keyName || found == keyById.end())
-    fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
+    source.fail(element,
+                std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
   if (!keys[found->second].forGraph)
-    note(otherKindKeys, absolute(element),
-         std::string("\"") + keyName.value() + "\" for " +
-             document.graphml.keys[keys[found->second].keyIndex].domain + " on the graph");
+    source.note(otherKindKeys, source.absolute(element),
+                std::string("\"") + keyName.value() + "\" for " +
+                    document.graphml.keys[keys[found->second].keyIndex].domain + " on the graph");
   GraphAttribute attribute;
   attribute.name = keys[found->second].name;
   attribute.graphml.keyId = keyName.value();
-  attribute.markup = content(element, attribute.value);
+  attribute.markup = source.content(element, attribute.value);
   document.graphAttributes.push_back(std::move(attribute));
 }
 
@@ -787,7 +623,7 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
     if (!isElement(element, "key")) continue;
     GraphMLKey key;
     key.id = element.attribute("id").value();
-    if (key.id.empty()) fail(element, "a <key> without an id");
+    if (key.id.empty()) source.fail(element, "a <key> without an id");
     key.domain = element.attribute("for") ? element.attribute("for").value() : "all";
     for (const pugi::xml_attribute& attribute : element.attributes())
       key.attributes.emplace_back(attribute.name(), attribute.value());
@@ -797,25 +633,27 @@ void GraphMLParser::readKeys(const pugi::xml_node& root, GraphDocument& document
     use.type = element.attribute("attr.type") ? element.attribute("attr.type").value() : "string";
     use.element = element;
     if (!isNumericType(use.type) && use.type != "string" && use.type != "boolean")
-      fail(element, "key \"" + key.id + "\" has the unknown attr.type \"" + use.type + "\"");
+      source.fail(element, "key \"" + key.id + "\" has the unknown attr.type \"" + use.type + "\"");
     use.forNode = key.domain == "node" || key.domain == "all";
     use.forEdge = key.domain == "edge" || key.domain == "all";
     use.forGraph = key.domain == "graph" || key.domain == "all";
     for (const pugi::xml_node& child : element.children()) {
       if (child.type() == pugi::node_element && !isElement(child, "default"))
-        key.otherMarkup += markupOf(child);
+        key.otherMarkup += source.markupOf(child);
       if (isElement(child, "default")) {
         std::string text;
-        if (content(child, text)) fail(child, "the default of key \"" + key.id + "\" is markup");
+        if (source.content(child, text))
+          source.fail(child, "the default of key \"" + key.id + "\" is markup");
         double number = 0;
         if (isNumericType(use.type) && !parseNumber(use.type, text, number))
-          fail(child, "the default \"" + text + "\" of key \"" + key.id + "\" is not " +
+          source.fail(child,
+                      "the default \"" + text + "\" of key \"" + key.id + "\" is not " +
                           (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
         key.defaultText = text;
       }
     }
     if (!keyById.emplace(element.attribute("id").value(), keys.size()).second)
-      fail(element, "a second key with the id \"" + key.id + "\"");
+      source.fail(element, "a second key with the id \"" + key.id + "\"");
     document.graphml.keys.push_back(std::move(key));
     keys.push_back(std::move(use));
   }
@@ -832,7 +670,7 @@ void GraphMLParser::addColumn(GraphDocument& document, Domain domain, KeyUse& us
     if (existing.name != use.name) continue;
     // Another key of the same name: its values go into the same column.
     if (existing.graphml.keyIds.size() > UCHAR_MAX)
-      fail(use.element, "too many keys named \"" + use.name + "\"");
+      source.fail(use.element, "too many keys named \"" + use.name + "\"");
     if (existing.graphml.keyChoice.empty()) existing.graphml.keyChoice.assign(count, 0);
     (domain == Domain::Node ? use.nodeChoice : use.edgeChoice) =
         static_cast<unsigned char>(existing.graphml.keyIds.size());
@@ -905,13 +743,14 @@ void GraphMLParser::readData(const Child& owner, const Listed* listed, Domain do
   for (const pugi::xml_node& element : owner.element.children()) {
     if (element.type() != pugi::node_element) continue;
     const std::string_view name = localName(element.name());
-    if (name == "port") fail(element, "ports are not supported");
+    if (name == "port") source.fail(element, "ports are not supported");
     if (name != "data") continue;
     const pugi::xml_attribute keyName = element.attribute("key");
-    if (!keyName) fail(element, "a <data> without a key");
+    if (!keyName) source.fail(element, "a <data> without a key");
     const auto found = keyById.find(keyName.value());
     if (found == keyById.end())
-      fail(element, std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
+      source.fail(element,
+                  std::string("<data> names the undeclared key \"") + keyName.value() + "\"");
     readValue(element, found->second, nullptr, domain, id, document);
   }
 }
@@ -924,23 +763,23 @@ void GraphMLParser::readValue(const pugi::xml_node& element, std::size_t keyInde
   KeyUse& use = keys[keyIndex];
   int columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
   if (columnIndex < 0) {
-    note(otherKindKeys, absolute(element),
-         "\"" + keyName() + "\" for " + document.graphml.keys[use.keyIndex].domain +
-             (domain == Domain::Node ? " on a node" : " on an edge"));
+    source.note(otherKindKeys, source.absolute(element),
+                "\"" + keyName() + "\" for " + document.graphml.keys[use.keyIndex].domain +
+                    (domain == Domain::Node ? " on a node" : " on an edge"));
     addColumn(document, domain, use, id + 1);
     columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
   }
   AttributeColumn& column = document.columns(domain)[columnIndex];
   PendingColumn& pending = (domain == Domain::Node ? pendingNodes : pendingEdges)[columnIndex];
   if (column.present[id])
-    fail(element, "a second value of key \"" + keyName() + "\" on one " + what);
+    source.fail(element, "a second value of key \"" + keyName() + "\" on one " + what);
   std::string& text = column.text[id];
   bool markup = false;
   if (listed != nullptr && listed->plain) {
-    checkSize(element, listed->text.size());
+    source.checkSize(element, listed->text.size());
     text.assign(listed->text);
   } else {
-    markup = content(element, text);
+    markup = source.content(element, text);
   }
   column.present[id] = true;
   if (column.graphml.keyIds.size() > 1)
@@ -948,16 +787,17 @@ void GraphMLParser::readValue(const pugi::xml_node& element, std::size_t keyInde
   pending.anyValue = true;
   if (markup) {
     if (isNumericType(use.type))
-      fail(element, "the value of numeric key \"" + keyName() + "\" is markup");
+      source.fail(element, "the value of numeric key \"" + keyName() + "\" is markup");
     column.markup = true;
     pending.allColours = false;
   } else if (listed != nullptr && listed->numberRead) {
     pending.numbers[id] = listed->number;
   } else if (isNumericType(use.type)) {
     if (!parseNumber(use.type, text, pending.numbers[id]))
-      fail(element, "the value \"" + text + "\" of key \"" + keyName() + "\" (" + use.name +
-                        ") is not " +
-                        (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
+      source.fail(element,
+                  "the value \"" + text + "\" of key \"" + keyName() + "\" (" + use.name +
+                      ") is not " +
+                      (use.type == "int" || use.type == "long" ? "an integer" : "a number"));
   } else if (pending.allColours) {
     grv::Color colour;
     pending.allColours = grv::Color::fromHex(text, colour);
@@ -1039,11 +879,11 @@ void GraphMLParser::finish(GraphDocument& document) {
   for (const LaterEnd& later : laterEnds) {
     unsigned int found = nodeById.find(later.name);
     if (found == UINT_MAX) {
-      if (document.nodeIds.size() >= UINT_MAX - 1) failAt(later.offset, "too many nodes");
+      if (document.nodeIds.size() >= UINT_MAX - 1) source.failAt(later.offset, "too many nodes");
       found = static_cast<unsigned int>(document.nodeIds.size());
       document.nodeIds.push_back(later.name);
       nodeById.insert(document.nodeIds.back(), found);
-      note(undeclaredNodes, later.offset, "\"" + later.name + "\"");
+      source.note(undeclaredNodes, later.offset, "\"" + later.name + "\"");
     }
     (later.target ? edgeEnds[later.edge].second : edgeEnds[later.edge].first) = grv::node(found);
   }
@@ -1059,15 +899,16 @@ void GraphMLParser::finish(GraphDocument& document) {
   edgeEnds = {};
   makeProperties(document, Domain::Node);
   makeProperties(document, Domain::Edge);
-  warn(document, undeclaredNodes,
-       "edges name nodes that the file does not declare: they are added as nodes", "node");
-  warn(document, otherKindKeys,
-       "keys are used on another kind of element than they are declared for: accepted there",
-       "key");
-  warn(document, nestedGraphs,
-       "nested graphs are flattened: their nodes and edges join the top graph, their own data "
-       "are dropped",
-       "graph");
+  source.warn(document, undeclaredNodes,
+              "edges name nodes that the file does not declare: they are added as nodes", "node");
+  source.warn(document, otherKindKeys,
+              "keys are used on another kind of element than they are declared for: accepted there",
+              "key");
+  source.warn(
+      document, nestedGraphs,
+      "nested graphs are flattened: their nodes and edges join the top graph, their own data "
+      "are dropped",
+      "graph");
 }
 
 void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
@@ -1135,44 +976,6 @@ void GraphMLParser::makeProperties(GraphDocument& document, Domain domain) {
 }  // namespace
 
 namespace {
-
-// A regular file mapped for reading: the parse copies a piece at a time out of it, and gives back
-// the pages of each piece it has read, which then cost no memory.
-class MappedFile {
- public:
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  explicit MappedFile(const std::string& path) {
-    // Only regular files: opening a FIFO here would block, or take a writer's data twice.
-    struct stat named {};
-    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    struct stat status {};
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-      void* mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
-                          descriptor, 0);
-      if (mapped != MAP_FAILED) {
-        data = static_cast<const char*>(mapped);
-        size = static_cast<std::size_t>(status.st_size);
-      }
-    }
-    ::close(descriptor);
-  }
-  ~MappedFile() {
-    if (data != nullptr) munmap(const_cast<char*>(data), size);
-  }
-  // The whole pages within [from, to) are not needed again.
-  void release(std::size_t from, std::size_t to) const {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    from = (from + page - 1) / page * page;
-    to = to / page * page;
-    if (from < to) madvise(const_cast<char*>(data) + from, to - from, MADV_DONTNEED);
-  }
-
-  const char* data = nullptr;
-  std::size_t size = 0;
-};
 
 bool readWhole(std::string& text, const std::string& displayName, const LineSource& lines,
                const ReadLimits& limits, GraphDocument& document, std::string& error) {

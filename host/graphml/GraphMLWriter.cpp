@@ -10,9 +10,9 @@
 
 #include "document/ColumnValues.h"
 #include "files/Progress.h"
+#include "graphml/ToolColours.h"
 #include "xml/OrderedChunks.h"
 #include "xml/RandomAccessTable.h"
-#include "graphml/ToolColours.h"
 #include "xml/XmlOutput.h"
 
 namespace grvhost {
