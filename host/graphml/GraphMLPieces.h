@@ -60,13 +60,14 @@ class GraphMLPieces {
   pugi::xml_document skeletonXml;
 };
 
-// The text read in pieces of `sizes`, as the reader reads a large text, for the tests that hold
-// it to the whole parse: false when it is below `sizes.wholeBelow`, a cut does not hold or the
-// text is refused (the whole parse then says why); `document` is then left as it was.
+// The two ways readGraphMLBuffer reads a text, each on its own for the tests that hold them
+// equal (defined beside it). In pieces of `sizes`: false when the text is below
+// `sizes.wholeBelow`, a cut does not hold or the text is refused (the whole parse then says
+// why), `document` then left as it was.
 bool readGraphMLInPieces(const char* data, std::size_t size, const std::string& displayName,
                          GraphDocument& document, const PieceSizes& sizes,
                          const ReadLimits& limits = ReadLimits());
-// The text parsed whole, as the reader parses a small text or one whose cuts do not hold.
+// Whole: as readGraphMLBuffer reads a small text, or one whose cuts do not hold.
 bool readGraphMLWhole(const char* data, std::size_t size, const std::string& displayName,
                       GraphDocument& document, std::string& error,
                       const ReadLimits& limits = ReadLimits());
