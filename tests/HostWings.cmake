@@ -1,18 +1,32 @@
 # Fails when a wing of the command includes a wing it must not depend on: dependencies run
-# command -> graphml, graphviz, html, measures -> document, files; the formats never include each
-# other.
+# command -> the formats, measures -> xml -> document, files; the formats never include each
+# other. A folder of host/ that is none of the others is a format, so a new format needs no entry.
 # Run with cmake -DHOST_DIR=<source>/host -P HostWings.cmake.
 cmake_minimum_required(VERSION 3.18)
-set(allowed_command command document files graphml graphviz html measures)
-set(allowed_measures measures document files)
-set(allowed_graphml graphml document files)
-set(allowed_graphviz graphviz document files)
-set(allowed_html html document files)
+set(foundation document files)
+set(allowed_measures measures ${foundation})
+set(allowed_xml xml ${foundation})
 set(allowed_document document)
 set(allowed_files files)
 
+file(GLOB entries LIST_DIRECTORIES true ${HOST_DIR}/*)
+set(wings "")
+foreach(entry ${entries})
+  if(IS_DIRECTORY ${entry})
+    get_filename_component(wing ${entry} NAME)
+    list(APPEND wings ${wing})
+  endif()
+endforeach()
+
 set(faults "")
-foreach(wing command graphml graphviz html measures document files)
+foreach(wing ${wings})
+  if(NOT DEFINED allowed_${wing})
+    if(wing STREQUAL "command")
+      set(allowed_command ${wings})
+    else()
+      set(allowed_${wing} ${wing} xml ${foundation})
+    endif()
+  endif()
   file(GLOB sources ${HOST_DIR}/${wing}/*.h ${HOST_DIR}/${wing}/*.cpp)
   if(NOT sources)
     string(APPEND faults "\n  host/${wing}/ holds no sources")

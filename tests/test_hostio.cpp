@@ -23,12 +23,13 @@
 #include "document/GraphDocument.h"
 #include "document/Legend.h"
 #include "files/AtomicOutputFile.h"
+#include "graphml/GraphMLPieces.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
-#include "graphml/OrderedChunks.h"
-#include "graphml/XmlOutput.h"
 #include "graphviz/DotReader.h"
 #include "graphviz/DotWriter.h"
+#include "xml/OrderedChunks.h"
+#include "xml/XmlOutput.h"
 
 using grvhost::AttributeKind;
 using grvhost::Domain;
@@ -472,7 +473,11 @@ TEST(GraphMLReading, PiecesReadOnThreadsGiveTheDocumentOfTheWholeParse) {
   const std::string tail = "</graph>\n</graphml>\n";
   ASSERT_GT(text.size(), std::size_t(12) << 20);
 
-  const GraphDocument pieces = readGraphML(text + tail);
+  // Read in pieces, not left to the whole parse by a cut that fails.
+  const std::string piecewise = text + tail;
+  GraphDocument pieces;
+  ASSERT_TRUE(grvhost::readGraphMLInPieces(piecewise.data(), piecewise.size(), "test.graphml",
+                                           pieces, grvhost::PieceSizes()));
   const GraphDocument whole = readGraphML(text + lookalike + tail);
   // Compared whole, not printed: the documents are megabytes.
   EXPECT_TRUE(pieces.nodeIds == whole.nodeIds);
@@ -485,6 +490,103 @@ TEST(GraphMLReading, PiecesReadOnThreadsGiveTheDocumentOfTheWholeParse) {
   EXPECT_EQ(whole.nodeIds[count + 3], "deep");
   EXPECT_EQ(whole.nodeIds[count + 4], "nowhere");
   EXPECT_EQ(whole.warnings.size(), 3u);
+}
+
+// A small text cut into pieces of any size, down to one before every node and edge that can
+// start one: the document of the whole parse of the same text, written the same, with the same
+// warnings at the same lines. (Text before the children of nested graphs keeps cuts out of
+// them.) What the whole parse refuses, the pieces refuse too, leaving the document as it was,
+// and a cut that does not hold leaves the text to the whole parse.
+TEST(GraphMLReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
+  const std::string lenient =
+      "<?xml version=\"1.0\"?>\n<graphml>\n"
+      "<key id=\"r\" for=\"node\" attr.name=\"rank\" attr.type=\"int\"/>\n"
+      "<key id=\"r2\" for=\"node\" attr.name=\"rank\" attr.type=\"double\"/>\n"
+      "<key id=\"w\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\">"
+      "<default>1</default></key>\n"
+      "<key id=\"c\" for=\"node\" attr.name=\"colour\" attr.type=\"string\"/>\n"
+      "<key id=\"t\" for=\"graph\" attr.name=\"title\" attr.type=\"string\"/>\n"
+      "<graph id=\"G\" edgedefault=\"directed\">\n"
+      "<edge source=\"a\" target=\"b\"><data key=\"w\">2.5</data></edge>\n"
+      "<!-- <node id=\"in a comment\"/> -->\n"
+      "<data key=\"t\">the <b>title</b></data>\n"
+      "<node id=\"a\"><data key=\"r\">3</data><data key=\"c\">#ff0000</data></node>\n"
+      "<node id=\"b\"><data key=\"r2\">0.5</data><data key=\"w\">7</data>\n"
+      "  <graph>.<node id=\"b1\"/>.<node id=\"b2\"><graph>.<node id=\"b21\"/></graph></node>\n"
+      "  .<edge source=\"b1\" target=\"b21\"/></graph></node>\n"
+      "<edge source=\"b\" target=\"nowhere\" id=\"e1\"/>\n"
+      "text <node id=\"after text\"><data key=\"c\"><i>markup</i></data></node>\n"
+      "<edge source=\"after text\" target=\"a\"><graph>.<node id=\"in an edge\"/></graph></edge>\n"
+      "<desc>other markup</desc>\n"
+      "</graph>\n<data key=\"t\">after</data>\n</graphml>\n";
+  const std::vector<std::string> texts = {mixedGraphML, lenient};
+  for (const std::string& text : texts) {
+    GraphDocument whole;
+    std::string error;
+    ASSERT_TRUE(grvhost::readGraphMLWhole(text.data(), text.size(), "test.graphml", whole, error))
+        << error;
+    for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(60), std::size_t(400)}) {
+      SCOPED_TRACE(pieceBytes);
+      GraphDocument pieces;
+      ASSERT_TRUE(grvhost::readGraphMLInPieces(text.data(), text.size(), "test.graphml", pieces,
+                                               grvhost::PieceSizes{0, pieceBytes}));
+      EXPECT_EQ(pieces.nodeIds, whole.nodeIds);
+      EXPECT_EQ(pieces.edgeIds, whole.edgeIds);
+      EXPECT_EQ(pieces.warnings, whole.warnings);
+      EXPECT_EQ(writtenGraphML(pieces), writtenGraphML(whole));
+    }
+  }
+
+  const std::string head =
+      "<graphml>\n<key id=\"n\" for=\"node\" attr.name=\"n\" attr.type=\"double\"/>\n"
+      "<graph>\n<node id=\"a\"/>\n<node id=\"b\"/>\n<edge source=\"a\" target=\"b\"/>\n";
+  const std::string tail = "</graph></graphml>\n";
+  grvhost::ReadLimits shallow;
+  shallow.maxDepth = 3;
+  const struct {
+    std::string text;
+    grvhost::ReadLimits limits;
+  } refused[] = {
+      {head + "<node id=\"a\"/>\n" + tail, {}},
+      {head + "<edge source=\"a\"/>\n" + tail, {}},
+      {head + "<node id=\"c\"><data key=\"q\">1</data></node>\n" + tail, {}},
+      {head + "<node id=\"c\"><data key=\"n\"><b>1</b></data></node>\n" + tail, {}},
+      {head + "<node id=\"c\"><port name=\"p\"/></node>\n" + tail, {}},
+      {head + "<hyperedge/>\n" + tail, {}},
+      {head + "<node id=\"caf\xe9\"/>\n" + tail, {}},
+      {head + "<node id=\"c\"><graph>.<node id=\"d\"/></graph></node>\n" + tail, shallow},
+  };
+  // Without what each of them adds, the text reads in pieces.
+  const std::string plainText = head + tail;
+  GraphDocument plain;
+  ASSERT_TRUE(grvhost::readGraphMLInPieces(plainText.data(), plainText.size(), "test.graphml",
+                                           plain, grvhost::PieceSizes{0, 1}));
+  for (const auto& bad : refused) {
+    SCOPED_TRACE(bad.text);
+    GraphDocument whole;
+    std::string error;
+    EXPECT_FALSE(grvhost::readGraphMLWhole(bad.text.data(), bad.text.size(), "test.graphml", whole,
+                                           error, bad.limits));
+    GraphDocument pieces;
+    pieces.nodeIds = {"kept"};
+    EXPECT_FALSE(grvhost::readGraphMLInPieces(bad.text.data(), bad.text.size(), "test.graphml",
+                                              pieces, grvhost::PieceSizes{0, 1}, bad.limits));
+    EXPECT_EQ(pieces.nodeIds, std::vector<std::string>{"kept"});
+  }
+
+  // Cut inside a CDATA section and inside a nested graph, and a node after text before the
+  // first cut.
+  for (const std::string& text :
+       {head + "<node id=\"c\"><data key=\"x\"><![CDATA[>\n<node id=\"d\"/>]]></data></node>\n" +
+            tail,
+        head + "<node id=\"c\"><graph>\n<node id=\"d\"/></graph></node>\n" + tail,
+        std::string(
+            "<graphml><graph>text <node id=\"a\"/>\n<node id=\"b\"/>\n</graph></graphml>")}) {
+    GraphDocument pieces;
+    EXPECT_FALSE(grvhost::readGraphMLInPieces(text.data(), text.size(), "test.graphml", pieces,
+                                              grvhost::PieceSizes{0, 1}))
+        << text;
+  }
 }
 
 // Names longer than the index keeps in its slots, added on the parsing threads and looked up
@@ -521,7 +623,10 @@ TEST(GraphMLReading, NamesAddedOnThreadsGiveTheWholeParsesDocumentAndErrors) {
   lookalike += "\n-->\n";
   ASSERT_GT(body.size(), std::size_t(24) << 20);
 
-  const GraphDocument pieces = readGraphML(head + body + tail);
+  const std::string piecewise = head + body + tail;
+  GraphDocument pieces;
+  ASSERT_TRUE(grvhost::readGraphMLInPieces(piecewise.data(), piecewise.size(), "test.graphml",
+                                           pieces, grvhost::PieceSizes()));
   const GraphDocument whole = readGraphML(head + body + lookalike + tail);
   EXPECT_TRUE(pieces.nodeIds == whole.nodeIds);
   EXPECT_EQ(pieces.warnings, whole.warnings);

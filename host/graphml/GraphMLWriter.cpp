@@ -1,7 +1,6 @@
 #include "GraphMLWriter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -10,10 +9,10 @@
 
 #include "document/ColumnValues.h"
 #include "files/Progress.h"
-#include "graphml/OrderedChunks.h"
-#include "graphml/RandomAccessTable.h"
 #include "graphml/ToolColours.h"
-#include "graphml/XmlOutput.h"
+#include "xml/EndNames.h"
+#include "xml/OrderedChunks.h"
+#include "xml/XmlOutput.h"
 
 namespace grvhost {
 
@@ -78,6 +77,26 @@ void writeKey(XmlOutput& out, const std::string& id, const char* domain, const s
   out.raw("</default>\n  </key>\n");
 }
 
+// The keys as a file declared them, with what they held.
+void writeDeclaredKeys(XmlOutput& out, const GraphDocument& document) {
+  for (const GraphMLKey& key : document.graphml.keys) {
+    out.raw("  <key");
+    for (const auto& attribute : key.attributes) out.attribute(attribute.first, attribute.second);
+    if (key.otherMarkup.empty() && !key.defaultText) {
+      out.raw(" />\n");
+      continue;
+    }
+    out.raw(">");
+    out.raw(key.otherMarkup);
+    if (key.defaultText) {
+      out.raw("<default>");
+      out.text(*key.defaultText);
+      out.raw("</default>");
+    }
+    out.raw("</key>\n");
+  }
+}
+
 // One <data> element on a line of its own; markup goes out as it was read, never re-indented, so
 // that the output grows with the input and no faster.
 void writeData(XmlOutput& out, std::string_view indent, const std::string& keyId,
@@ -111,38 +130,6 @@ void markColourChannels(const GraphDocument& document, Domain domain,
   if (found[0] < 0 || found[1] < 0 || found[2] < 0) return;
   for (int channel = 0; channel < 3; ++channel) written[found[channel]].channel = channel;
 }
-
-// The nodes' names for the ends of edges, which point anywhere: packed sixteen bytes each (up to
-// fifteen bytes of name and its length), half the memory of the strings and one cache line per
-// name; longer names are read from the document.
-class EndNames {
- public:
-  explicit EndNames(const std::vector<std::string>& names) : names(names), packed(names.size()) {
-    for (Packed& entry : packed) entry.length = longName;
-    for (std::size_t id = 0; id < names.size(); ++id) {
-      const std::string& name = names[id];
-      if (name.size() > sizeof packed[id].bytes) continue;
-      packed[id].length = static_cast<unsigned char>(name.size());
-      std::memcpy(packed[id].bytes, name.data(), name.size());
-    }
-  }
-  std::string_view operator[](unsigned int id) const {
-    const Packed& entry = packed[id];
-    if (entry.length == longName) return names[id];
-    return std::string_view(entry.bytes, entry.length);
-  }
-  void fetch(unsigned int id) const { __builtin_prefetch(&packed[id]); }
-
- private:
-  static constexpr unsigned char longName = 0xff;
-  struct alignas(16) Packed {
-    char bytes[15];
-    unsigned char length;
-  };
-
-  const std::vector<std::string>& names;
-  RandomAccessTable<Packed> packed;
-};
 
 // What writing one kind of element needs, shared read-only by the threads that format it.
 struct ElementWriting {
@@ -264,22 +251,7 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
     out.attribute(attribute.first, attribute.second);
   out.raw(">\n");
 
-  for (const GraphMLKey& key : document.graphml.keys) {
-    out.raw("  <key");
-    for (const auto& attribute : key.attributes) out.attribute(attribute.first, attribute.second);
-    if (key.otherMarkup.empty() && !key.defaultText) {
-      out.raw(" />\n");
-      continue;
-    }
-    out.raw(">");
-    out.raw(key.otherMarkup);
-    if (key.defaultText) {
-      out.raw("<default>");
-      out.text(*key.defaultText);
-      out.raw("</default>");
-    }
-    out.raw("</key>\n");
-  }
+  writeDeclaredKeys(out, document);
 
   KeyIds keyIds(document);
   std::vector<WrittenColumn> nodeColumns;

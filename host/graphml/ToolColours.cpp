@@ -6,7 +6,7 @@
 
 #include <pugixml.hpp>
 
-#include "graphml/XmlText.h"
+#include "xml/XmlText.h"
 
 namespace grvhost {
 

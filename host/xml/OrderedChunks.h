@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "graphml/XmlOutput.h"
+#include "xml/XmlOutput.h"
 
 namespace grvhost {
 

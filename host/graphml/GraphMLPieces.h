@@ -1,0 +1,77 @@
+#ifndef GRIVANE_HOST_GRAPHMLPIECES_H
+#define GRIVANE_HOST_GRAPHMLPIECES_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "document/GraphDocument.h"
+#include "document/ReadLimits.h"
+#include "graphml/GraphMLElementReader.h"
+#include "graphml/ListedChildren.h"
+#include "xml/PieceQueue.h"
+#include "xml/XmlSource.h"
+
+namespace grvhost {
+
+// Below `wholeBelow` bytes a text is parsed whole; above it, a piece at a time, each piece cut
+// before the first node or edge after `pieceBytes`.
+struct PieceSizes {
+  std::size_t wholeBelow = std::size_t(8) << 20;
+  std::size_t pieceBytes = std::size_t(512) << 10;
+};
+
+// Reads a large GraphML text a piece at a time, when the cuts hold. Each piece is copied into a
+// buffer of its own and parsed there in place on a thread (PieceQueue), which lists its children
+// and, in the order of the text, adds their nodes to the index; the calling thread reads the
+// pieces in order. The text itself is left as it was, and is handed to `release` a piece at a
+// time once read, so that a mapped file need not stay in memory.
+class GraphMLPieces {
+ public:
+  GraphMLPieces(XmlSource& source, GraphMLElementReader& reader, const PieceSizes& sizes)
+      : source(source), reader(reader), sizes(sizes) {}
+
+  // False when the text is small or a cut does not hold; throws what the reading throws, and
+  // BadCut where the pieces cannot be read as the whole text would be.
+  bool read(GraphDocument& document, const std::function<void(std::size_t, std::size_t)>& release);
+
+ private:
+  using Queue = PieceQueue<ListedChildren>;
+
+  // Reads the document without the graph's children (prologue, keys, the graph's tags, root
+  // data) and the graph's children before its first node or edge; false when the text cannot be
+  // cut. `head` and `tail` are where the children to cut start and end.
+  bool readHead(GraphDocument& document, std::vector<GraphMLElementReader::NestedGraph>& nested,
+                std::size_t& head, std::size_t& tail);
+  std::vector<std::pair<std::size_t, std::size_t>> cut(std::size_t head, std::size_t tail) const;
+  // Parses a piece of the graph's children and lists them: on any thread, changing nothing but
+  // the piece.
+  void parsePiece(Queue::Piece& piece) const;
+
+  XmlSource& source;
+  GraphMLElementReader& reader;
+  const PieceSizes sizes;
+  // The text and the tree of the document without the graph's children; key ids point into it.
+  std::string skeleton;
+  pugi::xml_document skeletonXml;
+};
+
+// The two ways readGraphMLBuffer reads a text, each on its own for the tests that hold them
+// equal (defined beside it). In pieces of `sizes`: false when the text is below
+// `sizes.wholeBelow`, a cut does not hold or the text is refused (the whole parse then says
+// why), `document` then left as it was.
+bool readGraphMLInPieces(const char* data, std::size_t size, const std::string& displayName,
+                         GraphDocument& document, const PieceSizes& sizes,
+                         const ReadLimits& limits = ReadLimits());
+// Whole: as readGraphMLBuffer reads a small text, or one whose cuts do not hold.
+bool readGraphMLWhole(const char* data, std::size_t size, const std::string& displayName,
+                      GraphDocument& document, std::string& error,
+                      const ReadLimits& limits = ReadLimits());
+
+}  // namespace grvhost
+
+#endif
