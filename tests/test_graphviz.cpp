@@ -192,9 +192,18 @@ TEST_F(GraphvizFiles, BadDotIsOneErrorNamingFileAndLine) {
 
 TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
   writeFile(file("small.gv"), "graph { a -- b; b -- c; c -- a }\n");
+  // A command whose layout crashes when asked; the plug-ins named, as it lies elsewhere.
+  const std::string plugins =
+      std::string(TINTSPREAD_MODULE_PATH).substr(0, std::string(TINTSPREAD_MODULE_PATH).rfind('/'));
+  const auto crashing = [&](const std::string& output, const std::string& request) {
+    std::vector<std::string> arguments{"--plugins", plugins};
+    const std::vector<std::string> apply = applyTo("small.gv", output);
+    arguments.insert(arguments.end(), apply.begin(), apply.end());
+    return runProcess(GRIVANE_CRASHING_COMMAND, arguments, directory.path, "",
+                      {"GRIVANE_TEST_CRASH_RENDERING=" + request});
+  };
 
-  const Outcome retried =
-      grivane(applyTo("small.gv", "retried.svg"), {"GRIVANE_TEST_CRASH_RENDERING=ours"});
+  const Outcome retried = crashing("retried.svg", "ours");
   EXPECT_EQ(retried.status, 0) << retried.err;
   EXPECT_EQ(retried.err,
             "grivane: warning: small.gv: Graphviz's neato crashed (killed by signal 9 (Killed)); "
@@ -203,8 +212,7 @@ TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
 
   for (const char* output : {"out.svg", "out.png"}) {
     writeFile(file(output), "an earlier result");
-    const Outcome crashed =
-        grivane(applyTo("small.gv", output), {"GRIVANE_TEST_CRASH_RENDERING=always"});
+    const Outcome crashed = crashing(output, "always");
     EXPECT_EQ(crashed.status, 1);
     EXPECT_THAT(crashed.err, ContainsRegex(std::string("\ngrivane: ") + output +
                                            ": cannot draw small.gv: Graphviz's neato crashed "
@@ -213,14 +221,20 @@ TEST_F(GraphvizFiles, ACrashWhileDrawingIsContained) {
   }
   // The interactive view takes its positions from the same contained layout.
   writeFile(file("out.html"), "an earlier result");
-  const Outcome view =
-      grivane(applyTo("small.gv", "out.html"), {"GRIVANE_TEST_CRASH_RENDERING=always"});
+  const Outcome view = crashing("out.html", "always");
   EXPECT_EQ(view.status, 1);
   EXPECT_THAT(view.err, ContainsRegex("\ngrivane: out.html: cannot lay the graph out: Graphviz's "
                                       "neato crashed \\(killed by signal 9 \\(Killed\\)\\)\n$"));
   EXPECT_EQ(readFile(file("out.html")), "an earlier result");
   EXPECT_EQ(listing(), "out.html\nout.png\nout.svg\nretried.svg\nsmall.gv\n")
       << "no temporary file is left behind";
+
+  // The shipped command has no such setting: asked the same, it draws.
+  const Outcome shipped =
+      grivane(applyTo("small.gv", "shipped.svg"), {"GRIVANE_TEST_CRASH_RENDERING=always"});
+  EXPECT_EQ(shipped.status, 0) << shipped.err;
+  EXPECT_EQ(shipped.err, "");
+  EXPECT_THAT(readFile(file("shipped.svg")), HasSubstr("<svg"));
 }
 
 TEST_F(GraphvizFiles, TheLayoutEngineCanBeChosen) {
@@ -254,12 +268,16 @@ TEST_F(GraphvizFiles, PicturesDrawNoLocalFileUnlessAllowed) {
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
   }
+  // A link in the input's directory leads outside it; the file it names is outside all the same.
+  ASSERT_EQ(symlink("../cyan.png", file("in/linked.png").c_str()), 0);
   writeFile(file("in/images.gv"),
             "graph {\n"
             "  a [image=\"magenta.png\", label=\"\"];\n"
             "  b [image=\"../cyan.png\", label=\"\"];\n"
             "  c [label=<<TABLE><TR><TD><IMG SRC=\"magenta.png\"/></TD></TR></TABLE>>];\n"
-            "  a -- b -- c;\n"
+            "  d [image=\"linked.png\", label=\"\"];\n"
+            "  e [label=<<TABLE><TR><TD><IMG SRC=\"linked.png\"/></TD></TR></TABLE>>];\n"
+            "  a -- b -- c -- d -- e;\n"
             "}\n");
 
   const Outcome refused = grivane(applyTo("in/images.gv", "refused.png"));

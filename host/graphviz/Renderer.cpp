@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <graphviz/gvc.h>
 
 #include <grivane/PropertyTypes.h>
 
 #include "files/Progress.h"
+#include "graphviz/ConfinedDirectory.h"
 #include "graphviz/ContainedRun.h"
 #include "graphviz/GraphvizMessages.h"
 #include "graphviz/LegendTable.h"
@@ -138,6 +139,8 @@ struct Drawing {
   const PictureOptions& options;
   std::FILE* stream;
   const char* engine;
+  // Where the picture may read files from; empty: nowhere.
+  std::string fileDirectory;
 };
 
 // A crowded graph is laid out first; then markers, edges and the legend are sized to the extent
@@ -233,13 +236,13 @@ std::string directoryOf(const std::string& path) {
 
 // Graphviz reads the files that image, shapefile and HTML labels' <IMG> name. Run as a web
 // service it reads them only from the directories of its file path, by their base name: none by
-// default, the input's own directory when local files are allowed. Its command sets these two
-// from SERVER_NAME and GV_FILE_PATH; the library only reads them.
-void confineGraphvizFiles(const PictureOptions& options) {
-  static std::string directory;
-  directory = directoryOf(options.inputPath);
+// default, the input's own files when local files are allowed, through a ConfinedDirectory. Its
+// command sets these two from SERVER_NAME and GV_FILE_PATH; the library only reads them.
+void confineGraphvizFiles(const std::string& directory) {
+  static std::string kept;
+  kept = directory;
   HTTPServerEnVar = const_cast<char*>("grivane");
-  Gvfilepath = options.allowLocalFiles ? const_cast<char*>(directory.c_str()) : nullptr;
+  Gvfilepath = kept.empty() ? nullptr : const_cast<char*>(kept.c_str());
 }
 
 // Unless allowed, the attributes that name files are dropped, with one warning each.
@@ -278,17 +281,17 @@ std::string reworded(const std::string& warning, const std::string& inputPath) {
 
 // How a test makes the drawing process kill itself: "always", or "ours" for the first attempt
 // only (the one with our shapes and routing).
-bool crashRequested(bool ourChoices) {
-  const char* request = std::getenv("GRIVANE_TEST_CRASH_RENDERING");
-  if (request == nullptr) return false;
-  return std::strcmp(request, "always") == 0 || (ourChoices && std::strcmp(request, "ours") == 0);
+LayoutProbe layoutProbe = nullptr;
+
+void probeLayout(bool ourChoices) {
+  if (layoutProbe != nullptr) layoutProbe(ourChoices);
 }
 
 // In the child process: lays the graph out, renders it into memory and writes it whole, so that
 // a crash part-way leaves the output as it was.
 bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::string& error) {
   Progress::silence();
-  confineGraphvizFiles(drawing.options);
+  confineGraphvizFiles(drawing.fileDirectory);
   GraphvizMessages messages;
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
@@ -301,7 +304,7 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
   const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
   labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
   if (!crowded) addLegend(graph.get(), drawing.legend);
-  if (crashRequested(ourChoices)) raise(SIGKILL);
+  probeLayout(ourChoices);
   std::string failure;
   const bool laidOut = crowded ? layOutCrowded(drawing, context.get(), graph.get(), failure)
                                : gvLayout(context.get(), graph.get(), drawing.engine) == 0;
@@ -345,6 +348,8 @@ void printWarnings(const ContainedRun::Outcome& outcome) {
 
 }  // namespace
 
+void setLayoutProbe(LayoutProbe probe) { layoutProbe = probe; }
+
 const char* layoutEngineFor(unsigned int nodeCount) {
   return nodeCount > largeGraph ? "sfdp" : "neato";
 }
@@ -362,7 +367,7 @@ namespace {
 bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& run,
                 std::string& error) {
   Progress::silence();
-  confineGraphvizFiles(PictureOptions());
+  confineGraphvizFiles(std::string());
   GraphvizMessages messages;
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, nullptr), &agclose);
@@ -370,7 +375,7 @@ bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& ru
     styleForPicture(graph.get(), document, ResultStyle());
   else
     plainStyle(graph.get());
-  if (crashRequested(ourChoices)) raise(SIGKILL);
+  probeLayout(ourChoices);
   const unsigned int nodeCount = document.graph().numberOfNodes();
   if (gvLayout(context.get(), graph.get(), layoutEngineFor(nodeCount)) != 0) {
     error = "cannot lay the graph out: " + messages.errors();
@@ -431,7 +436,10 @@ bool renderPicture(const GraphDocument& document, const ResultStyle& style, cons
                    std::string& error) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
   const char* engine = options.engine.empty() ? layoutEngineFor(nodeCount) : options.engine.c_str();
-  const Drawing drawing{document, style, legend, format, options, stream, engine};
+  std::optional<ConfinedDirectory> files;
+  if (options.allowLocalFiles) files.emplace(directoryOf(options.inputPath));
+  const Drawing drawing{document, style,  legend, format,
+                        options,  stream, engine, files ? files->path() : std::string()};
   const std::string stage = "laying out " + std::to_string(nodeCount) + " nodes with " + engine;
   ContainedRun::Outcome outcome = ContainedRun::run(
       stage,

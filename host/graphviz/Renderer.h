@@ -41,6 +41,12 @@ bool renderPicture(const GraphDocument& document, const ResultStyle& style, cons
                    const std::string& format, const PictureOptions& options, std::FILE* stream,
                    std::string& error);
 
+// Called in the drawing process just before Graphviz lays a graph out, with whether the command's
+// own node shapes and edge routing are in use. None by default; a program that tests how a crash
+// of Graphviz is contained sets one that crashes.
+using LayoutProbe = void (*)(bool ourChoices);
+void setLayoutProbe(LayoutProbe probe);
+
 // The Graphviz layout engines a user may choose.
 const std::vector<std::string>& layoutEngines();
 
