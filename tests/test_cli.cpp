@@ -23,6 +23,19 @@ using ::testing::StartsWith;
 
 namespace {
 
+// AddressSanitizer reserves more address space than any `ulimit -v` a test would set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(directory.path.empty()); }
@@ -244,11 +257,25 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
   writeFile(file("malformed.dot"), "digraph {\n a -> \n}\n");
   writeFile(file("unreadable.graphml"), keys + "</graph></graphml>\n");
   chmod(file("unreadable.graphml").c_str(), 0);
+  // Files of a GiB that cost no disk: zeros from the first byte, or after a first page that holds.
+  const auto holed = [&](const std::string& name, const std::string& start) {
+    writeFile(file(name), start);
+    ASSERT_EQ(truncate(file(name).c_str(), off_t(1) << 30), 0);
+  };
+  holed("zeros.graphml", "");
+  std::string nodes = keys;
+  for (int node = 0; node < 8000; ++node) nodes += "<node id=\"n" + std::to_string(node) + "\"/>\n";
+  holed("huge.graphml", nodes);
+  holed("huge.dot", "digraph {\n");
   const bool root = geteuid() == 0;
+  // Some 700 MB of address space, less than the GiB files need to be held, enough to refuse them
+  // by their first bytes.
+  constexpr unsigned long tight = 700000;
   const struct {
     std::string input;
     std::string message;
     std::vector<std::string> options;
+    unsigned long addressSpaceKiB = 0;  // run under `ulimit -v` when not 0
   } cases[] = {
       {"missing.graphml",
        "^grivane: missing.graphml: cannot open: No such file or directory\n$",
@@ -279,15 +306,28 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
       {"unreadable.graphml",
        root ? std::string("") : "^grivane: unreadable.graphml: cannot open: Permission denied\n$",
        {}},
+      {"zeros.graphml",
+       "^grivane: zeros.graphml:1: byte 1 \\(0x00\\) is not UTF-8 text or is a character XML "
+       "does not allow\n$",
+       {},
+       tight},
+      {"huge.graphml", "^grivane: huge.graphml: not enough memory to read it\n$", {}, tight},
+      {"huge.dot", "^grivane: huge.dot: not enough memory to read it\n$", {}, tight},
   };
   for (const char* output : {"out.graphml", "out.dot", "out.svg", "out.png", "out.html"}) {
     writeFile(file(output), "an earlier result");
     for (const auto& bad : cases) {
-      if (bad.message.empty()) continue;
+      if (bad.message.empty() || (bad.addressSpaceKiB != 0 && sanitized)) continue;
       std::vector<std::string> arguments{"apply", "Tintspread", bad.input,  "--measure", "degree",
                                          "-o",    output,       "--legend", "legend.csv"};
       arguments.insert(arguments.end(), bad.options.begin(), bad.options.end());
-      const Outcome outcome = grivane(arguments);
+      if (bad.addressSpaceKiB != 0)
+        arguments.insert(
+            arguments.begin(),
+            {"-c", "ulimit -v " + std::to_string(bad.addressSpaceKiB) + "; exec \"$0\" \"$@\"",
+             GRIVANE_COMMAND});
+      const Outcome outcome =
+          bad.addressSpaceKiB != 0 ? run("/bin/sh", arguments) : grivane(arguments);
       EXPECT_EQ(outcome.status, 1) << bad.input;
       EXPECT_THAT(outcome.err, ContainsRegex(bad.message)) << bad.input;
       EXPECT_EQ(outcome.out, "");
@@ -296,10 +336,11 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
     }
   }
   const Outcome listing = run("/bin/ls", {"-A"});
-  EXPECT_EQ(listing.out,
-            ".stderr\n.stdout\ndeep.graphml\nlarge.graphml\nlatin1.graphml\nmalformed.dot\n"
-            "malformed.graphml\nout.dot\nout.graphml\nout.html\nout.png\nout.svg\ntext.graphml\n"
-            "unreadable.graphml\n")
+  EXPECT_EQ(
+      listing.out,
+      ".stderr\n.stdout\ndeep.graphml\nhuge.dot\nhuge.graphml\nlarge.graphml\nlatin1.graphml\n"
+      "malformed.dot\nmalformed.graphml\nout.dot\nout.graphml\nout.html\nout.png\nout.svg\n"
+      "text.graphml\nunreadable.graphml\nzeros.graphml\n")
       << "no temporary file is left behind";
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "document/GraphDocument.h"
 #include "document/Legend.h"
 #include "files/AtomicOutputFile.h"
+#include "files/MappedFile.h"
 #include "graphml/GraphMLPieces.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
@@ -1030,6 +1032,55 @@ TEST(Legend, TicksOfLabelledValuesKeepTheirLabels) {
   EXPECT_EQ(legend.gradient->ticks.front().label, "[0.12345, 0)");
   EXPECT_EQ(legend.gradient->ticks.back().label, "[0.12345, 2)");
   EXPECT_TRUE(legend.gradient->missing.empty());
+}
+
+// Columns appended or dropped through columns(), or renamed there, are found as they now are.
+TEST(GraphDocumentColumns, AreFoundByNameAsTheyNowAre) {
+  GraphDocument document;
+  document.column(Domain::Node, "a", AttributeKind::Text);
+  std::vector<grvhost::AttributeColumn>& columns = document.columns(Domain::Node);
+  grvhost::AttributeColumn appended;
+  appended.name = "b";
+  columns.push_back(appended);
+  const GraphDocument& shown = document;
+  EXPECT_EQ(shown.findColumn(Domain::Node, "b"), &columns[1]) << "appended, not yet indexed";
+  EXPECT_EQ(document.findColumn(Domain::Node, "b"), &columns[1]);
+  EXPECT_EQ(document.findColumn(Domain::Edge, "b"), nullptr);
+  columns.erase(columns.begin());
+  EXPECT_EQ(document.findColumn(Domain::Node, "a"), nullptr) << "dropped";
+  EXPECT_EQ(document.findColumn(Domain::Node, "b"), &columns[0]);
+  columns[0].name = "c";
+  EXPECT_EQ(document.findColumn(Domain::Node, "b"), nullptr) << "renamed";
+  EXPECT_EQ(document.findColumn(Domain::Node, "c"), &columns[0]);
+  EXPECT_EQ(&document.column(Domain::Node, "d", AttributeKind::Number), &columns[1]);
+  EXPECT_EQ(shown.findColumn(Domain::Node, "d"), &columns[1]);
+  EXPECT_EQ(shown.findColumn(Domain::Node, "e"), nullptr);
+}
+
+// A mapped file truncated under its readers: the pages that went read as zeros on every thread,
+// and the file has changed; while it is left alone it has not.
+TEST(MappedFile, ATruncatedFileReadsAsZerosAndHasChanged) {
+  const TemporaryDirectory directory;
+  const std::string path = directory.file("mapped.txt");
+  constexpr std::size_t size = std::size_t(4) << 20;
+  writeFile(path, std::string(size, 'x'));
+  const grvhost::MappedFile mapped(path);
+  ASSERT_NE(mapped.data, nullptr);
+  ASSERT_EQ(mapped.size, size);
+  EXPECT_FALSE(mapped.changed());
+  ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+  constexpr std::size_t threads = 4;
+  std::vector<std::size_t> marks(threads);
+  std::vector<std::thread> readers;
+  for (std::size_t index = 0; index < threads; ++index)
+    readers.emplace_back([&, index] {
+      for (std::size_t at = index * size / threads; at < (index + 1) * size / threads; ++at)
+        marks[index] += mapped.data[at] == 'x';
+    });
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(marks[0], 4096u);
+  for (std::size_t index = 1; index < threads; ++index) EXPECT_EQ(marks[index], 0u);
+  EXPECT_TRUE(mapped.changed());
 }
 
 TEST(AtomicOutputFile, ReplacesOnlyWhenCommitted) {

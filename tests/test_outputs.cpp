@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CommandProcess.h"
@@ -200,6 +201,47 @@ TEST_F(CommandOutputs, AFailingOutputChangesNoOutput) {
                               "\n");
     expectUntouched("a plug-in throwing from its run");
   }
+  // An input truncated while the command reads it: stopped once the file is mapped, while it
+  // still is, truncated, and let go on; a command that has let the mapping go first is run again.
+  std::string large = "<graphml>\n<key id=\"w\" for=\"node\" attr.type=\"double\"/>\n<graph>\n";
+  for (int node = 0; node < 400000; ++node)
+    large += "<node id=\"n" + std::to_string(node) + "\"><data key=\"w\">" +
+             std::to_string(node % 97) + "</data></node>\n";
+  large += "</graph>\n</graphml>\n";
+  const TemporaryDirectory inputs;
+  const std::string input = inputs.file("large.graphml");
+  bool truncatedWhileMapped = false;
+  for (int attempt = 0; attempt < 20 && !truncatedWhileMapped; ++attempt) {
+    writeFile(input, large);
+    const pid_t command = startProcess(GRIVANE_COMMAND,
+                                       {"apply", "Tintspread", input, "--param", "metric=w", "-o",
+                                        "out.graphml", "--legend", "legend.csv"},
+                                       directory.path, file(".stdout"), file(".stderr"));
+    ASSERT_GT(command, 0);
+    const std::string maps = "/proc/" + std::to_string(command) + "/maps";
+    const auto mapped = [&] { return readFile(maps).find(input) != std::string::npos; };
+    // Whether it still runs, without reaping it.
+    const auto running = [&] {
+      siginfo_t info{};
+      return waitid(P_PID, command, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    while (running()) {
+      if (!mapped()) continue;
+      kill(command, SIGSTOP);
+      truncatedWhileMapped = mapped();
+      if (truncatedWhileMapped) {
+        EXPECT_EQ(truncate(input.c_str(), 4096), 0);
+      }
+      kill(command, SIGCONT);
+      break;
+    }
+    const int status = waitForProcess(command);
+    if (!truncatedWhileMapped) continue;
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile(file(".stderr")), "grivane: " + input + ": changed while it was read\n");
+    expectUntouched("an input truncated while it is read");
+  }
+  EXPECT_TRUE(truncatedWhileMapped) << "the command was never stopped while it read";
   // Standard output that cannot be written.
   const Outcome full = grivane(run, "/dev/full");
   EXPECT_EQ(full.status, 1);

@@ -27,14 +27,44 @@ std::size_t elementCount(const grv::Graph& graph, Domain domain) {
 
 GraphDocument::GraphDocument() : graphPointer(std::make_unique<grv::Graph>()) {}
 
+std::size_t GraphDocument::columnPosition(Domain domain, const std::string& name) {
+  const std::vector<AttributeColumn>& all = columns(domain);
+  ColumnIndex& index = indexOf(domain);
+  const auto points = [&](std::size_t at) { return at < all.size() && all[at].name == name; };
+  auto found = index.positions.find(name);
+  if (index.indexed <= all.size() && (found == index.positions.end() || points(found->second))) {
+    // Only columns appended since the last lookup are taken in: adding n columns costs n.
+    for (; index.indexed < all.size(); ++index.indexed)
+      index.positions.emplace(all[index.indexed].name, index.indexed);
+    found = index.positions.find(name);
+    if (found == index.positions.end()) return std::string::npos;
+    if (points(found->second)) return found->second;
+  }
+  // A column was renamed or dropped through columns(): made again, the first of a name winning.
+  index.positions.clear();
+  for (index.indexed = 0; index.indexed < all.size(); ++index.indexed)
+    index.positions.emplace(all[index.indexed].name, index.indexed);
+  found = index.positions.find(name);
+  return found == index.positions.end() ? std::string::npos : found->second;
+}
+
 AttributeColumn* GraphDocument::findColumn(Domain domain, const std::string& name) {
-  for (AttributeColumn& candidate : columns(domain))
-    if (candidate.name == name) return &candidate;
-  return nullptr;
+  const std::size_t at = columnPosition(domain, name);
+  return at == std::string::npos ? nullptr : &columns(domain)[at];
 }
 
 const AttributeColumn* GraphDocument::findColumn(Domain domain, const std::string& name) const {
-  for (const AttributeColumn& candidate : columns(domain))
+  const std::vector<AttributeColumn>& all = columns(domain);
+  const ColumnIndex& index = indexOf(domain);
+  if (index.indexed == all.size()) {
+    const auto found = index.positions.find(name);
+    if (found == index.positions.end()) {
+      if (index.positions.size() == all.size()) return nullptr;
+    } else if (found->second < all.size() && all[found->second].name == name) {
+      return &all[found->second];
+    }
+  }
+  for (const AttributeColumn& candidate : all)
     if (candidate.name == name) return &candidate;
   return nullptr;
 }
@@ -49,8 +79,23 @@ AttributeColumn& GraphDocument::column(Domain domain, const std::string& name, A
   // Numbers and colours are read from the property.
   if (kind == AttributeKind::Text) made.text.resize(count);
   made.present.assign(count, false);
-  columns(domain).push_back(std::move(made));
-  return columns(domain).back();
+  return addColumn(domain, std::move(made));
+}
+
+AttributeColumn& GraphDocument::addColumn(Domain domain, AttributeColumn made) {
+  std::vector<AttributeColumn>& all = columns(domain);
+  ColumnIndex& index = indexOf(domain);
+  all.push_back(std::move(made));
+  if (index.indexed + 1 == all.size()) {
+    index.positions.emplace(all.back().name, index.indexed);
+    ++index.indexed;
+  }
+  return all.back();
+}
+
+void GraphDocument::reserveColumns(Domain domain, std::size_t count) {
+  columns(domain).reserve(columns(domain).size() + count);
+  indexOf(domain).positions.reserve(indexOf(domain).positions.size() + count);
 }
 
 bool GraphDocument::keyInUse(const std::string& keyId) const {

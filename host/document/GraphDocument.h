@@ -1,9 +1,11 @@
 #ifndef GRIVANE_HOST_GRAPHDOCUMENT_H
 #define GRIVANE_HOST_GRAPHDOCUMENT_H
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <grivane/Graph.h>
@@ -60,10 +62,19 @@ class GraphDocument {
   const std::vector<AttributeColumn>& columns(Domain domain) const {
     return domain == Domain::Node ? nodeColumns : edgeColumns;
   }
+  // Columns are found by name through an index beside them: columns appended to columns() are
+  // taken in at the next lookup, and a lookup that meets a column renamed or dropped there makes
+  // the index again. The const lookups change nothing: with columns not yet indexed they search.
   AttributeColumn* findColumn(Domain domain, const std::string& name);
   const AttributeColumn* findColumn(Domain domain, const std::string& name) const;
+  // The position of the column of that name in columns(), or npos.
+  std::size_t columnPosition(Domain domain, const std::string& name);
   // The column of that name, made empty (no element has a value) when missing.
   AttributeColumn& column(Domain domain, const std::string& name, AttributeKind kind);
+  // Appends a column whose name no column has, and returns it.
+  AttributeColumn& addColumn(Domain domain, AttributeColumn made);
+  // Room for `count` more columns of the domain.
+  void reserveColumns(Domain domain, std::size_t count);
 
   // The property `name` now holds a computed value of `kind` on every element of `domain`: the
   // column is made or taken over, and leaves a GraphML key whose type no longer fits.
@@ -102,9 +113,21 @@ class GraphDocument {
   bool keyInUse(const std::string& keyId) const;
   void dropUnusedKeys(const std::vector<std::string>& keyIds);
 
+  // Names to positions in one domain's columns, and how many of them it has taken in.
+  struct ColumnIndex {
+    std::unordered_map<std::string, std::size_t> positions;
+    std::size_t indexed = 0;
+  };
+  ColumnIndex& indexOf(Domain domain) { return domain == Domain::Node ? nodeIndex : edgeIndex; }
+  const ColumnIndex& indexOf(Domain domain) const {
+    return domain == Domain::Node ? nodeIndex : edgeIndex;
+  }
+
   std::unique_ptr<grv::Graph> graphPointer;
   std::vector<AttributeColumn> nodeColumns;
   std::vector<AttributeColumn> edgeColumns;
+  ColumnIndex nodeIndex;
+  ColumnIndex edgeIndex;
   std::string nodeColourComputed;
   std::string edgeColourComputed;
 };

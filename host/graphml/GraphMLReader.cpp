@@ -1,6 +1,7 @@
 #include "GraphMLReader.h"
 
 #include <functional>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -38,13 +39,15 @@ void parseWhole(char* text, XmlSource& source, GraphMLElementReader& reader,
   reader.finish(document);
 }
 
-bool readWhole(std::string& text, const std::string& displayName, const LineSource& lines,
-               const ReadLimits& limits, GraphDocument& document, std::string& error) {
+// `text` is parsed in place.
+bool readWhole(char* text, std::size_t size, const std::string& displayName,
+               const LineSource& lines, const ReadLimits& limits, GraphDocument& document,
+               std::string& error) {
   GraphDocument read;
   try {
-    XmlSource source(text.data(), text.size(), displayName, lines, limits);
+    XmlSource source(text, size, displayName, lines, limits);
     GraphMLElementReader reader(source);
-    parseWhole(text.data(), source, reader, read);
+    parseWhole(text, source, reader, read);
   } catch (const ReadFailure& failure) {
     error = failure.message;
     return false;
@@ -73,6 +76,34 @@ bool readInPieces(const char* data, std::size_t size, const std::string& display
   return true;
 }
 
+// A text pugixml takes as UTF-8 is refused at its first byte that is not, wherever that lies, so
+// that one near the start of a large file is said before any of the rest is read. Only a byte
+// well inside the head counts: the head may end within a character.
+bool refusedByItsHead(const std::string& path, const LineSource& lines, const ReadLimits& limits,
+                      std::string& error) {
+  constexpr std::size_t headBytes = 64 << 10;
+  std::string head;
+  if (!readFileHead(path, headBytes, head, error)) {
+    error.clear();
+    return false;
+  }
+  const std::size_t invalid = invalidTextOffset(head);
+  if (invalid == std::string_view::npos || invalid + 4 > head.size()) return false;
+  const unsigned char invalidByte = static_cast<unsigned char>(head[invalid]);
+  pugi::xml_document xml;
+  const pugi::xml_parse_result parsed =
+      xml.load_buffer_inplace(head.data(), head.size(), XmlSource::parseOptions);
+  if (parsed.encoding != pugi::encoding_utf8) return false;
+  try {
+    XmlSource(head.data(), head.size(), path, lines, limits)
+        .checkEncoding(parsed, invalid, invalidByte);
+  } catch (const ReadFailure& failure) {
+    error = failure.message;
+    return true;
+  }
+  return false;
+}
+
 LineSource inMemory(const char* data, std::size_t size) {
   LineSource lines;
   lines.original = data;
@@ -92,29 +123,51 @@ bool readGraphMLInPieces(const char* data, std::size_t size, const std::string& 
 bool readGraphMLWhole(const char* data, std::size_t size, const std::string& displayName,
                       GraphDocument& document, std::string& error, const ReadLimits& limits) {
   std::string copy(data, size);
-  return readWhole(copy, displayName, inMemory(data, size), limits, document, error);
+  return readWhole(copy.data(), copy.size(), displayName, inMemory(data, size), limits, document,
+                   error);
 }
 
 bool readGraphMLBuffer(const char* data, std::size_t size, const std::string& displayName,
                        GraphDocument& document, std::string& error, const ReadLimits& limits) {
-  if (readGraphMLInPieces(data, size, displayName, document, PieceSizes(), limits)) return true;
-  return readGraphMLWhole(data, size, displayName, document, error, limits);
+  try {
+    if (readGraphMLInPieces(data, size, displayName, document, PieceSizes(), limits)) return true;
+    return readGraphMLWhole(data, size, displayName, document, error, limits);
+  } catch (const std::bad_alloc&) {
+    error = displayName + ": not enough memory to read it";
+    return false;
+  }
 }
 
 bool readGraphMLFile(const std::string& path, GraphDocument& document, std::string& error,
                      const ReadLimits& limits) {
-  LineSource lines;
-  lines.path = path;
-  {
-    const MappedFile mapped(path);
-    if (mapped.data != nullptr &&
-        readInPieces(mapped.data, mapped.size, path, lines, limits, PieceSizes(), document,
-                     [&](std::size_t from, std::size_t to) { mapped.release(from, to); }))
-      return true;
+  try {
+    LineSource lines;
+    lines.path = path;
+    if (refusedByItsHead(path, lines, limits, error)) return false;
+    {
+      MappedFile mapped(path);
+      if (mapped.data != nullptr) {
+        GraphDocument read;
+        const bool done =
+            readInPieces(mapped.data, mapped.size, path, lines, limits, PieceSizes(), read,
+                         [&](std::size_t from, std::size_t to) { mapped.release(from, to); }) ||
+            readWhole(mapped.data, mapped.size, path, lines, limits, read, error);
+        // Whatever was read of a file that changed meanwhile is not the file.
+        if (mapped.changed()) {
+          error = path + ": changed while it was read";
+          return false;
+        }
+        if (done) document = std::move(read);
+        return done;
+      }
+    }
+    std::string contents;
+    if (!readWholeFile(path, contents, error)) return false;
+    return readWhole(contents.data(), contents.size(), path, lines, limits, document, error);
+  } catch (const std::bad_alloc&) {
+    error = path + ": not enough memory to read it";
+    return false;
   }
-  std::string contents;
-  if (!readWholeFile(path, contents, error)) return false;
-  return readWhole(contents, path, lines, limits, document, error);
 }
 
 }  // namespace grvhost

@@ -13,6 +13,17 @@
 namespace grvhost {
 
 void KeyColumns::readKeys(const pugi::xml_node& root, GraphDocument& document) {
+  // Room for every key first: a document may declare a million.
+  std::size_t declared = 0;
+  for (const pugi::xml_node& element : root.children())
+    if (isElement(element, "key")) ++declared;
+  keys.reserve(declared);
+  keyById.reserve(declared);
+  document.graphml.keys.reserve(document.graphml.keys.size() + declared);
+  for (const Domain domain : {Domain::Node, Domain::Edge}) {
+    document.reserveColumns(domain, declared);
+    (domain == Domain::Node ? pendingNodes : pendingEdges).reserve(declared);
+  }
   for (const pugi::xml_node& element : root.children()) {
     if (!isElement(element, "key")) continue;
     GraphMLKey key;
@@ -62,9 +73,9 @@ void KeyColumns::addColumn(GraphDocument& document, Domain domain, KeyUse& use, 
   std::vector<PendingColumn>& pendings = domain == Domain::Node ? pendingNodes : pendingEdges;
   const std::string& keyId = document.graphml.keys[use.keyIndex].id;
   int& columnIndex = domain == Domain::Node ? use.nodeColumn : use.edgeColumn;
-  for (std::size_t index = 0; index < columns.size(); ++index) {
+  const std::size_t index = document.columnPosition(domain, use.name);
+  if (index != std::string::npos) {
     AttributeColumn& existing = columns[index];
-    if (existing.name != use.name) continue;
     // Another key of the same name: its values go into the same column.
     if (existing.graphml.keyIds.size() > UCHAR_MAX)
       source.fail(use.element, "too many keys named \"" + use.name + "\"");
@@ -94,7 +105,7 @@ void KeyColumns::addColumn(GraphDocument& document, Domain domain, KeyUse& use, 
   column.text.resize(count);
   column.present.assign(count, false);
   columnIndex = static_cast<int>(columns.size());
-  columns.push_back(std::move(column));
+  document.addColumn(domain, std::move(column));
   PendingColumn pending;
   pending.numericKeys = isNumericType(use.type);
   pending.stringKeys = use.type == "string";

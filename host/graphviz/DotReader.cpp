@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <graphviz/cgraph.h>
@@ -221,9 +222,14 @@ bool readDotBuffer(const char* data, std::size_t size, const std::string& displa
 
 bool readDotFile(const std::string& path, GraphDocument& document, std::string& error,
                  const ReadLimits& limits) {
-  std::string contents;
-  if (!readWholeFile(path, contents, error)) return false;
-  return readDotBuffer(contents.data(), contents.size(), path, document, error, limits);
+  try {
+    std::string contents;
+    if (!readWholeFile(path, contents, error)) return false;
+    return readDotBuffer(contents.data(), contents.size(), path, document, error, limits);
+  } catch (const std::bad_alloc&) {
+    error = path + ": not enough memory to read it";
+    return false;
+  }
 }
 
 }  // namespace grvhost
