@@ -17,6 +17,12 @@
 
 namespace {
 
+grvhost::MeasureSettings seeded(unsigned int seed) {
+  grvhost::MeasureSettings settings;
+  settings.seed = seed;
+  return settings;
+}
+
 TEST(GraphMeasures, DegreesAndTheMeanOfTheEndsOnEdges) {
   grv::Graph graph;
   graph.addNodes(3);
@@ -37,7 +43,8 @@ TEST(GraphMeasures, DegreesAndTheMeanOfTheEndsOnEdges) {
     SCOPED_TRACE(expected.measure);
     grv::DoubleProperty values(&graph, "d");
     std::string error;
-    ASSERT_TRUE(grvhost::computeMeasure(graph, true, expected.measure, 1u, values, error)) << error;
+    ASSERT_TRUE(grvhost::computeMeasure(graph, true, expected.measure, seeded(1u), values, error))
+        << error;
     for (unsigned int i = 0; i < 3; ++i) {
       EXPECT_EQ(values.getNodeValue(grv::node(i)), expected.nodes[i]);
       EXPECT_EQ(values.getEdgeValue(grv::edge(i)), expected.edges[i]);
@@ -50,7 +57,7 @@ TEST(GraphMeasures, UnknownNamesAreRefused) {
   graph.addNodes(2);
   grv::DoubleProperty values(&graph, "d");
   std::string error;
-  EXPECT_FALSE(grvhost::computeMeasure(graph, false, "no-such-measure", 1u, values, error));
+  EXPECT_FALSE(grvhost::computeMeasure(graph, false, "no-such-measure", seeded(1u), values, error));
   EXPECT_EQ(error, "unknown measure \"no-such-measure\"; measures: " + grvhost::measureNames());
 }
 
@@ -71,8 +78,9 @@ grvhost::GraphDocument example(const std::string& name) {
   return document;
 }
 
-// Every measure of both example graphs, written out and compared by the NetworkX script: values
-// to 1e-9, components as NetworkX's, communities as connected parts of Louvain's quality.
+// Every measure of both example graphs, unweighted and weighted, written out and compared by the
+// NetworkX script: values to 1e-9, components as NetworkX's, communities as connected parts of
+// Louvain's quality, weighted communities within 2% of NetworkX's weighted Louvain.
 TEST(GraphMeasures, AgreeWithNetworkX) {
   for (const std::string name : {"karate.graphml", "lesmiserables.graphml"}) {
     SCOPED_TRACE(name);
@@ -83,21 +91,31 @@ TEST(GraphMeasures, AgreeWithNetworkX) {
     const std::string valuesPath = directory.file("values.tsv");
     std::FILE* out = std::fopen(valuesPath.c_str(), "w");
     ASSERT_NE(out, nullptr);
+    // The examples weigh their edges by "weight"; a weighted measure is written as NAME@weight.
+    const auto& weight = dynamic_cast<const grv::DoubleProperty&>(*graph.findProperty("weight"));
+    std::vector<double> weights;
+    for (const grv::edge e : graph.getEdgeVector()) weights.push_back(weight.getEdgeValue(e));
     for (const grvhost::MeasureEntry& measure : grvhost::measureTable()) {
       if (measure.name == "indegree" || measure.name == "outdegree") continue;
-      grv::DoubleProperty values(&document.graph(), "values");
-      std::string error;
-      ASSERT_TRUE(
-          grvhost::computeMeasure(graph, document.directed, measure.name, 7u, values, error))
-          << measure.name << ": " << error;
-      for (const grv::node n : graph.getNodeVector())
-        std::fprintf(out, "%s\t%s\t\t%.17g\n", measure.name.c_str(), document.nodeIds[n.id].c_str(),
-                     values.getNodeValue(n));
-      if (!measure.givesEdges()) continue;
-      for (const grv::edge e : graph.getEdgeVector())
-        std::fprintf(out, "%s\t%s\t%s\t%.17g\n", measure.name.c_str(),
-                     document.nodeIds[graph.source(e).id].c_str(),
-                     document.nodeIds[graph.target(e).id].c_str(), values.getEdgeValue(e));
+      for (const bool weighted : {false, true}) {
+        if (weighted && !measure.weighted) continue;
+        grvhost::MeasureSettings settings = seeded(7u);
+        if (weighted) settings.edgeWeights = weights;
+        const std::string written = measure.name + (weighted ? "@weight" : "");
+        grv::DoubleProperty values(&document.graph(), "values");
+        std::string error;
+        ASSERT_TRUE(grvhost::computeMeasure(graph, document.directed, measure.name, settings,
+                                            values, error))
+            << written << ": " << error;
+        for (const grv::node n : graph.getNodeVector())
+          std::fprintf(out, "%s\t%s\t\t%.17g\n", written.c_str(), document.nodeIds[n.id].c_str(),
+                       values.getNodeValue(n));
+        if (!measure.givesEdges()) continue;
+        for (const grv::edge e : graph.getEdgeVector())
+          std::fprintf(out, "%s\t%s\t%s\t%.17g\n", written.c_str(),
+                       document.nodeIds[graph.source(e).id].c_str(),
+                       document.nodeIds[graph.target(e).id].c_str(), values.getEdgeValue(e));
+      }
     }
     std::fclose(out);
     const std::string command = std::string(GRIVANE_PYTHON3) + " " + MEASURES_SCRIPT + " " +
@@ -116,7 +134,8 @@ TEST(GraphMeasures, CommunitiesFollowTheSeed) {
     for (const unsigned int seed : {3u, 3u}) {
       grv::DoubleProperty values(&document.graph(), "values");
       std::string error;
-      ASSERT_TRUE(grvhost::computeMeasure(graph, false, measure, seed, values, error)) << error;
+      ASSERT_TRUE(grvhost::computeMeasure(graph, false, measure, seeded(seed), values, error))
+          << error;
       runs.emplace_back();
       for (const grv::node n : graph.getNodeVector()) runs.back().push_back(values.getNodeValue(n));
     }

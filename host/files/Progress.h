@@ -18,6 +18,12 @@ class Progress {
   void advance(std::size_t done) {
     if (shown && done >= nextReport) report(done);
   }
+  // The same with a note after the percentage, such as the time left.
+  void advance(std::size_t done, const std::string& withNote) {
+    if (!shown || done < nextReport) return;
+    note = withNote;
+    report(done);
+  }
   // Prints one line when standard error is a terminal, for steps without a count.
   static void announce(const std::string& message);
   // The same, only for inputs large enough to take a noticeable time.
@@ -31,6 +37,7 @@ class Progress {
   std::string label;
   std::size_t total;
   std::size_t nextReport = 0;
+  std::string note;
   bool shown;
 };
 

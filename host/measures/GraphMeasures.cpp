@@ -1,5 +1,6 @@
 #include "measures/GraphMeasures.h"
 
+#include <algorithm>
 #include <ctime>
 #include <unordered_map>
 
@@ -31,8 +32,9 @@ void check(igraph_error_t code) {
   if (code != IGRAPH_SUCCESS) throw IgraphFailure{lastReason};
 }
 
-MeasureGraph::MeasureGraph(const grv::Graph& graph, bool directed)
-    : graph(graph), directed(directed) {
+MeasureGraph::MeasureGraph(const grv::Graph& graph, bool directed, const MeasureSettings& settings,
+                           const MeasureWarning& warn)
+    : graph(graph), directed(directed), settings(settings), warn(warn) {
   const std::vector<grv::node>& nodes = graph.getNodeVector();
   std::unordered_map<unsigned int, igraph_integer_t> vertexOf;
   for (std::size_t i = 0; i < nodes.size(); ++i) vertexOf.emplace(nodes[i].id, i);
@@ -48,8 +50,9 @@ MeasureGraph::MeasureGraph(const grv::Graph& graph, bool directed)
 }
 
 bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& name,
-                    std::optional<unsigned int> seed, grv::DoubleProperty& target,
-                    std::string& error, const MeasureProgress& progress) {
+                    const MeasureSettings& settings, grv::DoubleProperty& target,
+                    std::string& error, const MeasureWarning& warn,
+                    const MeasureProgress& progress) {
   const MeasureEntry* entry = findMeasure(name);
   if (entry == nullptr) {
     error = "unknown measure \"" + name + "\"; measures: " + measureNames();
@@ -62,9 +65,14 @@ bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& n
   currentProgress = &progress;
   bool computed = true;
   try {
-    check(igraph_rng_seed(igraph_rng_default(),
-                          seed ? igraph_uint_t(*seed) : igraph_uint_t(std::time(nullptr))));
-    const MeasureGraph measured(graph, directed);
+    check(igraph_rng_seed(igraph_rng_default(), settings.seed ? igraph_uint_t(*settings.seed)
+                                                              : igraph_uint_t(std::time(nullptr))));
+    MeasureGraph measured(graph, directed, settings, warn);
+    if (entry->weighted && !settings.edgeWeights.empty()) {
+      measured.edgeWeights.emplace(igraph_integer_t(settings.edgeWeights.size()));
+      std::copy(settings.edgeWeights.begin(), settings.edgeWeights.end(),
+                VECTOR(measured.edgeWeights->vector));
+    }
     entry->compute(measured, target);
   } catch (const IgraphFailure& failure) {
     error = "igraph: " + failure.message;
