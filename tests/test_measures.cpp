@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +126,70 @@ TEST(GraphMeasures, AgreeWithNetworkX) {
                                 GRIVANE_EXAMPLES_DIR + "/" + name + " " + valuesPath;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
+}
+
+// Ranks from 1, ties sharing the mean of their places.
+std::vector<double> ranks(const std::vector<double>& values) {
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+  std::vector<double> result(values.size());
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first;
+    while (last + 1 < order.size() && values[order[last + 1]] == values[order[first]]) ++last;
+    for (std::size_t k = first; k <= last; ++k) result[order[k]] = double(first + last) / 2 + 1;
+    first = last + 1;
+  }
+  return result;
+}
+
+double spearman(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::vector<double> a = ranks(x);
+  const std::vector<double> b = ranks(y);
+  const double mean = double(a.size() + 1) / 2;
+  double product = 0, squaresA = 0, squaresB = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    product += (a[i] - mean) * (b[i] - mean);
+    squaresA += (a[i] - mean) * (a[i] - mean);
+    squaresB += (b[i] - mean) * (b[i] - mean);
+  }
+  return product / std::sqrt(squaresA * squaresB);
+}
+
+// Betweenness from a third of the nodes as sources ranks the nodes as the exact values do, at
+// their scale, and says once that it is a sample.
+TEST(GraphMeasures, SampledBetweennessFollowsTheExact) {
+  grv::Graph graph;
+  const unsigned int count = 3000;
+  graph.addNodes(count);
+  std::mt19937 random(1);
+  for (unsigned int i = 0; i < 2 * count; ++i)
+    graph.addEdge(grv::node(i % count), grv::node(random() % count));
+  std::vector<std::vector<double>> values;
+  std::vector<std::string> warnings;
+  for (const bool sampled : {false, true}) {
+    grvhost::MeasureSettings settings = seeded(1u);
+    settings.forEdges = false;
+    settings.exact = !sampled;
+    if (sampled) settings.sampledSources = count / 3;
+    grv::DoubleProperty property(&graph, "betweenness");
+    std::string error;
+    ASSERT_TRUE(
+        grvhost::computeMeasure(graph, false, "betweenness", settings, property, error,
+                                [&](const std::string& warning) { warnings.push_back(warning); }))
+        << error;
+    values.emplace_back();
+    for (const grv::node n : graph.getNodeVector())
+      values.back().push_back(property.getNodeValue(n));
+  }
+  EXPECT_GE(spearman(values[0], values[1]), 0.95);
+  const double exactSum = std::accumulate(values[0].begin(), values[0].end(), 0.0);
+  const double sampledSum = std::accumulate(values[1].begin(), values[1].end(), 0.0);
+  EXPECT_NEAR(sampledSum / exactSum, 1.0, 0.05);
+  EXPECT_EQ(warnings, std::vector<std::string>{"betweenness from a random sample of 1000 of the "
+                                               "3000 nodes as sources, scaled; --exact for all "
+                                               "of them"});
 }
 
 // Community detection draws from igraph's generator: one seed gives one partition.

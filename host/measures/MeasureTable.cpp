@@ -14,7 +14,7 @@ double MeasureEntry::estimatedSeconds(double nodes, double edges) const {
   return nanoseconds * 1e-9 * (fromEveryNode ? nodes * edges : edges);
 }
 
-// The nanoseconds are what igraph took here on random graphs of 1e5 and 1e6 nodes.
+// The nanoseconds are about what igraph took here on random graphs of 2e4 to 1e6 nodes.
 const std::vector<MeasureEntry>& measureTable() {
   static const std::vector<MeasureEntry> table{
       {"degree", false, "the number of edge ends (a self-loop counts twice)",
@@ -29,22 +29,22 @@ const std::vector<MeasureEntry>& measureTable() {
        true, 600},
       {"community:leiden", false,
        "the community by the Leiden method optimising modularity, two passes", "",
-       &leidenCommunities, true, 600},
+       &leidenCommunities, true, 8000},
       {"community:louvain", false, "the community by multilevel modularity optimisation (Louvain)",
        "", &louvainCommunities, true, 20000},
-      {"pagerank", false, "PageRank, damping 0.85", "", &pagerank, true, 200},
+      {"pagerank", false, "PageRank, damping 0.85", "", &pagerank, true, 4000},
       {"betweenness", false, "shortest paths through the node, not normalised", "edge betweenness",
-       &betweenness, true, 60, true},
+       &betweenness, true, 70, true},
       {"closeness", false, "one over the mean distance to the nodes reached", "", &closeness, true,
-       30, true},
+       16, true},
       {"eigenvector", false, "eigenvector centrality, the most central node 1", "", &eigenvector,
-       false, 300},
-      {"hub", true, "the HITS hub score, the highest 1", "", &hubScore, false, 600},
+       false, 10000},
+      {"hub", true, "the HITS hub score, the highest 1", "", &hubScore, false, 18000},
       {"authority", true, "the HITS authority score, the highest 1", "", &authorityScore, false,
-       600},
-      {"coreness", false, "the k-core number", "", &coreness, false, 100},
+       18000},
+      {"coreness", false, "the k-core number", "", &coreness, false, 150},
       {"clustering", false, "the local clustering coefficient, 0 below two neighbours", "",
-       &clustering, false, 200},
+       &clustering, false, 500},
   };
   return table;
 }
