@@ -154,6 +154,9 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
     if (binsOption->count() > 0) options->bins = *bins;
     if (!options->measure.empty() && findMeasure(options->measure) == nullptr)
       throw UsageError("--measure " + options->measure + ": expected one of " + measureNames());
+    if (!options->weight.empty() && options->measure.empty())
+      throw UsageError("--weight " + options->weight +
+                       ": weighs the edges in a --measure; give one");
     if (outputOption->count() > 0 && outputFormatOf(options->output) == nullptr)
       throw UsageError("-o " + options->output + ": unknown output format; expected " +
                        writtenExtensions());
