@@ -526,6 +526,20 @@ TEST_F(CommandLine, LegendShowsClassesCategoriesAndGradients) {
       << "the label of the darkest node is white";
 }
 
+// A computed measure is written on the edges only when the run colours them.
+TEST_F(CommandLine, MeasuresGoToEdgesOnlyWhenEdgesAreColoured) {
+  for (const bool edges : {false, true}) {
+    std::vector<std::string> arguments{"apply",  "Palette", karate,          "--measure",
+                                       "degree", "-o",      "degree.graphml"};
+    if (edges) arguments.insert(arguments.end(), {"--param", "edges=true"});
+    const Outcome outcome = grivane(arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(file("degree.graphml")).find("for=\"edge\" attr.name=\"viewMetric\"") !=
+                  std::string::npos,
+              edges);
+  }
+}
+
 TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
   const struct {
     std::vector<std::string> arguments;
@@ -556,6 +570,10 @@ TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
        1,
        "^$",
        "^grivane: --weight club: the graph's edges have no numeric attribute \"club\"\n$"},
+      {{"--weight", "weight"},
+       2,
+       "^$",
+       "^grivane: --weight weight: weighs the edges in a --measure; give one\n$"},
       {{"--measure", "degree", "--weight", "weight"},
        1,
        "^$",
