@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
-#include <unordered_map>
+#include <vector>
 
 #include "measures/IgraphGraph.h"
 #include "measures/MeasureTable.h"
@@ -36,14 +36,16 @@ MeasureGraph::MeasureGraph(const grv::Graph& graph, bool directed, const Measure
                            const MeasureWarning& warn)
     : graph(graph), directed(directed), settings(settings), warn(warn) {
   const std::vector<grv::node>& nodes = graph.getNodeVector();
-  std::unordered_map<unsigned int, igraph_integer_t> vertexOf;
-  for (std::size_t i = 0; i < nodes.size(); ++i) vertexOf.emplace(nodes[i].id, i);
+  unsigned int idEnd = 0;
+  for (const grv::node n : nodes) idEnd = std::max(idEnd, n.id + 1);
+  std::vector<igraph_integer_t> vertexOf(idEnd);
+  for (std::size_t i = 0; i < nodes.size(); ++i) vertexOf[nodes[i].id] = igraph_integer_t(i);
   const std::vector<grv::edge>& edges = graph.getEdgeVector();
   IntegerVector ends(igraph_integer_t(2 * edges.size()));
   for (std::size_t j = 0; j < edges.size(); ++j) {
     const auto& pair = graph.ends(edges[j]);
-    VECTOR(ends.vector)[2 * j] = vertexOf.at(pair.first.id);
-    VECTOR(ends.vector)[2 * j + 1] = vertexOf.at(pair.second.id);
+    VECTOR(ends.vector)[2 * j] = vertexOf[pair.first.id];
+    VECTOR(ends.vector)[2 * j + 1] = vertexOf[pair.second.id];
   }
   check(igraph_create(&igraph.graph, &ends.vector, igraph_integer_t(nodes.size()), directed));
   igraph.built = true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <unordered_map>
 
 #include "measures/IgraphGraph.h"
 
@@ -26,19 +25,14 @@ void storeEdges(const grv::Graph& graph, const RealVector& values, grv::DoublePr
     target.setEdgeValue(edges[j], values[igraph_integer_t(j)]);
 }
 
-// An edge gets the mean of the values of its ends, when the edges are coloured.
-template <typename VECTOR_TYPE>
-void storeEdgeMeans(const MeasureGraph& measured, const VECTOR_TYPE& values,
-                    grv::DoubleProperty& target) {
+// An edge gets the mean of the values its ends were just given, when the edges are coloured.
+void storeEdgeMeans(const MeasureGraph& measured, grv::DoubleProperty& target) {
   if (!measured.settings.forEdges) return;
   const grv::Graph& graph = measured.graph;
-  std::unordered_map<unsigned int, double> valueOf;
-  const std::vector<grv::node>& nodes = graph.getNodeVector();
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    valueOf.emplace(nodes[i].id, values[igraph_integer_t(i)]);
   for (const grv::edge e : graph.getEdgeVector()) {
     const auto& pair = graph.ends(e);
-    target.setEdgeValue(e, (valueOf.at(pair.first.id) + valueOf.at(pair.second.id)) / 2.0);
+    target.setEdgeValue(e,
+                        (target.getNodeValue(pair.first) + target.getNodeValue(pair.second)) / 2.0);
   }
 }
 
@@ -55,7 +49,7 @@ void degreeBy(const MeasureGraph& graph, igraph_neimode_t mode, grv::DoublePrope
   IntegerVector result;
   check(igraph_degree(&graph.igraph.graph, &result.vector, igraph_vss_all(), mode, IGRAPH_LOOPS));
   storeNodes(graph.graph, result, target);
-  storeEdgeMeans(graph, result, target);
+  storeEdgeMeans(graph, target);
 }
 
 void componentsBy(const MeasureGraph& graph, igraph_connectedness_t mode,
@@ -64,7 +58,7 @@ void componentsBy(const MeasureGraph& graph, igraph_connectedness_t mode,
   check(
       igraph_connected_components(&graph.igraph.graph, &membership.vector, nullptr, nullptr, mode));
   storeNodes(graph.graph, membership, target);
-  storeEdgeMeans(graph, membership, target);
+  storeEdgeMeans(graph, target);
 }
 
 // The graph read as undirected, for the community methods that need it. Each edge stays one
