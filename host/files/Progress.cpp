@@ -25,6 +25,11 @@ Progress::Progress(std::string label, std::size_t total)
       total(total),
       shown(total >= largeStep && standardErrorIsTerminal()) {}
 
+Progress::Progress(std::string label, std::size_t total, bool expectedLong)
+    : label(std::move(label)),
+      total(total),
+      shown((expectedLong || total >= largeStep) && total > 0 && standardErrorIsTerminal()) {}
+
 Progress::~Progress() {
   if (shown) std::fprintf(stderr, "\r%s: 100%%%s\n", label.c_str(), note.empty() ? "" : "\033[K");
 }

@@ -11,6 +11,8 @@ namespace grvhost {
 class Progress {
  public:
   Progress(std::string label, std::size_t total);
+  // Shown whatever the total when `expectedLong`: a step whose cost does not follow its size.
+  Progress(std::string label, std::size_t total, bool expectedLong);
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress();

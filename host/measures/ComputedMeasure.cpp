@@ -129,7 +129,7 @@ bool computeNamedMeasure(GraphDocument& document, const MeasureRequest& request,
                                        : estimate));
   // Where igraph says how far it is, the time left follows from the time taken so far.
   const std::size_t size = graph.numberOfNodes() + graph.numberOfEdges();
-  Progress progress(label, size);
+  Progress progress(label, size, estimate >= 1);
   const auto start = std::chrono::steady_clock::now();
   std::string reason;
   const bool computed = computeMeasure(
