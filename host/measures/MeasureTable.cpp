@@ -34,7 +34,7 @@ const std::vector<MeasureEntry>& measureTable() {
        "", &louvainCommunities, true, 20000},
       {"pagerank", false, "PageRank, damping 0.85", "", &pagerank, true, 4000},
       {"betweenness", false, "shortest paths through the node, not normalised", "edge betweenness",
-       &betweenness, true, 70, true},
+       &betweenness, true, 120, true},
       {"closeness", false, "one over the mean distance to the nodes reached", "", &closeness, true,
        16, true},
       {"eigenvector", false, "eigenvector centrality, the most central node 1", "", &eigenvector,
