@@ -36,6 +36,17 @@ void storeEdgeMeans(const MeasureGraph& measured, grv::DoubleProperty& target) {
   }
 }
 
+// An edge lies in the component of its ends, and in none when they lie in two.
+void storeSharedComponent(const MeasureGraph& measured, grv::DoubleProperty& target) {
+  if (!measured.settings.forEdges) return;
+  const grv::Graph& graph = measured.graph;
+  for (const grv::edge e : graph.getEdgeVector()) {
+    const auto& pair = graph.ends(e);
+    const double first = target.getNodeValue(pair.first);
+    target.setEdgeValue(e, first == target.getNodeValue(pair.second) ? first : missing);
+  }
+}
+
 // A measure of the nodes alone: the edges, when coloured, get none.
 template <typename VECTOR_TYPE>
 void storeNodeMeasure(const MeasureGraph& measured, const VECTOR_TYPE& values,
@@ -58,7 +69,7 @@ void componentsBy(const MeasureGraph& graph, igraph_connectedness_t mode,
   check(
       igraph_connected_components(&graph.igraph.graph, &membership.vector, nullptr, nullptr, mode));
   storeNodes(graph.graph, membership, target);
-  storeEdgeMeans(graph, target);
+  storeSharedComponent(graph, target);
 }
 
 // The graph read as undirected, for the community methods that need it. Each edge stays one
@@ -91,12 +102,11 @@ void outDegree(const MeasureGraph& graph, grv::DoubleProperty& target) {
   degreeBy(graph, IGRAPH_OUT, target);
 }
 
-// Connected components, weak on a directed graph; an edge lies in the component of its ends.
+// Connected components, weak on a directed graph.
 void components(const MeasureGraph& graph, grv::DoubleProperty& target) {
   componentsBy(graph, IGRAPH_WEAK, target);
 }
 
-// An edge between two strong components gets the mean of their numbers, as other means do.
 void strongComponents(const MeasureGraph& graph, grv::DoubleProperty& target) {
   componentsBy(graph, IGRAPH_STRONG, target);
 }

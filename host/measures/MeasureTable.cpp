@@ -24,7 +24,7 @@ const std::vector<MeasureEntry>& measureTable() {
       {"component", false, "the connected component (weak on directed graphs), from 0",
        "their ends'", &components},
       {"component:strong", true, "the strongly connected component, from 0",
-       "the mean of their ends'", &strongComponents},
+       "their ends', none between two", &strongComponents},
       {"community", false, "the community, as `community:leiden` finds it", "", &leidenCommunities,
        true, 600},
       {"community:leiden", false,
