@@ -200,6 +200,48 @@ def picture_table(directory):
         print(f"| {label} | {medians[name]:.1f} | {ratio:.2f}{goal} |")
 
 
+def jsonl(path):
+    return [json.loads(line) for line in path.read_text().splitlines() if line.startswith("{")]
+
+
+def measures_table(directory):
+    """Each measure alone, ours beside python-igraph's call on the same graph."""
+    print("| measure | nodes | edges | ours s | igraph s | ours / igraph |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for row in jsonl(directory / "measures.jsonl"):
+        ratio = "—" if row["ratio"] is None else f"**{row['ratio']:.2f}**"
+        print(f"| `{row['measure']}` | {row['nodes']:,} | {row['edges']:,} | {row['ours']:.2f} | "
+              f"{row['igraph']:.2f} | {ratio} |")
+
+
+def communities_table(directory):
+    """Modularity and NMI of the communities, ours (the whole command) and python-igraph's call."""
+    print("| graph | tool | method | seconds | peak MiB | communities | modularity | NMI |")
+    print("|---|---|---|---:|---:|---:|---:|---:|")
+    for row in jsonl(directory / "communities.jsonl"):
+        print(f"| {row['graph']} | {row['tool']} | `{row['method']}` | {row['seconds']:.1f} | "
+              f"{row['max_rss_kb'] / 1024:.0f} | {row['communities']:,} | "
+              f"{row['modularity']:.4f} | {row.get('nmi', '—')} |")
+
+
+def degree_table(directory):
+    """--measure degree beside --param metric= on the same file, the whole command."""
+    runs = {}
+    for row in jsonl(directory / "degree.jsonl"):
+        runs.setdefault(row["tool"], []).append(row)
+    median = {tool: (statistics.median(r["seconds"] for r in rows),
+                     statistics.median(r["max_rss_kb"] for r in rows) / 1024)
+              for tool, rows in runs.items()}
+    base_s, base_mib = median["metric"]
+    print("| job | wall s (median) | peak MiB (median) | time / metric= | memory / metric= |")
+    print("|---|---:|---:|---:|---:|")
+    for tool, label in (("metric", "`--param metric=score`"), ("degree", "`--measure degree`")):
+        seconds, mib = median[tool]
+        print(f"| {label} | {seconds:.2f} | {mib:.0f} | **{seconds / base_s:.2f}** "
+              f"({verdict(seconds / base_s, 1.2)}) | **{mib / base_mib:.2f}** "
+              f"({verdict(mib / base_mib, 1.2)}) |")
+
+
 def main():
     directory = pathlib.Path(sys.argv[1])
     results = run_results(directory)
@@ -211,7 +253,12 @@ def main():
                          ("GraphML reading and writing against their bounds",
                           lambda: hostio_table(directory)),
                          ("The whole apply against the peers", lambda: apply_table(directory)),
-                         ("Pictures of large graphs", lambda: picture_table(directory))):
+                         ("Pictures of large graphs", lambda: picture_table(directory)),
+                         ("Measures beside igraph's calls", lambda: measures_table(directory)),
+                         ("Communities: modularity at 1e5 and 1e6 nodes",
+                          lambda: communities_table(directory)),
+                         ("--measure degree beside an attribute",
+                          lambda: degree_table(directory))):
         print(f"\n### {title}\n")
         try:
             table()

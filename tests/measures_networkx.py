@@ -28,7 +28,18 @@ def of_edge(mapping):
     return both
 
 
-# NetworkX's value of each measure, by the measure's name ("/edges" for its edges' values).
+def scaled_to_highest(mapping):
+    highest = max(mapping.values())
+    return {key: value / highest for key, value in mapping.items()}
+
+
+# NetworkX's HITS always reads the edges' "weight"; the command's is unweighted.
+unweighted = nx.create_empty_copy(graph)
+unweighted.add_edges_from(graph.edges())
+hubs, authorities = nx.hits(unweighted, max_iter=100000, tol=1e-14)
+
+# NetworkX's value of each measure, by the measure's name ("/edges" for its edges' values,
+# "@weight" weighted by the edges' "weight").
 expected = {
     "degree": dict(graph.degree()),
     "pagerank": nx.pagerank(graph, alpha=0.85, weight=None, tol=1e-15, max_iter=100000),
@@ -37,6 +48,15 @@ expected = {
     "closeness": nx.closeness_centrality(graph),
     "coreness": nx.core_number(graph),
     "clustering": nx.clustering(graph),
+    "eigenvector": scaled_to_highest(nx.eigenvector_centrality_numpy(graph)),
+    "hub": scaled_to_highest(hubs),
+    "authority": scaled_to_highest(authorities),
+    "pagerank@weight": nx.pagerank(graph, alpha=0.85, weight="weight", tol=1e-15,
+                                   max_iter=100000),
+    "betweenness@weight": nx.betweenness_centrality(graph, normalized=False, weight="weight"),
+    "betweenness@weight/edges": of_edge(nx.edge_betweenness_centrality(graph, normalized=False,
+                                                                       weight="weight")),
+    "closeness@weight": nx.closeness_centrality(graph, distance="weight"),
 }
 problems = []
 
@@ -63,8 +83,9 @@ def partition(measure):
 
 
 components = {frozenset(c) for c in nx.connected_components(graph)}
-if partition("component") != components:
-    problems.append("component: not NetworkX's connected components")
+for measure in ["component", "component:strong"]:
+    if partition(measure) != components:
+        problems.append("%s: not NetworkX's connected components" % measure)
 for u, v in graph.edges():
     edge = values["component"].get((u, v), values["component"].get((v, u)))
     if edge != values["component"][u]:
@@ -74,7 +95,7 @@ for u, v in graph.edges():
 louvain_lowest = min(
     nx.community.modularity(graph, nx.community.louvain_communities(graph, weight=None, seed=s),
                             weight=None) for s in range(10))
-for measure in ["community", "community:leiden"]:
+for measure in ["community", "community:leiden", "community:louvain"]:
     parts = partition(measure)
     if not nx.community.is_partition(graph, parts):
         problems.append("%s: not a partition" % measure)
@@ -85,6 +106,22 @@ for measure in ["community", "community:leiden"]:
     if quality < louvain_lowest - 1e-9:
         problems.append("%s: modularity %.6f below Louvain's lowest %.6f" % (measure, quality,
                                                                            louvain_lowest))
+
+# Weights change the communities as they change NetworkX's (on Les Miserables the unweighted
+# partition's weighted modularity is some 13% below): the weighted partitions of Leiden are within
+# 2% of the mean weighted modularity of NetworkX's weighted Louvain, igraph's Louvain within 2% of
+# its lowest.
+weighted_louvain = [
+    nx.community.modularity(graph, nx.community.louvain_communities(graph, weight="weight",
+                                                                    seed=s), weight="weight")
+    for s in range(10)]
+for measure, bound in [("community", sum(weighted_louvain) / 10),
+                       ("community:leiden", sum(weighted_louvain) / 10),
+                       ("community:louvain", min(weighted_louvain))]:
+    weighted = nx.community.modularity(graph, partition(measure + "@weight"), weight="weight")
+    if weighted < 0.98 * bound:
+        problems.append("%s@weight: weighted modularity %.4f, NetworkX's weighted Louvain %.4f"
+                        % (measure, weighted, bound))
 
 for problem in problems:
     print(problem)

@@ -538,8 +538,8 @@ TEST_F(CommandLine, LegendShowsClassesCategoriesAndGradients) {
   }
   EXPECT_EQ(total, 77);
   const std::string binnedPicture = readFile(file("binned.svg"));
-  EXPECT_THAT(binnedPicture, ::testing::HasSubstr(">betweenness</text>"));
-  EXPECT_THAT(binnedPicture, ::testing::HasSubstr(">[0, 0.428)</text>"));
+  EXPECT_THAT(binnedPicture, ::testing::HasSubstr(">betweenness weighted by weight</text>"));
+  EXPECT_THAT(binnedPicture, ::testing::HasSubstr(">[0, 0.5)</text>"));
 
   const Outcome club = grivane(
       {"apply", "Palette", karate, "--param", "metric=club", "-o", "club.svg", "--legend", "-"});
@@ -556,8 +556,8 @@ TEST_F(CommandLine, LegendShowsClassesCategoriesAndGradients) {
   EXPECT_THAT(graphml, ::testing::HasSubstr("<data key=\"d1\">Mr. Hi</data>"));
   EXPECT_THAT(graphml, ::testing::Not(::testing::HasSubstr("grivane")));
 
-  const Outcome mapped = grivane({"apply", "Palette", karate, "--measure", "pagerank", "--param",
-                                  "palette=viridis", "-o", "pagerank.svg"});
+  const Outcome mapped = grivane({"apply", "Palette", karate, "--measure", "pagerank", "--weight",
+                                  "none", "--param", "palette=viridis", "-o", "pagerank.svg"});
   ASSERT_EQ(mapped.status, 0) << mapped.err;
   const std::string gradient = readFile(file("pagerank.svg"));
   EXPECT_THAT(gradient, ::testing::HasSubstr("linearGradient"));
@@ -565,6 +565,20 @@ TEST_F(CommandLine, LegendShowsClassesCategoriesAndGradients) {
   EXPECT_THAT(gradient, ::testing::HasSubstr(">0.00956</text>")) << "the lowest tick, rounded";
   EXPECT_THAT(gradient, ContainsRegex("fill=\"white\">11</text>"))
       << "the label of the darkest node is white";
+}
+
+// A computed measure is written on the edges only when the run colours them.
+TEST_F(CommandLine, MeasuresGoToEdgesOnlyWhenEdgesAreColoured) {
+  for (const bool edges : {false, true}) {
+    std::vector<std::string> arguments{"apply",  "Palette", karate,          "--measure",
+                                       "degree", "-o",      "degree.graphml"};
+    if (edges) arguments.insert(arguments.end(), {"--param", "edges=true"});
+    const Outcome outcome = grivane(arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(file("degree.graphml")).find("for=\"edge\" attr.name=\"viewMetric\"") !=
+                  std::string::npos,
+              edges);
+  }
 }
 
 TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
@@ -577,13 +591,13 @@ TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
       {{"--measure", "betweenness", "--bins", "0"},
        1,
        "^$",
-       "^grivane: --bins 0: expected a number of classes of 1 or more \\(betweenness on the "
-       "nodes\\)\n$"},
+       "^grivane: --bins 0: expected a number of classes of 1 or more \\(betweenness weighted "
+       "by weight on the nodes\\)\n$"},
       {{"--measure", "betweenness", "--bins", "3", "--binning", "log"},
        1,
        "^$",
        "^grivane: --binning log: the values must be above 0, and the lowest is 0; use --binning "
-       "quantile or equal \\(betweenness on the nodes\\)\n$"},
+       "quantile or equal \\(betweenness weighted by weight on the nodes\\)\n$"},
       {{"--param", "metric=club", "--bins", "3"},
        1,
        "^$",
@@ -592,14 +606,26 @@ TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
        1,
        "^$",
        "^grivane: --measure coreness gives the edges no value; colour the nodes alone, or "
-       "choose degree, indegree, outdegree, component or betweenness\n$"},
+       "choose degree, indegree, outdegree, component, component:strong or betweenness\n$"},
+      {{"--measure", "pagerank", "--weight", "club"},
+       1,
+       "^$",
+       "^grivane: --weight club: the graph's edges have no numeric attribute \"club\"\n$"},
+      {{"--weight", "weight"},
+       2,
+       "^$",
+       "^grivane: --weight weight: weighs the edges in a --measure; give one\n$"},
+      {{"--measure", "degree", "--weight", "weight"},
+       1,
+       "^$",
+       "^grivane: --weight weight: --measure degree takes no weights\n$"},
       {{"--param", "metric=weight", "--legend", "-"},
        0,
        "^kind,value,color,count\nnode,missing,#c8c8c8ff,34\n$",
        "^grivane: warning: the measure \"weight\" has values on edges only: the nodes are all "
        "coloured as missing\n$"},
-      {{"--measure", "betweenness", "--param", "edges=true", "--bins", "2", "--binning", "equal",
-        "--legend", "-"},
+      {{"--measure", "betweenness", "--weight", "none", "--param", "edges=true", "--bins", "2",
+        "--binning", "equal", "--legend", "-"},
        0,
        "^kind,value,color,count\nnode,\"\\[0, 115\\)\",#e69f00ff,32\nnode,\"\\[115, 232\\]\","
        "#56b4e9ff,2\nedge,\"\\[1.66, 36.5\\)\",#e69f00ff,71\nedge,\"\\[36.5, 71.4\\]\",#56b4e9ff,"

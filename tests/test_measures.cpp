@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,12 @@
 #include "measures/MeasureTable.h"
 
 namespace {
+
+grvhost::MeasureSettings seeded(unsigned int seed) {
+  grvhost::MeasureSettings settings;
+  settings.seed = seed;
+  return settings;
+}
 
 TEST(GraphMeasures, DegreesAndTheMeanOfTheEndsOnEdges) {
   grv::Graph graph;
@@ -37,7 +47,8 @@ TEST(GraphMeasures, DegreesAndTheMeanOfTheEndsOnEdges) {
     SCOPED_TRACE(expected.measure);
     grv::DoubleProperty values(&graph, "d");
     std::string error;
-    ASSERT_TRUE(grvhost::computeMeasure(graph, true, expected.measure, 1u, values, error)) << error;
+    ASSERT_TRUE(grvhost::computeMeasure(graph, true, expected.measure, seeded(1u), values, error))
+        << error;
     for (unsigned int i = 0; i < 3; ++i) {
       EXPECT_EQ(values.getNodeValue(grv::node(i)), expected.nodes[i]);
       EXPECT_EQ(values.getEdgeValue(grv::edge(i)), expected.edges[i]);
@@ -50,7 +61,7 @@ TEST(GraphMeasures, UnknownNamesAreRefused) {
   graph.addNodes(2);
   grv::DoubleProperty values(&graph, "d");
   std::string error;
-  EXPECT_FALSE(grvhost::computeMeasure(graph, false, "no-such-measure", 1u, values, error));
+  EXPECT_FALSE(grvhost::computeMeasure(graph, false, "no-such-measure", seeded(1u), values, error));
   EXPECT_EQ(error, "unknown measure \"no-such-measure\"; measures: " + grvhost::measureNames());
 }
 
@@ -71,8 +82,9 @@ grvhost::GraphDocument example(const std::string& name) {
   return document;
 }
 
-// Every measure of both example graphs, written out and compared by the NetworkX script: values
-// to 1e-9, components as NetworkX's, communities as connected parts of Louvain's quality.
+// Every measure of both example graphs, unweighted and weighted, written out and compared by the
+// NetworkX script: values to 1e-9, components as NetworkX's, communities as connected parts of
+// Louvain's quality, weighted communities within 2% of NetworkX's weighted Louvain.
 TEST(GraphMeasures, AgreeWithNetworkX) {
   for (const std::string name : {"karate.graphml", "lesmiserables.graphml"}) {
     SCOPED_TRACE(name);
@@ -83,27 +95,101 @@ TEST(GraphMeasures, AgreeWithNetworkX) {
     const std::string valuesPath = directory.file("values.tsv");
     std::FILE* out = std::fopen(valuesPath.c_str(), "w");
     ASSERT_NE(out, nullptr);
+    // The examples weigh their edges by "weight"; a weighted measure is written as NAME@weight.
+    const auto& weight = dynamic_cast<const grv::DoubleProperty&>(*graph.findProperty("weight"));
+    std::vector<double> weights;
+    for (const grv::edge e : graph.getEdgeVector()) weights.push_back(weight.getEdgeValue(e));
     for (const grvhost::MeasureEntry& measure : grvhost::measureTable()) {
       if (measure.name == "indegree" || measure.name == "outdegree") continue;
-      grv::DoubleProperty values(&document.graph(), "values");
-      std::string error;
-      ASSERT_TRUE(
-          grvhost::computeMeasure(graph, document.directed, measure.name, 7u, values, error))
-          << measure.name << ": " << error;
-      for (const grv::node n : graph.getNodeVector())
-        std::fprintf(out, "%s\t%s\t\t%.17g\n", measure.name.c_str(), document.nodeIds[n.id].c_str(),
-                     values.getNodeValue(n));
-      if (!measure.givesEdges()) continue;
-      for (const grv::edge e : graph.getEdgeVector())
-        std::fprintf(out, "%s\t%s\t%s\t%.17g\n", measure.name.c_str(),
-                     document.nodeIds[graph.source(e).id].c_str(),
-                     document.nodeIds[graph.target(e).id].c_str(), values.getEdgeValue(e));
+      for (const bool weighted : {false, true}) {
+        if (weighted && !measure.weighted) continue;
+        grvhost::MeasureSettings settings = seeded(7u);
+        if (weighted) settings.edgeWeights = weights;
+        const std::string written = measure.name + (weighted ? "@weight" : "");
+        grv::DoubleProperty values(&document.graph(), "values");
+        std::string error;
+        ASSERT_TRUE(grvhost::computeMeasure(graph, document.directed, measure.name, settings,
+                                            values, error))
+            << written << ": " << error;
+        for (const grv::node n : graph.getNodeVector())
+          std::fprintf(out, "%s\t%s\t\t%.17g\n", written.c_str(), document.nodeIds[n.id].c_str(),
+                       values.getNodeValue(n));
+        if (!measure.givesEdges()) continue;
+        for (const grv::edge e : graph.getEdgeVector())
+          std::fprintf(out, "%s\t%s\t%s\t%.17g\n", written.c_str(),
+                       document.nodeIds[graph.source(e).id].c_str(),
+                       document.nodeIds[graph.target(e).id].c_str(), values.getEdgeValue(e));
+      }
     }
     std::fclose(out);
     const std::string command = std::string(GRIVANE_PYTHON3) + " " + MEASURES_SCRIPT + " " +
                                 GRIVANE_EXAMPLES_DIR + "/" + name + " " + valuesPath;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
+}
+
+// Ranks from 1, ties sharing the mean of their places.
+std::vector<double> ranks(const std::vector<double>& values) {
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+  std::vector<double> result(values.size());
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first;
+    while (last + 1 < order.size() && values[order[last + 1]] == values[order[first]]) ++last;
+    for (std::size_t k = first; k <= last; ++k) result[order[k]] = double(first + last) / 2 + 1;
+    first = last + 1;
+  }
+  return result;
+}
+
+double spearman(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::vector<double> a = ranks(x);
+  const std::vector<double> b = ranks(y);
+  const double mean = double(a.size() + 1) / 2;
+  double product = 0, squaresA = 0, squaresB = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    product += (a[i] - mean) * (b[i] - mean);
+    squaresA += (a[i] - mean) * (a[i] - mean);
+    squaresB += (b[i] - mean) * (b[i] - mean);
+  }
+  return product / std::sqrt(squaresA * squaresB);
+}
+
+// Betweenness from a third of the nodes as sources ranks the nodes as the exact values do, at
+// their scale, and says once that it is a sample.
+TEST(GraphMeasures, SampledBetweennessFollowsTheExact) {
+  grv::Graph graph;
+  const unsigned int count = 3000;
+  graph.addNodes(count);
+  std::mt19937 random(1);
+  for (unsigned int i = 0; i < 2 * count; ++i)
+    graph.addEdge(grv::node(i % count), grv::node(random() % count));
+  std::vector<std::vector<double>> values;
+  std::vector<std::string> warnings;
+  for (const bool sampled : {false, true}) {
+    grvhost::MeasureSettings settings = seeded(1u);
+    settings.forEdges = false;
+    settings.exact = !sampled;
+    if (sampled) settings.sampledSources = count / 3;
+    grv::DoubleProperty property(&graph, "betweenness");
+    std::string error;
+    ASSERT_TRUE(
+        grvhost::computeMeasure(graph, false, "betweenness", settings, property, error,
+                                [&](const std::string& warning) { warnings.push_back(warning); }))
+        << error;
+    values.emplace_back();
+    for (const grv::node n : graph.getNodeVector())
+      values.back().push_back(property.getNodeValue(n));
+  }
+  EXPECT_GE(spearman(values[0], values[1]), 0.95);
+  const double exactSum = std::accumulate(values[0].begin(), values[0].end(), 0.0);
+  const double sampledSum = std::accumulate(values[1].begin(), values[1].end(), 0.0);
+  EXPECT_NEAR(sampledSum / exactSum, 1.0, 0.05);
+  EXPECT_EQ(warnings, std::vector<std::string>{"betweenness from a random sample of 1000 of the "
+                                               "3000 nodes as sources, scaled; --exact for all "
+                                               "of them"});
 }
 
 // Community detection draws from igraph's generator: one seed gives one partition.
@@ -116,7 +202,8 @@ TEST(GraphMeasures, CommunitiesFollowTheSeed) {
     for (const unsigned int seed : {3u, 3u}) {
       grv::DoubleProperty values(&document.graph(), "values");
       std::string error;
-      ASSERT_TRUE(grvhost::computeMeasure(graph, false, measure, seed, values, error)) << error;
+      ASSERT_TRUE(grvhost::computeMeasure(graph, false, measure, seeded(seed), values, error))
+          << error;
       runs.emplace_back();
       for (const grv::node n : graph.getNodeVector()) runs.back().push_back(values.getNodeValue(n));
     }

@@ -47,14 +47,30 @@ int apply(const ApplyOptions& request) {
   {
     GraphDocument document;
     readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-"}, document);
+    const MeasureRequest measure{request.measure, measureProperty, request.seed, request.weight,
+                                 request.exact};
     std::string error;
-    if (!request.measure.empty() &&
-        !computeNamedMeasure(document, {request.measure, measureProperty, request.seed}, error))
-      fail(error);
-    const RunResult run = runPlugin(
-        document, {request.pluginName, input, request.parameters, request.measure, measureProperty,
-                   request.bins, binningOf(request.binning), request.resultName, request.seed});
-    outputs.write(document, run);
+    if (!request.measure.empty() && !prepareNamedMeasure(document, measure, error)) fail(error);
+    RunRequest run{request.pluginName,
+                   input,
+                   request.parameters,
+                   request.measure,
+                   measureProperty,
+                   request.bins,
+                   binningOf(request.binning),
+                   request.resultName,
+                   request.seed,
+                   {}};
+    // Computed once the run knows whether it colours edges.
+    if (!request.measure.empty())
+      run.computeMeasure = [&document, measure](bool forEdges) {
+        std::string weightedBy;
+        std::string reason;
+        if (!computeNamedMeasure(document, measure, forEdges, weightedBy, reason)) fail(reason);
+        return weightedBy;
+      };
+    const RunResult result = runPlugin(document, run);
+    outputs.write(document, result);
     // The outputs are synced and renamed into place on a thread of their own while the
     // document and the graph, no longer needed, are freed here: both take a tenth of a second on
     // large graphs.
@@ -98,6 +114,11 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_option(
       "--measure", options->measure,
       "compute this measure before the run, as the plug-in's measure: " + measureNames());
+  apply->add_option("--weight", options->weight,
+                    "weigh the edges by this numeric attribute in the measures that take weights, "
+                    "or none; the edges' \"weight\" if omitted");
+  apply->add_flag("--exact", options->exact,
+                  "compute betweenness from every node, however long it takes, not from a sample");
   auto bins = std::make_shared<long>(0);
   CLI::Option* binsOption =
       apply->add_option("--bins", *bins, "colour K ordered classes of the measure, not its values");
@@ -133,6 +154,9 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
     if (binsOption->count() > 0) options->bins = *bins;
     if (!options->measure.empty() && findMeasure(options->measure) == nullptr)
       throw UsageError("--measure " + options->measure + ": expected one of " + measureNames());
+    if (!options->weight.empty() && options->measure.empty())
+      throw UsageError("--weight " + options->weight +
+                       ": weighs the edges in a --measure; give one");
     if (outputOption->count() > 0 && outputFormatOf(options->output) == nullptr)
       throw UsageError("-o " + options->output + ": unknown output format; expected " +
                        writtenExtensions());

@@ -20,6 +20,8 @@ struct ApplyOptions {
   std::string output;                   // empty: GraphML on standard output
   std::vector<std::string> parameters;  // NAME=VALUE
   std::string measure;                  // empty, or a measure of the measure table
+  std::string weight;                   // the measure's edge weights; "none"; empty: "weight"
+  bool exact = false;                   // betweenness from every source
   std::optional<long> bins;             // classes to make of the measure
   std::string binning = "quantile";     // quantile, equal or log
   std::string resultName = "viewColor";

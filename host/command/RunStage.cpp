@@ -121,19 +121,23 @@ grv::DoubleProperty* measureForRun(GraphDocument& document, const grv::Plugin& p
       parameter != nullptr
           ? dataSetValue<grv::DoubleProperty*>(dataSet, parameter->getName().c_str(), nullptr)
           : nullptr;
+  const bool computed = measure != nullptr && !request.computedMeasure.empty() &&
+                        meaning.categories.empty() &&
+                        measure->getName() == request.computedProperty;
+  if (computed && onEdges && !findMeasure(request.computedMeasure)->givesEdges())
+    fail("--measure " + request.computedMeasure +
+         " gives the edges no value; colour the nodes alone, or choose " + measuresGivingEdges());
+  const std::string weightedBy = request.computeMeasure ? request.computeMeasure(onEdges) : "";
   if (measure == nullptr) {
     if (request.bins)
       fail("--bins: " + request.pluginName + " takes no measure to make classes of");
     return nullptr;
   }
-  const bool computed = !request.computedMeasure.empty() && meaning.categories.empty() &&
-                        measure->getName() == request.computedProperty;
   const std::string attribute =
       !meaning.categories.empty() ? meaning.categories : measure->getName();
-  meaning.title = computed ? request.computedMeasure : attribute;
-  if (computed && onEdges && !findMeasure(request.computedMeasure)->givesEdges())
-    fail("--measure " + request.computedMeasure +
-         " gives the edges no value; colour the nodes alone, or choose " + measuresGivingEdges());
+  meaning.title = !computed            ? attribute
+                  : weightedBy.empty() ? request.computedMeasure
+                                       : request.computedMeasure + " weighted by " + weightedBy;
   grv::DoubleProperty& prepared = workingProperty(document.graph(), "measure");
   std::vector<std::string> warnings;
   std::string error;

@@ -1,6 +1,7 @@
 #ifndef GRIVANE_HOST_RUNSTAGE_H
 #define GRIVANE_HOST_RUNSTAGE_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct RunRequest {
   BinningMethod binning = BinningMethod::Quantile;
   std::string resultName;
   std::optional<unsigned int> seed;  // pins the framework's random generator
+  // Computes the measure once the run knows whether it colours edges; returns the attribute the
+  // edges were weighed by, empty when none. Unset when the command computes none.
+  std::function<std::string(bool forEdges)> computeMeasure;
 };
 
 // What the run made: the kinds it coloured, the measure it coloured by and what that means.

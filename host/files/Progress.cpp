@@ -25,13 +25,21 @@ Progress::Progress(std::string label, std::size_t total)
       total(total),
       shown(total >= largeStep && standardErrorIsTerminal()) {}
 
+Progress::Progress(std::string label, std::size_t total, bool expectedLong)
+    : label(std::move(label)),
+      total(total),
+      shown((expectedLong || total >= largeStep) && total > 0 && standardErrorIsTerminal()) {}
+
 Progress::~Progress() {
-  if (shown) std::fprintf(stderr, "\r%s: 100%%\n", label.c_str());
+  if (shown) std::fprintf(stderr, "\r%s: 100%%%s\n", label.c_str(), note.empty() ? "" : "\033[K");
 }
 
 void Progress::report(std::size_t done) {
   const std::size_t percent = done * 100 / total;
-  std::fprintf(stderr, "\r%s: %zu%%", label.c_str(), percent);
+  if (note.empty())
+    std::fprintf(stderr, "\r%s: %zu%%", label.c_str(), percent);
+  else  // padded, so that a shorter note leaves nothing of a longer one
+    std::fprintf(stderr, "\r%s: %zu%%, %-24s", label.c_str(), percent, note.c_str());
   std::fflush(stderr);
   nextReport = (percent + 1) * total / 100;
 }

@@ -11,12 +11,20 @@ namespace grvhost {
 class Progress {
  public:
   Progress(std::string label, std::size_t total);
+  // Shown whatever the total when `expectedLong`: a step whose cost does not follow its size.
+  Progress(std::string label, std::size_t total, bool expectedLong);
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress();
 
   void advance(std::size_t done) {
     if (shown && done >= nextReport) report(done);
+  }
+  // The same with a note after the percentage, such as the time left.
+  void advance(std::size_t done, const std::string& withNote) {
+    if (!shown || done < nextReport) return;
+    note = withNote;
+    report(done);
   }
   // Prints one line when standard error is a terminal, for steps without a count.
   static void announce(const std::string& message);
@@ -31,6 +39,7 @@ class Progress {
   std::string label;
   std::size_t total;
   std::size_t nextReport = 0;
+  std::string note;
   bool shown;
 };
 

@@ -1,7 +1,8 @@
 #include "measures/GraphMeasures.h"
 
+#include <algorithm>
 #include <ctime>
-#include <unordered_map>
+#include <vector>
 
 #include "measures/IgraphGraph.h"
 #include "measures/MeasureTable.h"
@@ -31,25 +32,29 @@ void check(igraph_error_t code) {
   if (code != IGRAPH_SUCCESS) throw IgraphFailure{lastReason};
 }
 
-MeasureGraph::MeasureGraph(const grv::Graph& graph, bool directed)
-    : graph(graph), directed(directed) {
+MeasureGraph::MeasureGraph(const grv::Graph& graph, bool directed, const MeasureSettings& settings,
+                           const MeasureWarning& warn)
+    : graph(graph), directed(directed), settings(settings), warn(warn) {
   const std::vector<grv::node>& nodes = graph.getNodeVector();
-  std::unordered_map<unsigned int, igraph_integer_t> vertexOf;
-  for (std::size_t i = 0; i < nodes.size(); ++i) vertexOf.emplace(nodes[i].id, i);
+  unsigned int idEnd = 0;
+  for (const grv::node n : nodes) idEnd = std::max(idEnd, n.id + 1);
+  std::vector<igraph_integer_t> vertexOf(idEnd);
+  for (std::size_t i = 0; i < nodes.size(); ++i) vertexOf[nodes[i].id] = igraph_integer_t(i);
   const std::vector<grv::edge>& edges = graph.getEdgeVector();
   IntegerVector ends(igraph_integer_t(2 * edges.size()));
   for (std::size_t j = 0; j < edges.size(); ++j) {
     const auto& pair = graph.ends(edges[j]);
-    VECTOR(ends.vector)[2 * j] = vertexOf.at(pair.first.id);
-    VECTOR(ends.vector)[2 * j + 1] = vertexOf.at(pair.second.id);
+    VECTOR(ends.vector)[2 * j] = vertexOf[pair.first.id];
+    VECTOR(ends.vector)[2 * j + 1] = vertexOf[pair.second.id];
   }
   check(igraph_create(&igraph.graph, &ends.vector, igraph_integer_t(nodes.size()), directed));
   igraph.built = true;
 }
 
 bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& name,
-                    std::optional<unsigned int> seed, grv::DoubleProperty& target,
-                    std::string& error, const MeasureProgress& progress) {
+                    const MeasureSettings& settings, grv::DoubleProperty& target,
+                    std::string& error, const MeasureWarning& warn,
+                    const MeasureProgress& progress) {
   const MeasureEntry* entry = findMeasure(name);
   if (entry == nullptr) {
     error = "unknown measure \"" + name + "\"; measures: " + measureNames();
@@ -62,9 +67,14 @@ bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& n
   currentProgress = &progress;
   bool computed = true;
   try {
-    check(igraph_rng_seed(igraph_rng_default(),
-                          seed ? igraph_uint_t(*seed) : igraph_uint_t(std::time(nullptr))));
-    const MeasureGraph measured(graph, directed);
+    check(igraph_rng_seed(igraph_rng_default(), settings.seed ? igraph_uint_t(*settings.seed)
+                                                              : igraph_uint_t(std::time(nullptr))));
+    MeasureGraph measured(graph, directed, settings, warn);
+    if (entry->weighted && !settings.edgeWeights.empty()) {
+      measured.edgeWeights.emplace(igraph_integer_t(settings.edgeWeights.size()));
+      std::copy(settings.edgeWeights.begin(), settings.edgeWeights.end(),
+                VECTOR(measured.edgeWeights->vector));
+    }
     entry->compute(measured, target);
   } catch (const IgraphFailure& failure) {
     error = "igraph: " + failure.message;

@@ -1,6 +1,7 @@
 #ifndef GRIVANE_HOST_IGRAPHGRAPH_H
 #define GRIVANE_HOST_IGRAPHGRAPH_H
 
+#include <optional>
 #include <string>
 
 #include <igraph.h>
@@ -8,6 +9,7 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/Graph.h>
 
+#include "measures/GraphMeasures.h"
 #include "measures/MeasureTable.h"
 
 namespace grvhost {
@@ -52,11 +54,19 @@ struct IntegerVector {
 
 // Vertex i of `igraph` is the i-th node of `graph`, edge j its j-th edge.
 struct MeasureGraph {
-  MeasureGraph(const grv::Graph& graph, bool directed);
+  MeasureGraph(const grv::Graph& graph, bool directed, const MeasureSettings& settings,
+               const MeasureWarning& warn);
+
+  // igraph's weights of the edges, null when the measure counts every edge as one.
+  const igraph_vector_t* weights() const { return edgeWeights ? &edgeWeights->vector : nullptr; }
 
   const grv::Graph& graph;
   bool directed;
+  const MeasureSettings& settings;
   OwnedGraph igraph;
+  std::optional<RealVector> edgeWeights;
+  // Tells the user what they should know of the computation: a sample taken.
+  const MeasureWarning& warn;
 };
 
 }  // namespace grvhost

@@ -1,7 +1,8 @@
 #include "measures/IgraphMeasures.h"
 
+#include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <string>
 
 #include "measures/IgraphGraph.h"
 
@@ -24,45 +25,68 @@ void storeEdges(const grv::Graph& graph, const RealVector& values, grv::DoublePr
     target.setEdgeValue(edges[j], values[igraph_integer_t(j)]);
 }
 
-// An edge gets the mean of the values of its ends.
-template <typename VECTOR_TYPE>
-void storeEdgeMeans(const grv::Graph& graph, const VECTOR_TYPE& values,
-                    grv::DoubleProperty& target) {
-  std::unordered_map<unsigned int, double> valueOf;
-  const std::vector<grv::node>& nodes = graph.getNodeVector();
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    valueOf.emplace(nodes[i].id, values[igraph_integer_t(i)]);
+// An edge gets the mean of the values its ends were just given, when the edges are coloured.
+void storeEdgeMeans(const MeasureGraph& measured, grv::DoubleProperty& target) {
+  if (!measured.settings.forEdges) return;
+  const grv::Graph& graph = measured.graph;
   for (const grv::edge e : graph.getEdgeVector()) {
     const auto& pair = graph.ends(e);
-    target.setEdgeValue(e, (valueOf.at(pair.first.id) + valueOf.at(pair.second.id)) / 2.0);
+    target.setEdgeValue(e,
+                        (target.getNodeValue(pair.first) + target.getNodeValue(pair.second)) / 2.0);
   }
 }
 
-void storeMissingEdges(const grv::Graph& graph, grv::DoubleProperty& target) {
-  for (const grv::edge e : graph.getEdgeVector()) target.setEdgeValue(e, missing);
+// An edge lies in the component of its ends, and in none when they lie in two.
+void storeSharedComponent(const MeasureGraph& measured, grv::DoubleProperty& target) {
+  if (!measured.settings.forEdges) return;
+  const grv::Graph& graph = measured.graph;
+  for (const grv::edge e : graph.getEdgeVector()) {
+    const auto& pair = graph.ends(e);
+    const double first = target.getNodeValue(pair.first);
+    target.setEdgeValue(e, first == target.getNodeValue(pair.second) ? first : missing);
+  }
 }
 
-// A measure of the nodes alone: the edges get none.
-void storeNodeMeasure(const MeasureGraph& graph, const RealVector& values,
+// A measure of the nodes alone: the edges, when coloured, get none.
+template <typename VECTOR_TYPE>
+void storeNodeMeasure(const MeasureGraph& measured, const VECTOR_TYPE& values,
                       grv::DoubleProperty& target) {
-  storeNodes(graph.graph, values, target);
-  storeMissingEdges(graph.graph, target);
+  storeNodes(measured.graph, values, target);
+  if (!measured.settings.forEdges) return;
+  for (const grv::edge e : measured.graph.getEdgeVector()) target.setEdgeValue(e, missing);
 }
 
 void degreeBy(const MeasureGraph& graph, igraph_neimode_t mode, grv::DoubleProperty& target) {
   IntegerVector result;
   check(igraph_degree(&graph.igraph.graph, &result.vector, igraph_vss_all(), mode, IGRAPH_LOOPS));
   storeNodes(graph.graph, result, target);
-  storeEdgeMeans(graph.graph, result, target);
+  storeEdgeMeans(graph, target);
 }
 
-// The communities of the graph read as undirected, for the methods that need it.
+void componentsBy(const MeasureGraph& graph, igraph_connectedness_t mode,
+                  grv::DoubleProperty& target) {
+  IntegerVector membership;
+  check(
+      igraph_connected_components(&graph.igraph.graph, &membership.vector, nullptr, nullptr, mode));
+  storeNodes(graph.graph, membership, target);
+  storeSharedComponent(graph, target);
+}
+
+// The graph read as undirected, for the community methods that need it. Each edge stays one
+// edge, so that the weights keep their places.
 void undirectedCopy(const igraph_t& graph, OwnedGraph& out) {
   check(igraph_copy(&out.graph, &graph));
   out.built = true;
   if (igraph_is_directed(&graph))
     check(igraph_to_undirected(&out.graph, IGRAPH_TO_UNDIRECTED_EACH, nullptr));
 }
+
+// Leiden's passes over the graph: this igraph release stops after the first when asked to run
+// until stable, and a second pass finds markedly better communities.
+constexpr igraph_integer_t leidenIterations = 2;
+
+// Above this estimate exact betweenness takes too long to wait for without asking.
+constexpr double exactBetweennessSeconds = 60;
 
 }  // namespace
 
@@ -78,75 +102,130 @@ void outDegree(const MeasureGraph& graph, grv::DoubleProperty& target) {
   degreeBy(graph, IGRAPH_OUT, target);
 }
 
-// Connected components, weak on a directed graph; an edge lies in the component of its ends.
+// Connected components, weak on a directed graph.
 void components(const MeasureGraph& graph, grv::DoubleProperty& target) {
-  IntegerVector membership;
-  check(igraph_connected_components(&graph.igraph.graph, &membership.vector, nullptr, nullptr,
-                                    IGRAPH_WEAK));
-  storeNodes(graph.graph, membership, target);
-  storeEdgeMeans(graph.graph, membership, target);
+  componentsBy(graph, IGRAPH_WEAK, target);
+}
+
+void strongComponents(const MeasureGraph& graph, grv::DoubleProperty& target) {
+  componentsBy(graph, IGRAPH_STRONG, target);
 }
 
 void louvainCommunities(const MeasureGraph& graph, grv::DoubleProperty& target) {
   OwnedGraph undirected;
   undirectedCopy(graph.igraph.graph, undirected);
   IntegerVector membership;
-  check(igraph_community_multilevel(&undirected.graph, nullptr, 1.0, &membership.vector, nullptr,
-                                    nullptr));
-  storeNodes(graph.graph, membership, target);
-  storeMissingEdges(graph.graph, target);
+  check(igraph_community_multilevel(&undirected.graph, graph.weights(), 1.0, &membership.vector,
+                                    nullptr, nullptr));
+  storeNodeMeasure(graph, membership, target);
 }
 
-// Leiden optimises modularity when each node weighs its degree and the resolution is one over
-// twice the number of edges.
+// Leiden optimises modularity when each node weighs its degree (its strength, weighted) and the
+// resolution is one over twice the total weight of the edges.
 void leidenCommunities(const MeasureGraph& graph, grv::DoubleProperty& target) {
   OwnedGraph undirected;
   undirectedCopy(graph.igraph.graph, undirected);
-  IntegerVector degrees;
-  check(igraph_degree(&undirected.graph, &degrees.vector, igraph_vss_all(), IGRAPH_ALL,
-                      IGRAPH_LOOPS));
-  RealVector nodeWeights(igraph_vcount(&undirected.graph));
-  for (igraph_integer_t i = 0; i < igraph_vcount(&undirected.graph); ++i)
-    VECTOR(nodeWeights.vector)[i] = degrees[i];
-  const double edgeCount = double(igraph_ecount(&undirected.graph));
-  igraph_integer_t clusters = 0;
+  const igraph_integer_t count = igraph_vcount(&undirected.graph);
+  RealVector strengths(count);
+  check(igraph_strength(&undirected.graph, &strengths.vector, igraph_vss_all(), IGRAPH_ALL,
+                        IGRAPH_LOOPS, graph.weights()));
+  const double total = igraph_vector_sum(&strengths.vector) / 2.0;
   IntegerVector membership;
-  check(igraph_community_leiden(&undirected.graph, nullptr, &nodeWeights.vector,
-                                edgeCount > 0 ? 1.0 / (2.0 * edgeCount) : 1.0, 0.01, false, -1,
-                                &membership.vector, &clusters, nullptr));
-  storeNodes(graph.graph, membership, target);
-  storeMissingEdges(graph.graph, target);
+  check(igraph_community_leiden(&undirected.graph, graph.weights(), &strengths.vector,
+                                total > 0 ? 1.0 / (2.0 * total) : 1.0, 0.01, false,
+                                leidenIterations, &membership.vector, nullptr, nullptr));
+  storeNodeMeasure(graph, membership, target);
 }
 
 void pagerank(const MeasureGraph& graph, grv::DoubleProperty& target) {
   RealVector result;
   check(igraph_pagerank(&graph.igraph.graph, IGRAPH_PAGERANK_ALGO_PRPACK, &result.vector, nullptr,
-                        igraph_vss_all(), graph.directed, 0.85, nullptr, nullptr));
+                        igraph_vss_all(), graph.directed, 0.85, graph.weights(), nullptr));
   storeNodeMeasure(graph, result, target);
 }
 
+// Exact betweenness follows shortest paths from every node. Where that would take more than
+// about a minute it follows them from a random sample of sources, and scales the sums by the
+// share of sources taken, unless asked for the exact values.
 void betweenness(const MeasureGraph& graph, grv::DoubleProperty& target) {
+  const igraph_t& g = graph.igraph.graph;
+  const igraph_integer_t count = igraph_vcount(&g);
+  igraph_integer_t sources = count;
+  if (graph.settings.sampledSources) {
+    sources = std::min<igraph_integer_t>(count, *graph.settings.sampledSources);
+  } else if (!graph.settings.exact) {
+    const double seconds =
+        findMeasure("betweenness")->estimatedSeconds(double(count), double(igraph_ecount(&g)));
+    if (seconds > exactBetweennessSeconds)
+      sources = std::max<igraph_integer_t>(
+          1, igraph_integer_t(double(count) * exactBetweennessSeconds / seconds));
+  }
   RealVector result;
-  check(igraph_betweenness(&graph.igraph.graph, &result.vector, igraph_vss_all(), graph.directed,
-                           nullptr));
-  RealVector edgeResult;
-  check(igraph_edge_betweenness(&graph.igraph.graph, &edgeResult.vector, graph.directed, nullptr));
+  if (sources == count) {
+    check(
+        igraph_betweenness(&g, &result.vector, igraph_vss_all(), graph.directed, graph.weights()));
+  } else {
+    IntegerVector sample;
+    check(igraph_random_sample(&sample.vector, 0, count - 1, sources));
+    igraph_vs_t chosen;
+    check(igraph_vs_vector(&chosen, &sample.vector));
+    if (graph.warn)
+      graph.warn("betweenness from a random sample of " + std::to_string(sources) + " of the " +
+                 std::to_string(count) + " nodes as sources, scaled; --exact for all of them");
+    check(igraph_betweenness_subset(&g, &result.vector, igraph_vss_all(), graph.directed, chosen,
+                                    igraph_vss_all(), graph.weights()));
+    igraph_vector_scale(&result.vector, double(count) / double(sources));
+  }
   storeNodes(graph.graph, result, target);
+  if (!graph.settings.forEdges) return;
+  RealVector edgeResult;
+  check(igraph_edge_betweenness(&g, &edgeResult.vector, graph.directed, graph.weights()));
   storeEdges(graph.graph, edgeResult, target);
 }
 
 void closeness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   RealVector result;
   check(igraph_closeness(&graph.igraph.graph, &result.vector, nullptr, nullptr, igraph_vss_all(),
-                         graph.directed ? IGRAPH_OUT : IGRAPH_ALL, nullptr, true));
+                         graph.directed ? IGRAPH_OUT : IGRAPH_ALL, graph.weights(), true));
   storeNodeMeasure(graph, result, target);
+}
+
+// Scaled so that the most central node has 1.
+void eigenvector(const MeasureGraph& graph, grv::DoubleProperty& target) {
+  RealVector result;
+  igraph_arpack_options_t options;
+  igraph_arpack_options_init(&options);
+  check(igraph_eigenvector_centrality(&graph.igraph.graph, &result.vector, nullptr, graph.directed,
+                                      true, nullptr, &options));
+  storeNodeMeasure(graph, result, target);
+}
+
+namespace {
+
+void hitsScores(const MeasureGraph& graph, bool hubs, grv::DoubleProperty& target) {
+  RealVector hub(igraph_vcount(&graph.igraph.graph));
+  RealVector authority(igraph_vcount(&graph.igraph.graph));
+  igraph_arpack_options_t options;
+  igraph_arpack_options_init(&options);
+  check(igraph_hub_and_authority_scores(&graph.igraph.graph, &hub.vector, &authority.vector,
+                                        nullptr, true, nullptr, &options));
+  storeNodeMeasure(graph, hubs ? hub : authority, target);
+}
+
+}  // namespace
+
+void hubScore(const MeasureGraph& graph, grv::DoubleProperty& target) {
+  hitsScores(graph, true, target);
+}
+
+void authorityScore(const MeasureGraph& graph, grv::DoubleProperty& target) {
+  hitsScores(graph, false, target);
 }
 
 void coreness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   IntegerVector cores;
   check(igraph_coreness(&graph.igraph.graph, &cores.vector, IGRAPH_ALL));
-  storeNodes(graph.graph, cores, target);
-  storeMissingEdges(graph.graph, target);
+  storeNodeMeasure(graph, cores, target);
 }
 
 void clustering(const MeasureGraph& graph, grv::DoubleProperty& target) {
