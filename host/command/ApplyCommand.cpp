@@ -40,13 +40,15 @@ int apply(const ApplyOptions& request) {
   const std::string measureProperty =
       request.measure.empty() ? std::string() : measurePropertyOf(request.pluginName);
   WriteStage outputs({request.output, request.legend, input, request.layout,
-                      request.allowLocalFiles, request.resultName});
+                      request.allowLocalFiles, request.resultName, request.to});
 
   std::future<bool> committed;
   std::string commitError;
   {
     GraphDocument document;
-    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-"}, document);
+    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-",
+               request.from.empty() ? nullptr : formatNamed(request.from)},
+              document);
     std::string error;
     if (!request.measure.empty() &&
         !computeNamedMeasure(document, {request.measure, measureProperty, request.seed}, error))
@@ -119,6 +121,14 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_flag("--allow-local-files", options->allowLocalFiles,
                   "let pictures draw the files that image=, shapefile= and <IMG> name, from the "
                   "input file's directory only");
+  apply->add_option(
+      "--from", options->from,
+      "read the input in this format, whatever its name: " +
+          formatNames([](const FormatEntry& format) { return format.read != nullptr; }));
+  apply->add_option(
+      "--to", options->to,
+      "write the output in this format, whatever its name: " +
+          formatNames([](const FormatEntry& format) { return format.write != nullptr; }));
   apply
       ->add_option("--max-value-bytes", options->limits.maxValueBytes,
                    "refuse an input holding a value of more bytes than this; 0: no limit")
@@ -133,7 +143,16 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
     if (binsOption->count() > 0) options->bins = *bins;
     if (!options->measure.empty() && findMeasure(options->measure) == nullptr)
       throw UsageError("--measure " + options->measure + ": expected one of " + measureNames());
-    if (outputOption->count() > 0 && outputFormatOf(options->output) == nullptr)
+    const auto isRead = [](const FormatEntry& format) { return format.read != nullptr; };
+    const auto isWritten = [](const FormatEntry& format) { return format.write != nullptr; };
+    if (!options->from.empty() &&
+        (formatNamed(options->from) == nullptr || formatNamed(options->from)->read == nullptr))
+      throw UsageError("--from " + options->from + ": expected one of " + formatNames(isRead));
+    if (!options->to.empty() &&
+        (formatNamed(options->to) == nullptr || formatNamed(options->to)->write == nullptr))
+      throw UsageError("--to " + options->to + ": expected one of " + formatNames(isWritten));
+    if (outputOption->count() > 0 && options->to.empty() &&
+        outputFormatOf(options->output) == nullptr)
       throw UsageError("-o " + options->output + ": unknown output format; expected " +
                        writtenExtensions());
     for (const std::string& assignment : options->parameters)
