@@ -5,6 +5,8 @@
 
 #include "files/Gzip.h"
 #include "files/InputFile.h"
+#include "gexf/GexfReader.h"
+#include "gexf/GexfWriter.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotReader.h"
@@ -61,6 +63,18 @@ bool looksLikeDot(std::string_view head) {
   skipBlanksAndComments();
   if (keyword("strict")) skipBlanksAndComments();
   return keyword("graph") || keyword("digraph");
+}
+
+// GEXF's root element, after the XML declaration and comments.
+bool looksLikeGexf(std::string_view head) { return head.find("<gexf") != std::string_view::npos; }
+
+bool readGexf(const std::string& path, GraphDocument& document, std::string& error,
+              const ReadLimits& limits) {
+  return readGexfFile(path, document, error, limits);
+}
+
+bool writeGexfOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeGexf(context.document, stream, error);
 }
 
 bool readGraphML(const std::string& path, GraphDocument& document, std::string& error,
@@ -151,6 +165,7 @@ const std::vector<FormatEntry>& formatTable() {
        &writeGraphMLOutput,
        false},
       {"DOT", {"dot", "gv"}, {}, &looksLikeDot, &readDot, &readDotBuffer, &writeDotOutput, false},
+      {"GEXF", {"gexf"}, {}, &looksLikeGexf, &readGexf, &readGexfBuffer, &writeGexfOutput, false},
       {"SVG", {"svg"}, {}, nullptr, nullptr, nullptr, &writeSvg, true},
       {"PNG", {"png"}, {}, nullptr, nullptr, nullptr, &writePng, true},
       {"HTML", {"html"}, {"htm"}, nullptr, nullptr, nullptr, &writeView, true},

@@ -9,6 +9,7 @@
 #include <grivane/Graph.h>
 
 #include "document/DotFields.h"
+#include "document/GexfFields.h"
 #include "document/GraphMLFields.h"
 
 namespace grvhost {
@@ -36,6 +37,7 @@ struct AttributeColumn {
   // What only one format says of the column.
   GraphMLColumnFields graphml;
   DotColumnFields dot;
+  GexfColumnFields gexf;
 };
 
 struct GraphAttribute {
@@ -95,6 +97,7 @@ class GraphDocument {
   // What only one format says of the whole document.
   GraphMLDocumentFields graphml;
   DotDocumentFields dot;
+  GexfDocumentFields gexf;
   // Things read but not kept, for the user to hear about.
   std::vector<std::string> warnings;
 
