@@ -27,6 +27,12 @@ bool isNumericGexfType(std::string_view type) {
   return false;
 }
 
+std::string declaredType(const AttributeColumn& column) {
+  for (const auto& [name, value] : column.gexf.declaration)
+    if (name == "type") return value;
+  return "string";
+}
+
 bool isTimeAttribute(std::string_view name) {
   return name == "start" || name == "end" || name == "startopen" || name == "endopen" ||
          name == "timestamp";
@@ -520,13 +526,32 @@ void GexfElementReader::makeProperties(Domain domain, GraphDocument& document) {
         property->setNodeValues(graph.getNodeVector(), valueOf);
       else
         property->setEdgeValues(graph.getEdgeVector(), valueOf);
-    } else if (column.kind == AttributeKind::Colour) {
+    }
+    // A string attribute of colours only (as ours of the run's colours) is a colour, as GraphML's.
+    if (column.kind == AttributeKind::Text && column.gexf.place == GexfPlace::Attribute &&
+        !column.markup && declaredType(column) == "string") {
+      grv::Color colour;
+      bool colours = column.defaultText ? grv::Color::fromHex(*column.defaultText, colour) : true;
+      bool any = column.defaultText.has_value();
+      for (std::size_t id = 0; colours && id < count; ++id) {
+        if (!column.present[id]) continue;
+        any = true;
+        colours = grv::Color::fromHex(column.text[id], colour);
+      }
+      if (colours && any) column.kind = AttributeKind::Colour;
+    }
+    if (column.kind == AttributeKind::Colour) {
       auto* property = graph.getLocalProperty<grv::ColorProperty>(column.name);
       if (property == nullptr) {
         column.kind = AttributeKind::Text;
         continue;
       }
-      grv::Color colour;
+      grv::Color colour = grv::ColorType::defaultValue();
+      if (column.defaultText) grv::Color::fromHex(*column.defaultText, colour);
+      if (domain == Domain::Node)
+        property->setAllNodeValue(colour);
+      else
+        property->setAllEdgeValue(colour);
       for (unsigned int id = 0; id < count; ++id) {
         if (!column.present[id]) continue;
         grv::Color::fromHex(column.text[id], colour);

@@ -187,6 +187,20 @@ void writeColour(XmlOutput& out, const DomainColumns& columns, const std::string
   out.raw(" />\n");
 }
 
+// A value as text; a colour the run left unchanged as it was written.
+std::string_view valueText(const Written& written, unsigned int id, std::string& buffer) {
+  const std::string_view text = written.values.text(id, buffer);
+  const AttributeColumn& column = *written.column;
+  if (!written.values.fromColours() || id >= column.text.size() || column.text[id].empty())
+    return text;
+  grv::Color read;
+  grv::Color now;
+  return grv::Color::fromHex(column.text[id], read) &&
+                 grv::Color::fromHex(std::string(text), now) && read == now
+             ? std::string_view(column.text[id])
+             : text;
+}
+
 bool isAxis(GexfPlace place) {
   return place == GexfPlace::VizX || place == GexfPlace::VizY || place == GexfPlace::VizZ;
 }
@@ -259,7 +273,7 @@ void writeElement(XmlOutput& out, const DomainColumns& columns, const std::strin
       }
       out.raw("          <attvalue");
       out.attribute("for", written.name);
-      out.attribute("value", written.values.text(id, buffer));
+      out.attribute("value", valueText(written, id, buffer));
       out.raw(" />\n");
     }
     out.raw("        </attvalues>\n");
