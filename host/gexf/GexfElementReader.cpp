@@ -475,7 +475,8 @@ void GexfElementReader::finish(GraphDocument& document) {
         throw ReadFailure{source.name() + ": too many nodes"};
       node = static_cast<unsigned int>(document.nodeIds.size());
       document.nodeIds.push_back(later.name);
-      nodeById.emplace(document.nodeIds.back(), node);
+      // The document's names move as it grows: the index keeps a name of its own.
+      nodeById.emplace(addedNames.emplace_back(later.name), node);
       source.note(undeclaredNodes, later.offset, "\"" + later.name + "\"");
     }
     (later.target ? edgeEnds[later.edge].second : edgeEnds[later.edge].first) = grv::node(node);

@@ -1,6 +1,7 @@
 #ifndef GRIVANE_HOST_GEXFELEMENTREADER_H
 #define GRIVANE_HOST_GEXFELEMENTREADER_H
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,7 +76,9 @@ class GexfElementReader {
   std::size_t nextDeclared[2] = {0, 0};
   std::vector<Pending> pending[2];
   std::unordered_map<std::string, std::size_t> placed[2];
+  // Names in the parsed text, and those of nodes added for ends that no node declared.
   std::unordered_map<std::string_view, unsigned int> nodeById;
+  std::deque<std::string> addedNames;
   std::vector<std::pair<grv::node, grv::node>> edgeEnds;
   std::vector<LaterEnd> laterEnds;
   std::string defaultEdgeType = "directed";
