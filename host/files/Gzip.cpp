@@ -150,7 +150,10 @@ bool GzipOutput::finish(std::string& error) {
     state->stream.avail_in = 0;
     state->pump(Z_FINISH);
   }
-  if (front == nullptr || !flushed || state->systemError != 0 || std::fflush(state->target) != 0) {
+  errno = 0;
+  if (flushed && state->systemError == 0 && std::fflush(state->target) != 0)
+    state->systemError = errno != 0 ? errno : EIO;
+  if (front == nullptr || !flushed || state->systemError != 0) {
     error = state->systemError != 0 ? std::strerror(state->systemError)
                                     : "cannot write the compressed data";
     return false;
