@@ -174,19 +174,32 @@ void GexfElementReader::readClass(const pugi::xml_node& declarations, GraphDocum
 std::size_t GexfElementReader::addColumn(Domain domain, AttributeColumn column,
                                          GraphDocument& document) {
   std::vector<AttributeColumn>& columns = document.columns(domain);
-  columns.push_back(std::move(column));
+  const std::size_t count = expected[sideOf(domain)];
+  column.text.reserve(count);
+  column.present.reserve(count);
   pending[sideOf(domain)].emplace_back();
+  if (column.kind == AttributeKind::Number) pending[sideOf(domain)].back().numbers.reserve(count);
+  columns.push_back(std::move(column));
   return columns.size() - 1;
+}
+
+void GexfElementReader::reserveColumns(Domain domain, GraphDocument& document) {
+  const std::size_t count = expected[sideOf(domain)];
+  std::vector<AttributeColumn>& columns = document.columns(domain);
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    columns[index].text.reserve(count);
+    columns[index].present.reserve(count);
+    if (columns[index].kind == AttributeKind::Number)
+      pending[sideOf(domain)][index].numbers.reserve(count);
+  }
 }
 
 std::size_t GexfElementReader::placedColumn(Domain domain, GexfPlace place,
                                             std::string_view xmlName, const std::string& preferred,
                                             AttributeKind kind, GraphDocument& document) {
-  std::string key(1, static_cast<char>('a' + static_cast<int>(place)));
-  key += xmlName;
-  auto& known = placed[sideOf(domain)];
-  const auto found = known.find(key);
-  if (found != known.end()) return found->second;
+  std::vector<Placed>& known = placed[sideOf(domain)];
+  for (const Placed& candidate : known)
+    if (candidate.place == place && candidate.xmlName == xmlName) return candidate.column;
   AttributeColumn column;
   column.name = preferred;
   // Another column of that name, a declared attribute say: this one is named as the file names it.
@@ -199,7 +212,7 @@ std::size_t GexfElementReader::placedColumn(Domain domain, GexfPlace place,
   column.gexf.place = place;
   column.gexf.xmlName = std::string(xmlName);
   const std::size_t index = addColumn(domain, std::move(column), document);
-  known.emplace(std::move(key), index);
+  known.push_back({place, std::string(xmlName), index});
   return index;
 }
 
@@ -254,6 +267,13 @@ void GexfElementReader::keepAsMarkup(Domain domain, Declared& attribute, GraphDo
 void GexfElementReader::readNodes(const pugi::xml_node& nodes, GraphDocument& document) {
   for (const pugi::xml_attribute& attribute : nodes.attributes())
     document.gexf.nodesAttributes.emplace_back(attribute.name(), attribute.value());
+  std::size_t count = 0;
+  for (pugi::xml_node element = nodes.first_child(); element; element = element.next_sibling())
+    ++count;
+  expected[nodeSide] = document.nodeIds.size() + count;
+  nodeById.reserve(expected[nodeSide]);
+  document.nodeIds.reserve(expected[nodeSide]);
+  reserveColumns(Domain::Node, document);
   for (const pugi::xml_node& element : nodes.children()) {
     if (element.type() != pugi::node_element) continue;
     if (!isElement(element, "node"))
@@ -264,7 +284,7 @@ void GexfElementReader::readNodes(const pugi::xml_node& nodes, GraphDocument& do
     const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
     const std::string_view text = name.value();
     source.checkSize(element, text.size());
-    if (!nodeById.emplace(text, id).second)
+    if (!nodeById.insert(text, id))
       fail(element, "a second node with the id \"" + std::string(text) + "\"");
     document.nodeIds.emplace_back(text);
     readElement(element, Domain::Node, id, document);
@@ -274,39 +294,67 @@ void GexfElementReader::readNodes(const pugi::xml_node& nodes, GraphDocument& do
 void GexfElementReader::readEdges(const pugi::xml_node& edges, GraphDocument& document) {
   for (const pugi::xml_attribute& attribute : edges.attributes())
     document.gexf.edgesAttributes.emplace_back(attribute.name(), attribute.value());
-  for (const pugi::xml_node& element : edges.children()) {
-    if (element.type() != pugi::node_element) continue;
-    if (!isElement(element, "edge"))
-      fail(element, std::string("<") + element.name() + "> in <edges>");
-    if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
-    const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
-    unsigned int ends[2] = {UINT_MAX, UINT_MAX};
-    for (int end = 0; end < 2; ++end) {
-      const pugi::xml_attribute name = element.attribute(end == 0 ? "source" : "target");
-      if (!name)
-        fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
-      const auto found = nodeById.find(name.value());
-      if (found != nodeById.end()) {
-        ends[end] = found->second;
-      } else {
-        source.checkSize(element, std::string_view(name.value()).size());
-        laterEnds.push_back({id, end == 1, name.value(), source.absolute(element)});
+  // A batch of edges at a time: the index's slots for their ends fetched first, then the long
+  // names those slots hold, then each edge read, so that the lookups wait on memory together.
+  std::size_t all = 0;
+  for (pugi::xml_node element = edges.first_child(); element; element = element.next_sibling())
+    ++all;
+  expected[edgeSide] = edgeEnds.size() + all;
+  edgeEnds.reserve(expected[edgeSide]);
+  reserveColumns(Domain::Edge, document);
+  constexpr std::size_t batch = 32;
+  pugi::xml_node elements[batch];
+  std::string_view names[batch][2];
+  std::uint64_t hashes[batch][2];
+  pugi::xml_node next = edges.first_child();
+  while (next) {
+    std::size_t count = 0;
+    for (; next && count < batch; next = next.next_sibling()) {
+      if (next.type() != pugi::node_element) continue;
+      elements[count] = next;
+      for (int end = 0; end < 2; ++end) {
+        names[count][end] = next.attribute(end == 0 ? "source" : "target").value();
+        hashes[count][end] = NameIndex::hashOf(names[count][end]);
+        nodeById.fetchSlot(names[count][end], hashes[count][end]);
       }
+      ++count;
     }
-    edgeEnds.emplace_back(grv::node(ends[0]), grv::node(ends[1]));
-    const pugi::xml_attribute name = element.attribute("id");
-    if (name) {
-      // Names are stored from the first edge that has one.
-      document.edgeIds.resize(id + 1);
-      document.edgeIds.back() = name.value();
-      source.checkSize(element, document.edgeIds.back().size());
-    }
-    const std::string_view type = element.attribute("type").value();
-    if (!type.empty() && type != defaultEdgeType)
-      source.note(mixedEdges, source.absolute(element),
-                  "edge " + std::to_string(id + 1) + " of type \"" + std::string(type) + "\"");
-    readElement(element, Domain::Edge, id, document);
+    for (std::size_t at = 0; at < count; ++at)
+      for (int end = 0; end < 2; ++end) nodeById.fetchName(names[at][end], hashes[at][end]);
+    for (std::size_t at = 0; at < count; ++at)
+      readEdge(elements[at], names[at], hashes[at], document);
   }
+}
+
+void GexfElementReader::readEdge(const pugi::xml_node& element, const std::string_view* names,
+                                 const std::uint64_t* hashes, GraphDocument& document) {
+  if (!isElement(element, "edge"))
+    fail(element, std::string("<") + element.name() + "> in <edges>");
+  if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
+  const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
+  unsigned int ends[2] = {UINT_MAX, UINT_MAX};
+  for (int end = 0; end < 2; ++end) {
+    if (!element.attribute(end == 0 ? "source" : "target"))
+      fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
+    ends[end] = nodeById.find(names[end], hashes[end]);
+    if (ends[end] == UINT_MAX) {
+      source.checkSize(element, names[end].size());
+      laterEnds.push_back({id, end == 1, std::string(names[end]), source.absolute(element)});
+    }
+  }
+  edgeEnds.emplace_back(grv::node(ends[0]), grv::node(ends[1]));
+  const pugi::xml_attribute name = element.attribute("id");
+  if (name) {
+    // Names are stored from the first edge that has one.
+    document.edgeIds.resize(id + 1);
+    document.edgeIds.back() = name.value();
+    source.checkSize(element, document.edgeIds.back().size());
+  }
+  const std::string_view type = element.attribute("type").value();
+  if (!type.empty() && type != defaultEdgeType)
+    source.note(mixedEdges, source.absolute(element),
+                "edge " + std::to_string(id + 1) + " of type \"" + std::string(type) + "\"");
+  readElement(element, Domain::Edge, id, document);
 }
 
 void GexfElementReader::readElement(const pugi::xml_node& element, Domain domain, unsigned int id,
@@ -466,17 +514,13 @@ void GexfElementReader::readColour(const pugi::xml_node& viz, Domain domain, uns
 // own when none is declared at all), the graph's nodes and edges, and the properties.
 void GexfElementReader::finish(GraphDocument& document) {
   for (const LaterEnd& later : laterEnds) {
-    const auto found = nodeById.find(later.name);
-    unsigned int node = 0;
-    if (found != nodeById.end()) {
-      node = found->second;
-    } else {
+    unsigned int node = nodeById.find(later.name);
+    if (node == UINT_MAX) {
       if (document.nodeIds.size() >= UINT_MAX - 1)
         throw ReadFailure{source.name() + ": too many nodes"};
       node = static_cast<unsigned int>(document.nodeIds.size());
       document.nodeIds.push_back(later.name);
-      // The document's names move as it grows: the index keeps a name of its own.
-      nodeById.emplace(addedNames.emplace_back(later.name), node);
+      nodeById.insert(later.name, node);
       source.note(undeclaredNodes, later.offset, "\"" + later.name + "\"");
     }
     (later.target ? edgeEnds[later.edge].second : edgeEnds[later.edge].first) = grv::node(node);

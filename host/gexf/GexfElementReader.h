@@ -1,16 +1,16 @@
 #ifndef GRIVANE_HOST_GEXFELEMENTREADER_H
 #define GRIVANE_HOST_GEXFELEMENTREADER_H
 
-#include <deque>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
 
 #include "document/GraphDocument.h"
+#include "xml/NameIndex.h"
 #include "xml/XmlSource.h"
 
 namespace grvhost {
@@ -47,6 +47,8 @@ class GexfElementReader {
   void readClass(const pugi::xml_node& declarations, GraphDocument& document);
   void readNodes(const pugi::xml_node& nodes, GraphDocument& document);
   void readEdges(const pugi::xml_node& edges, GraphDocument& document);
+  void readEdge(const pugi::xml_node& element, const std::string_view* names,
+                const std::uint64_t* hashes, GraphDocument& document);
   void readElement(const pugi::xml_node& element, Domain domain, unsigned int id,
                    GraphDocument& document);
   void readAttvalues(const pugi::xml_node& attvalues, Domain domain, unsigned int id,
@@ -75,10 +77,17 @@ class GexfElementReader {
   std::vector<Declared> declared[2];
   std::size_t nextDeclared[2] = {0, 0};
   std::vector<Pending> pending[2];
-  std::unordered_map<std::string, std::size_t> placed[2];
-  // Names in the parsed text, and those of nodes added for ends that no node declared.
-  std::unordered_map<std::string_view, unsigned int> nodeById;
-  std::deque<std::string> addedNames;
+  // How many nodes and edges the file holds: room for as many values is made in each column once.
+  std::size_t expected[2] = {0, 0};
+  void reserveColumns(Domain domain, GraphDocument& document);
+  // The columns of places by their names in the file: a few, looked up for every element.
+  struct Placed {
+    GexfPlace place;
+    std::string xmlName;
+    std::size_t column;
+  };
+  std::vector<Placed> placed[2];
+  NameIndex nodeById;
   std::vector<std::pair<grv::node, grv::node>> edgeEnds;
   std::vector<LaterEnd> laterEnds;
   std::string defaultEdgeType = "directed";
