@@ -38,8 +38,18 @@ bool gunzip(std::string_view compressed, const std::string& displayName, std::st
     return false;
   }
   std::string out;
-  // Compressed text is mostly a tenth of its size: start there, double as needed.
-  out.resize(std::max<std::size_t>(compressed.size() * 4, 1 << 16));
+  // gzip's trailer holds the text's size (modulo 4 GiB): room for that at once, doubled as needed
+  // for a larger text or one of several members.
+  std::size_t expected = compressed.size() * 4;
+  if (compressed.size() >= 18) {
+    const auto* trailer =
+        reinterpret_cast<const unsigned char*>(compressed.data()) + compressed.size() - 4;
+    const std::size_t stated =
+        trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::size_t(trailer[3]) << 24;
+    // Deflate packs at most 1032 bytes into one: a larger size stated is not believed.
+    expected = std::max(expected, std::min(stated, compressed.size() * 1032));
+  }
+  out.resize(std::max<std::size_t>(expected, 1 << 16));
   std::size_t produced = 0;
   std::size_t consumed = 0;
   int status = Z_OK;
