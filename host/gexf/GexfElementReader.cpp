@@ -67,8 +67,9 @@ void GexfElementReader::read(const pugi::xml_document& xml, GraphDocument& docum
   for (const pugi::xml_attribute& attribute : root.attributes()) {
     fields.rootAttributes.emplace_back(attribute.name(), attribute.value());
     const std::string_view name = attribute.name();
-    if (name.rfind("xmlns:", 0) == 0 &&
-        std::string_view(attribute.value()).find("viz") != std::string_view::npos)
+    const std::string_view space = attribute.value();
+    if (name.rfind("xmlns:", 0) == 0 && space.size() >= 4 &&
+        space.compare(space.size() - 4, 4, "/viz") == 0)
       fields.vizPrefix = std::string(name.substr(6));
   }
   pugi::xml_node graph;
@@ -377,7 +378,8 @@ void GexfElementReader::readElement(const pugi::xml_node& element, Domain domain
     const std::string_view name = localName(child.name());
     if (name == "attvalues") {
       readAttvalues(child, domain, id, document);
-    } else if (full.size() > name.size()) {
+    } else if (full.size() == document.gexf.vizPrefix.size() + 1 + name.size() &&
+               full.compare(0, document.gexf.vizPrefix.size(), document.gexf.vizPrefix) == 0) {
       readViz(child, name, domain, id, document);
     } else if (name == "nodes" || name == "edges") {
       fail(child, "nodes inside a node (a hierarchical graph) are not supported");

@@ -231,9 +231,11 @@ void writeChildren(XmlOutput& out, const DomainColumns& columns, const std::stri
       if (positionWritten) continue;
       positionWritten = true;
       out.raw("        <" + prefix + ":position");
-      for (const Written& axis : columns.children)
-        if (isAxis(axis.place) && axis.values.has(id))
-          out.attribute(axis.name, axis.values.text(id, buffer));
+      // x, y and z in that order, whichever came first in the file.
+      for (const GexfPlace place : {GexfPlace::VizX, GexfPlace::VizY, GexfPlace::VizZ})
+        for (const Written& axis : columns.children)
+          if (axis.place == place && axis.values.has(id))
+            out.attribute(axis.name, axis.values.text(id, buffer));
       out.raw(" />\n");
     } else {
       out.raw("        <" + prefix + ":" + written.name);
