@@ -148,6 +148,25 @@ def hostio_table(directory):
                   f"**{growth:.2f}** times ({verdict(growth, FLAT)})")
 
 
+def formats_table(directory):
+    """GEXF reading beside pugixml's parse, gzip beside zcat, medians of the repetitions."""
+    medians = {}
+    for entry in json.loads((directory / "formats.json").read_text())["benchmarks"]:
+        if entry.get("aggregate_name") != "median":
+            continue
+        name, size = entry["run_name"].split("/")[:2]
+        medians[(name, int(size.split(":")[1]))] = entry["real_time"] / 1e3
+    print("| N nodes (2N edges) | GEXF read s | pugixml parse s | read / parse | "
+          "gunzip s | zcat > /dev/null s | gunzip / zcat |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
+    for n in sorted({n for _, n in medians}):
+        read, parse = medians[("BM_GexfRead", n)], medians[("BM_GexfParseBound", n)]
+        gunzip, zcat = medians[("BM_Gunzip", n)], medians[("BM_ZcatBound", n)]
+        print(f"| {n:,} | {read:.3f} | {parse:.3f} | **{read / parse:.2f}** "
+              f"({verdict(read / parse, 2)}) | {gunzip:.3f} | {zcat:.3f} | "
+              f"**{gunzip / zcat:.2f}** ({verdict(gunzip / zcat, 2)}) |")
+
+
 def apply_table(directory):
     """The whole job, ours beside the peers', medians of the runs."""
     runs = {}
@@ -252,6 +271,8 @@ def main():
                          ("The command at scale", lambda: host_table(directory)),
                          ("GraphML reading and writing against their bounds",
                           lambda: hostio_table(directory)),
+                         ("GEXF reading and gzip against their bounds",
+                          lambda: formats_table(directory)),
                          ("The whole apply against the peers", lambda: apply_table(directory)),
                          ("Pictures of large graphs", lambda: picture_table(directory)),
                          ("Measures beside igraph's calls", lambda: measures_table(directory)),

@@ -4,17 +4,9 @@
 #   cmake -DGRIVANE=... -DEXAMPLE=... -DWORK_DIR=... -P GraphvizExample.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
+# Compressed examples are read as they ship.
 get_filename_component(name ${EXAMPLE} NAME)
-if(name MATCHES "\\.gz$")
-  string(REGEX REPLACE "\\.gz$" "" name ${name})
-  execute_process(COMMAND gzip -dc ${EXAMPLE} OUTPUT_FILE ${WORK_DIR}/${name}
-                  RESULT_VARIABLE unpacked)
-  if(NOT unpacked EQUAL 0)
-    message(FATAL_ERROR "cannot unpack ${EXAMPLE}: ${unpacked}")
-  endif()
-else()
-  configure_file(${EXAMPLE} ${WORK_DIR}/${name} COPYONLY)
-endif()
+configure_file(${EXAMPLE} ${WORK_DIR}/${name} COPYONLY)
 
 execute_process(COMMAND ${GRIVANE} apply Tintspread ${name} --measure degree -o picture.svg
                 WORKING_DIRECTORY ${WORK_DIR}

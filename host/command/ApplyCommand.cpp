@@ -40,13 +40,15 @@ int apply(const ApplyOptions& request) {
   const std::string measureProperty =
       request.measure.empty() ? std::string() : measurePropertyOf(request.pluginName);
   WriteStage outputs({request.output, request.legend, input, request.layout,
-                      request.allowLocalFiles, request.resultName});
+                      request.allowLocalFiles, request.resultName, request.to});
 
   std::future<bool> committed;
   std::string commitError;
   {
     GraphDocument document;
-    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-"}, document);
+    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-",
+               request.from.empty() ? nullptr : formatNamed(request.from)},
+              document);
     const MeasureRequest measure{request.measure, measureProperty, request.seed, request.weight,
                                  request.exact};
     std::string error;
@@ -140,6 +142,14 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_flag("--allow-local-files", options->allowLocalFiles,
                   "let pictures draw the files that image=, shapefile= and <IMG> name, from the "
                   "input file's directory only");
+  apply->add_option(
+      "--from", options->from,
+      "read the input in this format, whatever its name: " +
+          formatNames([](const FormatEntry& format) { return format.read != nullptr; }));
+  apply->add_option(
+      "--to", options->to,
+      "write the output in this format, whatever its name: " +
+          formatNames([](const FormatEntry& format) { return format.write != nullptr; }));
   apply
       ->add_option("--max-value-bytes", options->limits.maxValueBytes,
                    "refuse an input holding a value of more bytes than this; 0: no limit")
@@ -157,7 +167,16 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
     if (!options->weight.empty() && options->measure.empty())
       throw UsageError("--weight " + options->weight +
                        ": weighs the edges in a --measure; give one");
-    if (outputOption->count() > 0 && outputFormatOf(options->output) == nullptr)
+    const auto isRead = [](const FormatEntry& format) { return format.read != nullptr; };
+    const auto isWritten = [](const FormatEntry& format) { return format.write != nullptr; };
+    if (!options->from.empty() &&
+        (formatNamed(options->from) == nullptr || formatNamed(options->from)->read == nullptr))
+      throw UsageError("--from " + options->from + ": expected one of " + formatNames(isRead));
+    if (!options->to.empty() &&
+        (formatNamed(options->to) == nullptr || formatNamed(options->to)->write == nullptr))
+      throw UsageError("--to " + options->to + ": expected one of " + formatNames(isWritten));
+    if (outputOption->count() > 0 && options->to.empty() &&
+        outputFormatOf(options->output) == nullptr)
       throw UsageError("-o " + options->output + ": unknown output format; expected " +
                        writtenExtensions());
     for (const std::string& assignment : options->parameters)

@@ -30,6 +30,8 @@ struct ApplyOptions {
   std::string layout;            // a Graphviz layout engine for pictures; empty: chosen by size
   bool allowLocalFiles = false;  // pictures may draw files from the input's directory
   ReadLimits limits;
+  std::string from;  // a format read, in any letter case; empty: told by name or content
+  std::string to;    // a format written; empty: told by the output's name
 };
 
 // Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "files/Gzip.h"
 #include "files/InputFile.h"
+#include "gexf/GexfReader.h"
+#include "gexf/GexfWriter.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotReader.h"
@@ -60,6 +63,18 @@ bool looksLikeDot(std::string_view head) {
   skipBlanksAndComments();
   if (keyword("strict")) skipBlanksAndComments();
   return keyword("graph") || keyword("digraph");
+}
+
+// GEXF's root element, after the XML declaration and comments.
+bool looksLikeGexf(std::string_view head) { return head.find("<gexf") != std::string_view::npos; }
+
+bool readGexf(const std::string& path, GraphDocument& document, std::string& error,
+              const ReadLimits& limits) {
+  return readGexfFile(path, document, error, limits);
+}
+
+bool writeGexfOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeGexf(context.document, stream, error);
 }
 
 bool readGraphML(const std::string& path, GraphDocument& document, std::string& error,
@@ -150,6 +165,7 @@ const std::vector<FormatEntry>& formatTable() {
        &writeGraphMLOutput,
        false},
       {"DOT", {"dot", "gv"}, {}, &looksLikeDot, &readDot, &readDotBuffer, &writeDotOutput, false},
+      {"GEXF", {"gexf"}, {}, &looksLikeGexf, &readGexf, &readGexfBuffer, &writeGexfOutput, false},
       {"SVG", {"svg"}, {}, nullptr, nullptr, nullptr, &writeSvg, true},
       {"PNG", {"png"}, {}, nullptr, nullptr, nullptr, &writePng, true},
       {"HTML", {"html"}, {"htm"}, nullptr, nullptr, nullptr, &writeView, true},
@@ -199,10 +215,45 @@ std::string readFormatNames() {
   return text;
 }
 
+const FormatEntry* formatNamed(const std::string& name) {
+  const std::string wanted = lowerCase(name);
+  for (const FormatEntry& format : formatTable())
+    if (lowerCase(format.name) == wanted) return &format;
+  return nullptr;
+}
+
+std::string formatNames(bool (*wanted)(const FormatEntry&)) {
+  std::string text;
+  for (const FormatEntry& format : formatTable())
+    if (wanted(format)) text += (text.empty() ? "" : ", ") + lowerCase(format.name);
+  return text;
+}
+
 namespace {
 
+// Reads text held in memory (standard input, or a file decompressed): in the format given, the
+// one `path` names or, failing that, the one its first bytes show.
+bool readText(std::string& text, const std::string& path, const std::string& shown,
+              GraphDocument& document, std::string& error, const ReadLimits& limits,
+              const FormatEntry* format, bool& unknownFormat) {
+  if (isGzip(text)) {
+    std::string compressed = std::move(text);
+    if (!gunzip(compressed, shown, text, error)) return false;
+  }
+  if (format == nullptr && !path.empty()) format = formatOfPath(withoutGzipSuffix(path));
+  if (format == nullptr || format->readBuffer == nullptr)
+    format = formatOfContent(std::string_view(text).substr(0, headBytes));
+  if (format == nullptr || format->readBuffer == nullptr) {
+    unknownFormat = true;
+    error = shown + ": unknown input format; expected " +
+            (path.empty() ? readFormatNames() : readExtensions());
+    return false;
+  }
+  return format->readBuffer(text.data(), text.size(), shown, document, error, limits);
+}
+
 bool readStandardInput(GraphDocument& document, std::string& error, const ReadLimits& limits,
-                       bool& unknownFormat) {
+                       const FormatEntry* format, bool& unknownFormat) {
   const std::string shown = "standard input";
   std::string text;
   const std::string device = "/dev/stdin";
@@ -210,26 +261,36 @@ bool readStandardInput(GraphDocument& document, std::string& error, const ReadLi
     error.replace(0, device.size(), shown);
     return false;
   }
-  const FormatEntry* format = formatOfContent(std::string_view(text).substr(0, headBytes));
-  if (format == nullptr || format->readBuffer == nullptr) {
-    unknownFormat = true;
-    error = shown + ": unknown input format; expected " + readFormatNames();
-    return false;
-  }
-  return format->readBuffer(text.data(), text.size(), shown, document, error, limits);
+  return readText(text, {}, shown, document, error, limits, format, unknownFormat);
 }
 
 }  // namespace
 
 bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
-                   const ReadLimits& limits, bool& unknownFormat) {
+                   const ReadLimits& limits, bool& unknownFormat, const FormatEntry* given) {
   unknownFormat = false;
-  if (path == "-") return readStandardInput(document, error, limits, unknownFormat);
-  const FormatEntry* format = formatOfPath(path);
+  if (given != nullptr && given->read == nullptr) {
+    unknownFormat = true;
+    error = "--from " + given->name + ": the format is written, not read";
+    return false;
+  }
+  if (path == "-") return readStandardInput(document, error, limits, given, unknownFormat);
+  std::string head;
+  std::string headError;
+  const bool headRead = readFileHead(path, headBytes, head, headError);
+  // Compressed files, known by their name or their content, are read whole and decompressed.
+  if (hasGzipSuffix(path) || isGzip(head)) {
+    std::string text;
+    if (!readWholeFile(path, text, error)) return false;
+    return readText(text, path, path, document, error, limits, given, unknownFormat);
+  }
+  const FormatEntry* format = given != nullptr ? given : formatOfPath(path);
+  // A file named for no format read is taken for the one its first bytes show.
   if (format == nullptr || format->read == nullptr) {
-    // A file named for no format read is taken for the one its first bytes show.
-    std::string head;
-    if (!readFileHead(path, headBytes, head, error)) return false;
+    if (!headRead) {
+      error = headError;
+      return false;
+    }
     format = formatOfContent(head);
   }
   if (format == nullptr) {

@@ -71,11 +71,19 @@ std::string writtenExtensions();
 // The formats read, as "GraphML (.graphml) or DOT (.dot, .gv)".
 std::string readFormatNames();
 
-// Reads a graph file in the format its extension names or, failing that, its first bytes show;
-// "-" is standard input, read whole and known by its first bytes. False with a message naming the
+// The format of that name (in any letter case), as --from and --to name it; null when none.
+const FormatEntry* formatNamed(const std::string& name);
+// The names of the formats read (or written), in lower case: "graphml, dot".
+std::string formatNames(bool (*wanted)(const FormatEntry&));
+
+// Reads a graph file in the format `given` or, when null, the one its extension names or,
+// failing that, its first bytes show; "-" is standard input, read whole and known by its first
+// bytes. A file compressed with gzip (named .gz, or known by its first bytes) is decompressed
+// first, and its format is the one its name without .gz says. False with a message naming the
 // file; `unknownFormat` tells a file of no format known.
 bool readGraphFile(const std::string& path, GraphDocument& document, std::string& error,
-                   const ReadLimits& limits, bool& unknownFormat);
+                   const ReadLimits& limits, bool& unknownFormat,
+                   const FormatEntry* given = nullptr);
 
 }  // namespace grvhost
 

@@ -36,7 +36,8 @@ void warnOfDroppedSubgraphs(const std::string& input, const GraphDocument& docum
 void readInput(const ReadRequest& request, GraphDocument& document) {
   std::string error;
   bool unknownFormat = false;
-  if (!readGraphFile(request.path, document, error, request.limits, unknownFormat)) {
+  if (!readGraphFile(request.path, document, error, request.limits, unknownFormat,
+                     request.format)) {
     if (unknownFormat) usage(error);
     fail(error);
   }

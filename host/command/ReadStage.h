@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "command/FormatTable.h"
 #include "document/GraphDocument.h"
 #include "document/ReadLimits.h"
 
@@ -13,6 +14,8 @@ struct ReadRequest {
   ReadLimits limits;
   // The graph is written as GraphML, which has no place for DOT's subgraphs.
   bool writtenAsGraphML = false;
+  // The format --from names; null: told by the name or the content.
+  const FormatEntry* format = nullptr;
 };
 
 // Reads the input into `document` and prints its warnings, each naming the file. Throws a

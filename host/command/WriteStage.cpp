@@ -7,6 +7,7 @@
 
 #include "command/CommandFailure.h"
 #include "document/Legend.h"
+#include "files/Gzip.h"
 
 namespace grvhost {
 
@@ -20,6 +21,10 @@ std::string shownName(const std::string& path) {
 
 const FormatEntry* outputFormatOf(const std::string& path) {
   if (path == "-") return &graphmlFormat();
+  if (hasGzipSuffix(path)) {
+    const FormatEntry* format = formatOfPath(withoutGzipSuffix(path));
+    return format != nullptr && format->write != nullptr ? format : nullptr;
+  }
   const FormatEntry* format = formatOfPath(path);
   if (format != nullptr && format->write != nullptr) return format;
   struct stat status {};
@@ -36,7 +41,8 @@ const FormatEntry* outputFormatOf(const std::string& path) {
 WriteStage::WriteStage(WriteRequest given)
     : request(std::move(given)),
       graphPath(request.output.empty() ? "-" : request.output),
-      format(outputFormatOf(graphPath)) {
+      format(request.format.empty() ? outputFormatOf(graphPath) : formatNamed(request.format)),
+      compressed(hasGzipSuffix(graphPath)) {
   if (format == nullptr)
     usage("-o " + request.output + ": unknown output format; expected " + writtenExtensions());
   if (!request.output.empty() || request.legend != "-") graphOutput = outputs.add(graphPath, "-o");
@@ -64,13 +70,21 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run) {
   const ResultStyle style{request.resultName, run.onNodes, run.onEdges};
   std::string error;
   if (graphOutput) {
+    std::FILE* stream = outputs.stream(*graphOutput);
+    std::optional<GzipOutput> gzip;
+    if (compressed) {
+      // Pictures are drawn in a child process: compressed from memory once complete.
+      gzip.emplace(stream, format->drawsLegend);
+      stream = gzip->stream();
+      if (stream == nullptr) fail(shownName(graphPath) + ": cannot start compressing");
+    }
     const WriteContext context{document,
                                style,
                                legend,
                                run.metricName,
                                {request.input, request.layout, request.allowLocalFiles},
-                               outputs.synced(*graphOutput)};
-    if (!format->write(context, outputs.stream(*graphOutput), error))
+                               !compressed && outputs.synced(*graphOutput)};
+    if (!format->write(context, stream, error) || (gzip && !gzip->finish(error)))
       fail(shownName(graphPath) + ": " + error);
   }
   if (legendOutput && !writeLegendCsv(legend, outputs.stream(*legendOutput), error))

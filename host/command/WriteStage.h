@@ -20,10 +20,13 @@ struct WriteRequest {
   std::string layout;  // a Graphviz layout engine for pictures; empty: chosen by size
   bool allowLocalFiles = false;
   std::string resultName;
+  // The format --to names; empty: told by the output's name.
+  std::string format;
 };
 
-// The output's format by its extension; standard output ("-"), and a device, a FIFO or a
-// descriptor file named without one (/dev/stdout, a named pipe), get GraphML. Null when none fits.
+// The output's format by its extension (before a ".gz", which compresses it); standard output
+// ("-"), and a device, a FIFO or a descriptor file named without one (/dev/stdout, a named pipe),
+// get GraphML. Null when none fits.
 const FormatEntry* outputFormatOf(const std::string& path);
 
 // The outputs of one run, opened before the input is read, so that a run that could not be
@@ -47,6 +50,8 @@ class WriteStage {
   WriteRequest request;
   std::string graphPath;
   const FormatEntry* format;
+  // The graph is written compressed with gzip: the output is named .gz.
+  bool compressed;
   OutputTransaction outputs;
   std::optional<std::size_t> graphOutput;
   std::optional<std::size_t> legendOutput;

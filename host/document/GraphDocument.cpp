@@ -128,6 +128,16 @@ void GraphDocument::markComputed(Domain domain, const std::string& name, Attribu
     target.defaultText.reset();
     dropUnusedKeys(oldKeys);
   }
+  // A GEXF attribute keeps its declaration only where its type still fits.
+  std::string gexfType = "string";
+  for (const auto& [name, value] : target.gexf.declaration)
+    if (name == "type") gexfType = value;
+  const bool gexfFits = kind == AttributeKind::Number ? gexfType == "double" || gexfType == "float"
+                                                      : gexfType == "string";
+  if (target.gexf.place == GexfPlace::Markup ||
+      (target.gexf.place == GexfPlace::Attribute && !gexfFits) ||
+      (target.gexf.place != GexfPlace::None && kind == AttributeKind::Text))
+    target.gexf = GexfColumnFields();
   target.kind = kind;
   target.markup = false;
   target.graphml.declaredType = kind == AttributeKind::Number ? "double" : "string";

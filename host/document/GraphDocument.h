@@ -11,6 +11,7 @@
 #include <grivane/Graph.h>
 
 #include "document/DotFields.h"
+#include "document/GexfFields.h"
 #include "document/GraphMLFields.h"
 
 namespace grvhost {
@@ -38,6 +39,7 @@ struct AttributeColumn {
   // What only one format says of the column.
   GraphMLColumnFields graphml;
   DotColumnFields dot;
+  GexfColumnFields gexf;
 };
 
 struct GraphAttribute {
@@ -106,6 +108,7 @@ class GraphDocument {
   // What only one format says of the whole document.
   GraphMLDocumentFields graphml;
   DotDocumentFields dot;
+  GexfDocumentFields gexf;
   // Things read but not kept, for the user to hear about.
   std::vector<std::string> warnings;
 

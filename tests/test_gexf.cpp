@@ -1,0 +1,237 @@
+// GEXF reading and writing: what NetworkX and Gephi write is read with its types, viz elements and
+// dynamic parts, written back as it was read, refused with the file, line and column, and what
+// we write is read by NetworkX with the run's colours.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <grivane/ColorProperty.h>
+#include <grivane/DoubleProperty.h>
+
+#include "TestFiles.h"
+#include "document/GraphDocument.h"
+#include "gexf/GexfReader.h"
+#include "gexf/GexfWriter.h"
+
+using grvhost::AttributeKind;
+using grvhost::Domain;
+using grvhost::GraphDocument;
+using ::testing::HasSubstr;
+
+namespace {
+
+const std::string dataDir = std::string(GRIVANE_TEST_DATA) + "/gexf/";
+
+std::string writtenGexf(const GraphDocument& document) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&data, &size);
+  std::string error;
+  EXPECT_TRUE(grvhost::writeGexf(document, memory, error)) << error;
+  std::fclose(memory);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+GraphDocument readGexf(const std::string& text) {
+  GraphDocument document;
+  std::string error;
+  EXPECT_TRUE(grvhost::readGexfBuffer(text.data(), text.size(), "memory", document, error))
+      << error;
+  return document;
+}
+
+double number(const GraphDocument& document, const std::string& name, Domain domain,
+              unsigned int id) {
+  const auto* property =
+      dynamic_cast<const grv::DoubleProperty*>(document.graph().findProperty(name));
+  if (property == nullptr) return -999;
+  return domain == Domain::Node ? property->getNodeValue(grv::node(id))
+                                : property->getEdgeValue(grv::edge(id));
+}
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+TEST(GexfReading, TakesWhatNetworkXWritesWithItsTypesAndViz) {
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readGexfFile(dataDir + "networkx-viz.gexf", document, error)) << error;
+  EXPECT_FALSE(document.directed);
+  EXPECT_EQ(document.nodeIds, (std::vector<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(document.attributeKind("score"), AttributeKind::Number);
+  EXPECT_EQ(number(document, "score", Domain::Node, 2), 6.0);
+  EXPECT_EQ(document.attributeKind("flag"), AttributeKind::Text);
+  EXPECT_EQ(document.findColumn(Domain::Node, "label")->text[3], "3");
+  EXPECT_EQ(number(document, "size", Domain::Node, 1), 1.5);
+  EXPECT_EQ(number(document, "y", Domain::Node, 2), -3.0);
+  EXPECT_EQ(number(document, "weight", Domain::Edge, 0), 2.5);
+  const auto* colour =
+      dynamic_cast<const grv::ColorProperty*>(document.graph().findProperty("color"));
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(colour->getNodeValue(grv::node(1)), grv::Color(10, 100, 200, 153));
+  EXPECT_TRUE(document.warnings.empty());
+}
+
+// Read, written, read and written again: the same text the second time, every element and value
+// of the file in it as written, and the same document both times.
+TEST(GexfRoundTrip, KeepsEveryAttributeIdOrderAndValue) {
+  const struct {
+    std::string file;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"networkx-viz.gexf",
+       {"<creator>NetworkX 2.8.8</creator>", "name=\"viz by NetworkX\"",
+        "<attribute id=\"1\" title=\"flag\" type=\"boolean\" />",
+        "<attvalue for=\"1\" value=\"true\" />",
+        "<viz:color r=\"10\" g=\"100\" b=\"200\" a=\"0.6\" />",
+        "<viz:position x=\"1.0\" y=\"-1.5\" z=\"0.0\" />", "<viz:size value=\"1.5\" />"}},
+      {"networkx-multigraph.gexf",
+       {"<edge id=\"0\" source=\"a\" target=\"b\" weight=\"2.5\">",
+        "<edge id=\"1\" source=\"a\" target=\"b\">", "label=\"bc\""}},
+      {"dynamic-1.3.gexf",
+       {"xmlns=\"http://gexf.net/1.3\"", "timeformat=\"double\"",
+        "<attribute id=\"pop\" title=\"population\" type=\"integer\"><default>0</default>",
+        "<options>a|b</options>", "<attvalue for=\"pop\" value=\"10\" start=\"1\" end=\"2\"/>",
+        "<attvalue for=\"w\" value=\"1.50\" />", "<spells><spell start=\"1\" end=\"5\"/></spells>",
+        "a=\"0.25\"", "<viz:shape value=\"disc\"/>", "x=\"1e3\"",
+        "type=\"directed\" kind=\"road\" weight=\"3\"", "<viz:thickness value=\"2.0\" />",
+        "label=\"Two &amp; more\""}},
+  };
+  for (const auto& test : cases) {
+    GraphDocument first;
+    std::string error;
+    ASSERT_TRUE(grvhost::readGexfFile(dataDir + test.file, first, error)) << error;
+    const std::string written = writtenGexf(first);
+    for (const std::string& part : test.kept) EXPECT_THAT(written, HasSubstr(part)) << test.file;
+    const GraphDocument second = readGexf(written);
+    EXPECT_EQ(writtenGexf(second), written) << test.file;
+    EXPECT_EQ(second.nodeIds, first.nodeIds);
+    EXPECT_EQ(second.edgeIds, first.edgeIds);
+    EXPECT_EQ(second.directed, first.directed);
+    for (const Domain domain : {Domain::Node, Domain::Edge}) {
+      ASSERT_EQ(second.columns(domain).size(), first.columns(domain).size()) << test.file;
+      for (std::size_t index = 0; index < first.columns(domain).size(); ++index) {
+        const grvhost::AttributeColumn& was = first.columns(domain)[index];
+        const grvhost::AttributeColumn& is = second.columns(domain)[index];
+        EXPECT_EQ(is.name, was.name) << test.file;
+        EXPECT_EQ(is.kind, was.kind) << was.name;
+        EXPECT_EQ(is.present, was.present) << was.name;
+        EXPECT_EQ(is.text, was.text) << was.name;
+        EXPECT_EQ(is.defaultText, was.defaultText) << was.name;
+      }
+    }
+  }
+}
+
+TEST(GexfReading, DynamicPartsAndMixedEdgesAreOneWarningEach) {
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readGexfFile(dataDir + "dynamic-1.3.gexf", document, error)) << error;
+  ASSERT_EQ(document.warnings.size(), 3u);
+  EXPECT_THAT(document.warnings[0], HasSubstr("does not declare: they are added as nodes"));
+  EXPECT_THAT(document.warnings[1], HasSubstr("a mixed graph"));
+  EXPECT_THAT(document.warnings[2], HasSubstr("the graph is dynamic"));
+  EXPECT_TRUE(document.directed) << "a mixed graph is read as directed";
+  EXPECT_EQ(document.attributeKind("population"), AttributeKind::Text) << "values in time";
+  EXPECT_EQ(number(document, "mass", Domain::Node, 0), 1.5);
+}
+
+TEST(GexfReading, ErrorsNameTheFileLineAndColumn) {
+  const auto gexf = [](const std::string& body) {
+    return "<gexf xmlns=\"http://gexf.net/1.3\">\n<graph>\n" + body + "\n</graph>\n</gexf>\n";
+  };
+  const std::string declared =
+      "<attributes class=\"node\"><attribute id=\"n\" title=\"n\" type=\"integer\"/>"
+      "</attributes>\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {gexf("<nodes><node id=\"a\"></nodes>"), "memory:3:"},
+      {"<graphml/>", "memory:1:1: not a GEXF document: the root element is <graphml>"},
+      {"<gexf/>", "memory:1:1: no <graph> element"},
+      {gexf("<nodes>\n  <node id=\"a\"/><node id=\"a\"/></nodes>"),
+       "memory:4:17: a second node with the id \"a\""},
+      {gexf("<nodes><node/></nodes>"), "memory:3:8: a <node> without an id"},
+      {gexf("<nodes><node id=\"a\"/></nodes><edges>\n<edge target=\"a\"/></edges>"),
+       "memory:4:1: an <edge> without a source"},
+      {gexf(declared +
+            "<nodes><node id=\"a\"><attvalues><attvalue for=\"x\" value=\"1\"/></attvalues>"
+            "</node></nodes>"),
+       "memory:4:32: <attvalue> names the undeclared node attribute \"x\""},
+      {gexf(declared +
+            "<nodes><node id=\"a\"><attvalues><attvalue for=\"n\" value=\"many\"/></attvalues>"
+            "</node></nodes>"),
+       "memory:4:32: the value \"many\" of n is not a number"},
+      {gexf("<nodes><node id=\"a\"><viz:color r=\"300\" g=\"0\" b=\"0\"/></node></nodes>"),
+       "memory:3:21: viz:color r=\"300\" is not a whole number from 0 to 255"},
+      {gexf("<nodes><node id=\"a\"><nodes><node id=\"b\"/></nodes></node></nodes>"),
+       "memory:3:21: nodes inside a node (a hierarchical graph) are not supported"},
+      {"<gexf><graph defaultedgetype=\"sideways\"/></gexf>", "memory:1:7: defaultedgetype is"},
+  };
+  for (const auto& test : cases) {
+    GraphDocument document;
+    std::string error;
+    EXPECT_FALSE(
+        grvhost::readGexfBuffer(test.text.data(), test.text.size(), "memory", document, error));
+    EXPECT_EQ(error.rfind(test.message, 0), 0u) << error;
+  }
+}
+
+// A graph of another format, coloured by the command, opens in NetworkX with the run's colours in
+// each node's viz, standard input and output carrying a compressed GraphML and the GEXF made of it.
+TEST(GexfWriting, NetworkXSeesTheRunsColoursThroughAPipe) {
+  TemporaryDirectory directory;
+  const std::string gexf = directory.file("karate.gexf");
+  ASSERT_EQ(run("gzip -c " GRIVANE_EXAMPLES_DIR "/karate.graphml > " +
+                directory.file("karate.graphml.gz")),
+            0);
+  ASSERT_EQ(run("zcat " + directory.file("karate.graphml.gz") +
+                " | " GRIVANE_COMMAND
+                " apply Tintspread - --from graphml --to gexf --measure community --seed 1 > " +
+                gexf),
+            0);
+  writeFile(directory.file("check.py"),
+            "import networkx as nx, sys\n"
+            "g = nx.read_gexf(sys.argv[1])\n"
+            "assert g.number_of_nodes() == 34 and g.number_of_edges() == 78\n"
+            "colours = set()\n"
+            "for n, d in g.nodes(data=True):\n"
+            "    c = d['viz']['color']\n"
+            "    assert d['viewColor'] == '#%02x%02x%02xff' % (c['r'], c['g'], c['b']), d\n"
+            "    colours.add(d['viewColor'])\n"
+            "assert len(colours) > 1, colours\n"
+            "assert all('weight' in d for u, v, d in g.edges(data=True))\n");
+  EXPECT_EQ(run(std::string(GRIVANE_PYTHON3) + " " + directory.file("check.py") + " " + gexf), 0);
+}
+
+// What NetworkX writes, read and written by us, is the same graph to NetworkX.
+TEST(GexfWriting, NetworkXReadsBackWhatItWrote) {
+  TemporaryDirectory directory;
+  writeFile(
+      directory.file("same.py"),
+      "import networkx as nx, sys\n"
+      "a, b = nx.read_gexf(sys.argv[1]), nx.read_gexf(sys.argv[2])\n"
+      "assert type(a) == type(b), (type(a), type(b))\n"
+      "assert dict(a.nodes(data=True)) == dict(b.nodes(data=True))\n"
+      "assert sorted(map(str, a.edges(data=True))) == sorted(map(str, b.edges(data=True)))\n");
+  for (const char* file : {"networkx-viz.gexf", "networkx-multigraph.gexf"}) {
+    GraphDocument document;
+    std::string error;
+    ASSERT_TRUE(grvhost::readGexfFile(dataDir + file, document, error)) << error;
+    const std::string ours = directory.file(file);
+    writeFile(ours, writtenGexf(document));
+    EXPECT_EQ(run(std::string(GRIVANE_PYTHON3) + " " + directory.file("same.py") + " " + dataDir +
+                  file + " " + ours),
+              0)
+        << file;
+  }
+}
+
+}  // namespace
