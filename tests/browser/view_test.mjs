@@ -74,14 +74,14 @@ async function pixelsOf(page, png, points) {
   );
 }
 
-// Where nodes are on the screen, in CSS pixels, with their colour and drawn size.
+// Where nodes are on the screen, in CSS pixels, with their key, id, colour and drawn size.
 async function screenNodes(page) {
   return page.evaluate(() => {
-    const { graph, renderer } = window.grivane;
+    const { graph, renderer, idOf } = window.grivane;
     return graph.mapNodes((node, attributes) => {
       const display = renderer.getNodeDisplayData(node);
       const point = renderer.framedGraphToViewport(display);
-      return { node, x: point.x, y: point.y, color: attributes.color, size: display.size };
+      return { node, id: idOf(node), x: point.x, y: point.y, color: attributes.color, size: display.size };
     });
   });
 }
@@ -111,7 +111,11 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page);
   const shown = await tab.evaluate(() =>
-    window.grivane.graph.mapNodes((node, attributes) => ({ node, color: attributes.color, degree: window.grivane.graph.degree(node) })),
+    window.grivane.graph.mapNodes((node, attributes) => ({
+      node: window.grivane.idOf(node),
+      color: attributes.color,
+      degree: window.grivane.graph.degree(node),
+    })),
   );
   assert.deepEqual(shown.map((entry) => entry.node).sort(), [...ids].sort());
   const colourOfDegree = new Map(legend.map((row) => [row.value, row.color]));
@@ -124,7 +128,7 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
 
   // Hover: the tooltip names the node, its measure and its colour.
   const nodes = await screenNodes(tab);
-  const valjean = nodes.find((entry) => entry.node === "Valjean");
+  const valjean = nodes.find((entry) => entry.id === "Valjean");
   await tab.mouse.move(valjean.x, valjean.y);
   await tab.waitForSelector("#tooltip:not([hidden])");
   const tooltip = await tab.$eval("#tooltip", (box) => box.textContent);
@@ -157,7 +161,7 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   three.forEach((entry, index) => assertColourNear(savedPixels[index], entry.color, `saved PNG at ${entry.node}`));
 
   // A legend row highlights its group and dims the rest; the second click clears it.
-  const displayed = (node) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(id).color, node);
+  const displayed = (id) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(window.grivane.nodeOf(id)).color, id);
   const loner = shown.find((entry) => entry.degree === 1);
   await tab.click(".legend-row[data-index='0']");
   assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "true");
@@ -218,13 +222,54 @@ test("ids and texts from the file stay text: nothing in them runs, loads or brea
 
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page);
-  const ids = await tab.evaluate(() => window.grivane.graph.nodes());
+  const ids = await tab.evaluate(() => window.grivane.graph.nodes().map(window.grivane.idOf));
   assert.deepEqual([...ids].sort(), [...hostile].sort());
   assert.equal(await tab.evaluate(() => window.injected), undefined);
   assert.equal(await tab.$$eval("img", (images) => images.length), 0);
   const found = await tab.evaluate((id) => window.grivane.findNode(id), hostile[1]);
   assert.equal(found, hostile[1]);
   assert.equal(await tab.$eval("#tooltip .id", (box) => box.textContent), hostile[1]);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("ids named as Object.prototype's members are nodes like any other, edges between them included", async () => {
+  const names = Object.getOwnPropertyNames(Object.prototype).sort();
+  assert.ok(names.includes("__proto__") && names.includes("constructor"));
+  const ids = [...names, "plain"];
+  // A path through every id, a chord from each to the one three further on, and one parallel edge.
+  const edges = [];
+  for (let index = 1; index < ids.length; index++) edges.push([ids[index - 1], ids[index]]);
+  for (let index = 0; index + 3 < ids.length; index++) edges.push([ids[index], ids[index + 3]]);
+  edges.push([ids[0], ids[1]]);
+  const dot = `graph members {\n${ids.map((id) => `  "${id}";\n`).join("")}${edges.map(([a, b]) => `  "${a}" -- "${b}";\n`).join("")}}\n`;
+  const input = join(work, "members.dot");
+  const page = join(work, "members.html");
+  await writeFile(input, dot);
+  await apply(input, "--measure", "degree", "-o", page);
+
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  const shown = await tab.evaluate(() => {
+    const { graph, idOf } = window.grivane;
+    return {
+      ids: graph.mapNodes((node, attributes) => ({ id: idOf(node), label: attributes.label, degree: graph.degree(node) })),
+      edges: graph.mapEdges((edge, attributes, source, target) => [idOf(source), idOf(target)]),
+    };
+  });
+  assert.deepEqual(shown.ids.map((entry) => entry.id).sort(), [...ids].sort());
+  for (const entry of shown.ids) assert.equal(entry.label, entry.id);
+  const key = ([a, b]) => [a, b].sort().join(" -- ");
+  assert.deepEqual(shown.edges.map(key).sort(), edges.map(key).sort());
+  assert.equal(shown.ids.find((entry) => entry.id === ids[0]).degree, 3);
+
+  // Search finds them and the tooltip shows each id as text.
+  for (const id of ["__proto__", "constructor", "toString", "hasOwnProperty"]) {
+    assert.equal(await tab.evaluate((text) => window.grivane.findNode(text), id), id);
+    assert.equal(await tab.$eval("#tooltip .id", (box) => box.textContent), id);
+  }
+  assert.equal(await tab.$eval("#message", (box) => box.hidden), true);
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
@@ -260,7 +305,7 @@ test("a graph too large for Graphviz is laid out in the page, with progress and 
   await tab.waitForFunction(() => window.grivane.layoutDone());
   assert.match(await tab.$eval("#layout-stop", (button) => button.textContent), /Continue/);
   // The first node starts at the spiral's centre, (sqrt(0.5), 0); the layout moved it.
-  const moved = await tab.evaluate(() => window.grivane.graph.getNodeAttributes("n0"));
+  const moved = await tab.evaluate(() => window.grivane.graph.getNodeAttributes(window.grivane.nodeOf("n0")));
   assert.ok(Number.isFinite(moved.x) && Number.isFinite(moved.y));
   assert.ok(Math.hypot(moved.x - Math.SQRT1_2, moved.y) > 1e-3, `n0 at ${moved.x}, ${moved.y}`);
 
@@ -337,7 +382,7 @@ test("a moving camera moves the last frame as one picture; the graph is drawn pr
   three.forEach((entry, index) => assertColourNear(pixels[index], entry.color, `screenshot at rest at ${entry.node}`));
   await tab.mouse.move(three[0].x, three[0].y);
   await tab.waitForSelector("#tooltip:not([hidden])");
-  assert.match(await tab.$eval("#tooltip .id", (box) => box.textContent), new RegExp(`^${three[0].node}$`));
+  assert.match(await tab.$eval("#tooltip .id", (box) => box.textContent), new RegExp(`^${three[0].id}$`));
   await tab.mouse.move(1, 1);
   await tab.waitForSelector("#tooltip", { hidden: true });
 
@@ -417,8 +462,8 @@ test("a colour map's legend is the picture's bar with its ticks, and the missing
   assertColourNear(pixels[2], weighed[23].color, "the bar's high end");
 
   // The missing row highlights the nodes without a weight.
-  const displayed = (node) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(id).color, node);
-  const own = (node) => tab.evaluate((id) => window.grivane.graph.getNodeAttribute(id, "color"), node);
+  const displayed = (id) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(window.grivane.nodeOf(id)).color, id);
+  const own = (id) => tab.evaluate((id) => window.grivane.graph.getNodeAttribute(window.grivane.nodeOf(id), "color"), id);
   await tab.click(".legend-row");
   assert.equal(await tab.$eval(".legend-row", (row) => row.getAttribute("aria-pressed")), "true");
   assert.equal(await displayed("n27"), await own("n27"));

@@ -47,6 +47,18 @@ class View {
       this.drawn = nodesOf(this.graph);
     }
     this.edgesLoaded = this.edgesShown;
+    this.nodeById = null;
+  }
+
+  // The id of a node of the graph, as the file named it.
+  idOf(node) {
+    return this.data.ids[Number(node)];
+  }
+
+  // The node of an id, or null; the index of ids is made on first use.
+  nodeOf(id) {
+    if (!this.nodeById) this.nodeById = new Map(this.data.ids.map((each, index) => [each, String(index)]));
+    return this.nodeById.get(id) ?? null;
   }
 
   // Adds the edges a slice at a time, so that the page stays responsive; resolves when all are in.
@@ -278,7 +290,12 @@ function main() {
     renderer: view.renderer,
     data: view.data,
     toggleGroup: (kind, index) => view.legend.toggleGroup(kind, index),
-    findNode: (query) => view.search.find(query),
+    findNode: (query) => {
+      const node = view.search.find(query);
+      return node === null ? null : view.idOf(node);
+    },
+    nodeOf: (id) => view.nodeOf(id),
+    idOf: (node) => view.idOf(node),
     snapshot: () => snapshot(view.renderer).toDataURL("image/png"),
     layoutDone: () => view.layout.done,
     edgesLoaded: () => view.edgesLoaded,

@@ -26,7 +26,7 @@ export class Search {
       view.select(null);
       return null;
     }
-    let node = view.graph.hasNode(text) ? text : null;
+    let node = view.nodeOf(text);
     if (node === null) {
       const matches = this.matches(text, 2);
       if (matches.length === 1) node = matches[0];
@@ -35,24 +35,24 @@ export class Search {
       result.textContent = `No node has the id "${text}".`;
       return null;
     }
-    result.textContent = `Found ${node}.`;
+    result.textContent = `Found ${view.idOf(node)}.`;
     view.select(node);
     const display = view.renderer.getNodeDisplayData(node);
     view.renderer.getCamera().animate({ x: display.x, y: display.y, ratio: 0.25 }, { duration: 400 });
     return node;
   }
 
-  // Ids that start with the query first, then ids that contain it; at most `limit`.
+  // Nodes whose ids start with the query first, then those whose ids contain it; at most `limit`.
   matches(query, limit) {
     const needle = query.toLowerCase();
     const starting = [];
     const containing = [];
-    this.view.graph.forEachNode((node) => {
-      if (starting.length >= limit) return;
-      const position = node.toLowerCase().indexOf(needle);
-      if (position === 0) starting.push(node);
-      else if (position > 0 && containing.length < limit) containing.push(node);
-    });
+    const ids = this.view.data.ids;
+    for (let index = 0; index < ids.length && starting.length < limit; index++) {
+      const position = ids[index].toLowerCase().indexOf(needle);
+      if (position === 0) starting.push(String(index));
+      else if (position > 0 && containing.length < limit) containing.push(String(index));
+    }
     return starting.concat(containing).slice(0, limit);
   }
 
@@ -62,7 +62,7 @@ export class Search {
     const options = text === "" ? [] : this.matches(text, SUGGESTIONS);
     list.replaceChildren(...options.map((node) => {
       const option = element("option");
-      option.value = node;
+      option.value = this.view.idOf(node);
       return option;
     }));
   }

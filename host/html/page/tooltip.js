@@ -18,7 +18,7 @@ export class Tooltip {
     const attributes = graph.getNodeAttributes(node);
     const row = attributes.group >= 0 ? data.legend[attributes.group] : null;
     return {
-      id: node,
+      id: this.view.idOf(node),
       value: row ? row.label : formatValue(attributes.value),
       color: attributes.color,
     };
