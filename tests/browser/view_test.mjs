@@ -275,6 +275,58 @@ test("ids named as Object.prototype's members are nodes like any other, edges be
   await tab.close();
 });
 
+test("a hovered or clicked node shows its neighbours and dims the rest; a click on the canvas clears", async () => {
+  const page = join(work, "karate-neighbours.html");
+  await apply(join(examples, "karate.graphml"), "--measure", "degree", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  // For every node and edge: whether it is drawn in its own colour.
+  const drawnOwn = () =>
+    tab.evaluate(() => {
+      const { graph, renderer } = window.grivane;
+      const nodes = {};
+      graph.forEachNode((node, attributes) => (nodes[node] = renderer.getNodeDisplayData(node).color === attributes.color));
+      const edges = graph.mapEdges((edge, attributes, source, target) => ({
+        source,
+        target,
+        own: renderer.getEdgeDisplayData(edge).color !== "#f1f2f4",
+      }));
+      return { nodes, edges };
+    });
+  const chosen = isolatedNodes(await screenNodes(tab), Infinity);
+  const centre = chosen[0];
+  const neighbours = new Set(await tab.evaluate((node) => window.grivane.graph.neighbors(node), centre.node));
+  assert.ok(neighbours.size > 0 && neighbours.size < 33, `${neighbours.size} neighbours`);
+  const assertAround = (drawn, what) => {
+    for (const [node, own] of Object.entries(drawn.nodes))
+      assert.equal(own, node === centre.node || neighbours.has(node), `${what}: node ${node}`);
+    for (const edge of drawn.edges)
+      assert.equal(edge.own, edge.source === centre.node || edge.target === centre.node, `${what}: edge ${edge.source}-${edge.target}`);
+  };
+  const assertAllOwn = (drawn, what) => {
+    assert.ok(Object.values(drawn.nodes).every(Boolean), `${what}: every node in its own colour`);
+    assert.ok(drawn.edges.every((edge) => edge.own), `${what}: every edge in its own colour`);
+  };
+
+  await tab.mouse.move(centre.x, centre.y);
+  await tab.waitForSelector("#tooltip:not([hidden])");
+  assertAround(await drawnOwn(), "hovered");
+  await tab.mouse.move(3, 3);
+  await tab.waitForSelector("#tooltip", { hidden: true });
+  assertAllOwn(await drawnOwn(), "after the pointer left");
+
+  await tab.mouse.click(centre.x, centre.y);
+  await tab.mouse.move(3, 3);
+  assertAround(await drawnOwn(), "clicked, pointer away");
+  // Two clicks closer together than this are a double click to sigma, which zooms.
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  await tab.mouse.click(3, 3);
+  assertAllOwn(await drawnOwn(), "after a click on the canvas");
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("a graph too large for Graphviz is laid out in the page, with progress and a stop button", async () => {
   // Communities of 50 nodes, densely linked inside and sparsely between, of uneven degrees.
   const count = 2500;

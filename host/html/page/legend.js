@@ -164,9 +164,7 @@ export class LegendPanel {
       const pressed = !same && button.dataset.kind === kind && Number(button.dataset.index) === index;
       button.setAttribute("aria-pressed", String(pressed));
     }
-    // Edges change only where they are drawn; sparing them keeps a large graph responsive.
-    if (view.edgesVisible()) view.renderer.refresh();
-    else view.renderer.refresh({ partialGraph: { nodes: view.drawn.nodes() } });
+    view.redrawAll();
   }
 
   // Clears the highlight, if any.

@@ -32,6 +32,9 @@ class View {
     this.edgeCount = data.edges.length / 2;
     this.hovered = null;
     this.found = null;
+    // The node whose neighbourhood stands out, and that node with its neighbours.
+    this.focus = null;
+    this.neighbourhood = null;
     this.legend = new LegendPanel(this);
     this.tooltip = new Tooltip(this);
     this.search = new Search(this);
@@ -118,8 +121,9 @@ class View {
   reduceNode(node, attributes) {
     const marked = node === this.hovered || node === this.found;
     const highlight = this.legend.highlight;
+    const near = !this.neighbourhood || this.neighbourhood.has(node);
     // A node under the pointer or found by search shows its own colour and label, dimmed or not.
-    const shown = marked || highlight.nodeShown(node, attributes);
+    const shown = marked || (near && highlight.nodeShown(node, attributes));
     if (!shown) {
       attributes.color = DIMMED_NODE;
       attributes.label = "";
@@ -133,11 +137,23 @@ class View {
 
   reduceEdge(edge, attributes) {
     if (this.edgesDeferred || !this.edgesShown) attributes.hidden = true;
-    else if (!this.legend.highlight.edgeShown(edge, attributes)) {
+    else if (!this.legend.highlight.edgeShown(edge, attributes) || !this.touchesFocus(edge)) {
       attributes.color = DIMMED_EDGE;
       attributes.zIndex = -1;
     }
     return attributes;
+  }
+
+  touchesFocus(edge) {
+    if (this.focus === null) return true;
+    return this.graph.source(edge) === this.focus || this.graph.target(edge) === this.focus;
+  }
+
+  // Reduces every node again, and every edge where edges are drawn; sparing undrawn edges keeps a
+  // large graph responsive.
+  redrawAll() {
+    if (this.edgesVisible()) this.renderer.refresh();
+    else this.renderer.refresh({ partialGraph: { nodes: this.drawn.nodes() } });
   }
 
   describe() {
@@ -181,14 +197,27 @@ class View {
     const previous = { hovered: this.hovered, found: this.found };
     this.hovered = node;
     this.tooltip.show(node || this.found);
-    this.redrawMarked(previous);
+    this.redrawAround(previous);
   }
 
+  // A clicked or found node stays highlighted with its neighbours until the canvas is clicked.
   select(node) {
     const previous = { hovered: this.hovered, found: this.found };
     this.found = node;
     this.tooltip.show(this.hovered || node);
-    this.redrawMarked(previous);
+    this.redrawAround(previous);
+  }
+
+  // The node under the pointer, else the selected one, shows its neighbours and dims the rest.
+  redrawAround(previous) {
+    const focus = this.hovered ?? this.found;
+    if (focus === this.focus) {
+      this.redrawMarked(previous);
+      return;
+    }
+    this.focus = focus;
+    this.neighbourhood = focus === null ? null : new Set([focus, ...this.graph.neighbors(focus)]);
+    this.redrawAll();
   }
 
   fit() {
