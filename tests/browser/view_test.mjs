@@ -43,7 +43,10 @@ async function apply(...args) {
 async function readLegend(path) {
   const lines = (await readFile(path, "utf8")).trim().split("\n").slice(1);
   return lines.map((line) => {
-    const [kind, value, color, count] = line.split(",");
+    // A value with a comma is quoted, as a class range is.
+    const [kind, value, color, count] = [...line.matchAll(/"((?:[^"]|"")*)"|([^,]*)/g)]
+      .filter((match) => match.index === 0 || line[match.index - 1] === ",")
+      .map((match) => (match[1] !== undefined ? match[1].replace(/""/g, '"') : match[2]));
     return { kind, value, color: color.endsWith("ff") ? color.slice(0, 7) : color, count: Number(count) };
   });
 }
@@ -177,8 +180,10 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "false");
   assert.equal(await displayed("Valjean"), valjean.color);
 
-  // From the keyboard: Tab reaches the legend, Enter toggles a row.
+  // From the keyboard: Tab reaches the legend's switch, then its rows; Enter toggles a row.
   await tab.focus("#save-png");
+  await tab.keyboard.press("Tab");
+  assert.equal(await tab.evaluate(() => document.activeElement.id), "legend-hide");
   await tab.keyboard.press("Tab");
   assert.equal(await tab.evaluate(() => document.activeElement.dataset.index), "0");
   await tab.keyboard.press("Enter");
@@ -322,6 +327,73 @@ test("a hovered or clicked node shows its neighbours and dims the rest; a click 
   await new Promise((resolve) => setTimeout(resolve, 400));
   await tab.mouse.click(3, 3);
   assertAllOwn(await drawnOwn(), "after a click on the canvas");
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("legend rows filter: several rows by Ctrl and Shift, the others dimmed or hidden, and Show all", async () => {
+  const page = join(work, "les-bins.html");
+  const legendFile = join(work, "les-bins.csv");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "betweenness", "--bins", "5", "-o", page, "--legend", legendFile);
+  const legend = await readLegend(legendFile);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  // Class ranges are the rows, with the labels the command rounded.
+  const labels = await tab.$$eval(".legend-row .value", (values) => values.map((value) => value.textContent));
+  assert.deepEqual(labels, legend.map((row) => row.value));
+  assert.equal(labels.length, 5);
+
+  // How each node and edge is drawn: "own" colour, "dimmed" or "hidden", by the group of its ends.
+  const drawn = () =>
+    tab.evaluate(() => {
+      const { graph, renderer } = window.grivane;
+      const state = (display, own) => (display.hidden ? "hidden" : display.color === own ? "own" : "dimmed");
+      return {
+        nodes: graph.mapNodes((node, attributes) => ({
+          group: attributes.group,
+          state: state(renderer.getNodeDisplayData(node), attributes.color),
+        })),
+        edges: graph.mapEdges((edge, attributes, source, target) => ({
+          groups: [graph.getNodeAttribute(source, "group"), graph.getNodeAttribute(target, "group")],
+          state: state(renderer.getEdgeDisplayData(edge), renderer.getSetting("defaultEdgeColor")),
+        })),
+      };
+    });
+  const assertSelected = async (groups, others, what) => {
+    const { nodes, edges } = await drawn();
+    for (const node of nodes) assert.equal(node.state, groups.includes(node.group) ? "own" : others, `${what}: a node of ${node.group}`);
+    for (const edge of edges)
+      assert.equal(edge.state, edge.groups.every((group) => groups.includes(group)) ? "own" : others, `${what}: an edge of ${edge.groups}`);
+    const pressed = await tab.$$eval(".legend-row", (rows) => rows.map((row) => row.getAttribute("aria-pressed") === "true"));
+    assert.deepEqual(pressed, labels.map((label, index) => groups.includes(index)), `${what}: pressed rows`);
+    assert.equal(await tab.$eval("#legend-all", (button) => button.hidden), groups.length === 0, `${what}: Show all`);
+  };
+  const row = (index) => `.legend-row[data-index='${index}']`;
+  const withKey = async (key, action) => {
+    await tab.keyboard.down(key);
+    await action();
+    await tab.keyboard.up(key);
+  };
+
+  await assertSelected([], "own", "at first");
+  await tab.click(row(1));
+  await assertSelected([1], "dimmed", "one row");
+  await withKey("Control", () => tab.click(row(3)));
+  await assertSelected([1, 3], "dimmed", "Ctrl adds a row");
+  await withKey("Shift", () => tab.click(row(4)));
+  await assertSelected([3, 4], "dimmed", "Shift selects from the last row chosen");
+  await withKey("Control", () => tab.click(row(3)));
+  await assertSelected([4], "dimmed", "Ctrl takes a row out");
+  await withKey("Control", () => tab.click(row(0)));
+  await tab.click("#legend-hide");
+  await assertSelected([0, 4], "hidden", "the others hidden");
+  await tab.click("#legend-all");
+  await assertSelected([], "own", "Show all");
+  await tab.click(row(2));
+  await assertSelected([2], "hidden", "hiding stays chosen");
+  await tab.click(row(2));
+  await assertSelected([], "own", "the same row alone again");
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();

@@ -124,11 +124,13 @@ class View {
     const near = !this.neighbourhood || this.neighbourhood.has(node);
     // A node under the pointer or found by search shows its own colour and label, dimmed or not.
     const shown = marked || (near && highlight.nodeShown(node, attributes));
-    if (!shown) {
+    if (!shown && highlight.hiding && !highlight.nodeShown(node, attributes)) {
+      attributes.hidden = true;
+    } else if (!shown) {
       attributes.color = DIMMED_NODE;
       attributes.label = "";
       attributes.zIndex = 0;
-    } else if (highlight.row) {
+    } else if (highlight.active) {
       attributes.zIndex = 1;
     }
     if (marked) attributes.highlighted = true;
@@ -136,8 +138,10 @@ class View {
   }
 
   reduceEdge(edge, attributes) {
+    const highlight = this.legend.highlight;
     if (this.edgesDeferred || !this.edgesShown) attributes.hidden = true;
-    else if (!this.legend.highlight.edgeShown(edge, attributes) || !this.touchesFocus(edge)) {
+    else if (highlight.hiding && !highlight.edgeShown(edge, attributes)) attributes.hidden = true;
+    else if (!highlight.edgeShown(edge, attributes) || !this.touchesFocus(edge)) {
       attributes.color = DIMMED_EDGE;
       attributes.zIndex = -1;
     }
@@ -226,6 +230,7 @@ class View {
 
   wireControls() {
     this.search.wire();
+    this.legend.wire();
     this.layout.wire();
     $("fit").addEventListener("click", () => this.fit());
     $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title));
