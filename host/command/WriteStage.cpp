@@ -69,7 +69,8 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run) {
                                legend,
                                run.metricName,
                                {request.input, request.layout, request.allowLocalFiles},
-                               outputs.synced(*graphOutput)};
+                               outputs.synced(*graphOutput),
+                               run.dark};
     if (!format->write(context, outputs.stream(*graphOutput), error))
       fail(shownName(graphPath) + ": " + error);
   }

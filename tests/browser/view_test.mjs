@@ -194,11 +194,11 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   await tab.type("#search-input", "Gavroche");
   await tab.keyboard.press("Enter");
   await tab.waitForSelector("#tooltip:not([hidden])");
-  assert.match(await tab.$eval("#tooltip .id", (box) => box.textContent), /^Gavroche$/);
+  assert.match(await tab.$eval("#tooltip .name", (box) => box.textContent), /^Gavroche$/);
   await tab.$eval("#search-input", (input) => (input.value = ""));
   await tab.type("#search-input", "Nobody");
   await tab.keyboard.press("Enter");
-  assert.match(await tab.$eval("#search-result", (box) => box.textContent), /No node has the id "Nobody"/);
+  assert.match(await tab.$eval("#search-result", (box) => box.textContent), /No node has the label or id "Nobody"/);
 
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
@@ -233,7 +233,7 @@ test("ids and texts from the file stay text: nothing in them runs, loads or brea
   assert.equal(await tab.$$eval("img", (images) => images.length), 0);
   const found = await tab.evaluate((id) => window.grivane.findNode(id), hostile[1]);
   assert.equal(found, hostile[1]);
-  assert.equal(await tab.$eval("#tooltip .id", (box) => box.textContent), hostile[1]);
+  assert.equal(await tab.$eval("#tooltip .name", (box) => box.textContent), hostile[1]);
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
@@ -272,7 +272,7 @@ test("ids named as Object.prototype's members are nodes like any other, edges be
   // Search finds them and the tooltip shows each id as text.
   for (const id of ["__proto__", "constructor", "toString", "hasOwnProperty"]) {
     assert.equal(await tab.evaluate((text) => window.grivane.findNode(text), id), id);
-    assert.equal(await tab.$eval("#tooltip .id", (box) => box.textContent), id);
+    assert.equal(await tab.$eval("#tooltip .name", (box) => box.textContent), id);
   }
   assert.equal(await tab.$eval("#message", (box) => box.hidden), true);
   assert.deepEqual(attempts, [], "network requests");
@@ -399,6 +399,65 @@ test("legend rows filter: several rows by Ctrl and Shift, the others dimmed or h
   await tab.close();
 });
 
+test("nodes are labelled by the file's label or name, found by label or id, and the tooltip shows every attribute", async () => {
+  // A DOT graph whose nodes have labels, and a GraphML graph as igraph writes it, with names.
+  const dot = join(work, "labels.dot");
+  await writeFile(dot, 'graph { a [label="Anna Berg", role=chair]; b [label="Anton Berg"]; c [label="Carl"]; d; a -- b -- c -- d }\n');
+  const graphml = join(work, "names.graphml");
+  await writeFile(
+    graphml,
+    '<?xml version="1.0" encoding="UTF-8"?>\n<graphml xmlns="http://graphml.graphdrawing.org/xmlns">\n' +
+      '<key id="v_name" for="node" attr.name="name" attr.type="string"/>\n' +
+      '<key id="v_year" for="node" attr.name="year" attr.type="double"/>\n<graph id="G" edgedefault="undirected">\n' +
+      '<node id="n0"><data key="v_name">Ada</data><data key="v_year">1815</data></node>\n' +
+      '<node id="n1"><data key="v_name">Alan</data></node>\n<node id="n2"/>\n' +
+      '<edge source="n0" target="n1"/>\n<edge source="n1" target="n2"/>\n</graph>\n</graphml>\n',
+  );
+  const pages = { dot: join(work, "labels.html"), graphml: join(work, "names.html") };
+  await apply(dot, "--measure", "degree", "-o", pages.dot);
+  await apply(graphml, "--measure", "degree", "-o", pages.graphml);
+
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  const labels = () => tab.evaluate(() => window.grivane.graph.mapNodes((node, attributes) => [window.grivane.idOf(node), attributes.label]));
+  await openView(tab, pages.graphml);
+  assert.deepEqual(await labels(), [["n0", "Ada"], ["n1", "Alan"], ["n2", "n2"]]);
+  await tab.evaluate(() => window.grivane.findNode("Ada"));
+  const tooltip = await tab.$eval("#tooltip", (box) =>
+    [box.querySelector(".name").textContent, ...[...box.querySelectorAll("dt")].map((term) => `${term.textContent}=${term.nextElementSibling.textContent}`)],
+  );
+  assert.deepEqual(tooltip.slice(0, 4), ["Ada", "id=n0", "name=Ada", "year=1815"]);
+  assert.match(tooltip[4], /^degree=1$/);
+
+  await openView(tab, pages.dot);
+  assert.deepEqual(await labels(), [["a", "Anna Berg"], ["b", "Anton Berg"], ["c", "Carl"], ["d", "d"]]);
+  const search = async (text) => {
+    await tab.$eval("#search-input", (input) => (input.value = ""));
+    await tab.type("#search-input", text);
+    await tab.keyboard.press("Enter");
+    return {
+      result: await tab.$eval("#search-result", (box) => box.textContent),
+      matches: await tab.$$eval("#search-matches button", (buttons) => buttons.map((button) => button.textContent)),
+    };
+  };
+  // By the whole label, by id, by a unique part of a label.
+  assert.deepEqual(await search("Carl"), { result: "Found Carl (c).", matches: [] });
+  assert.deepEqual(await search("b"), { result: "Found Anton Berg (b).", matches: [] });
+  assert.deepEqual(await search("nna"), { result: "Found Anna Berg (a).", matches: [] });
+  // A prefix of several labels lists them, and choosing one finds it.
+  assert.deepEqual(await search("an"), { result: "2 nodes match:", matches: ["Anna Berg (a)", "Anton Berg (b)"] });
+  await tab.click("#search-matches li:nth-child(2) button");
+  assert.equal(await tab.$eval("#search-result", (box) => box.textContent), "Found Anton Berg (b).");
+  assert.equal(await tab.$eval("#tooltip .name", (box) => box.textContent), "Anton Berg");
+  assert.deepEqual(await search("Berg"), { result: "2 nodes match:", matches: ["Anna Berg (a)", "Anton Berg (b)"] });
+  assert.deepEqual(await search("zz"), { result: 'No node has the label or id "zz".', matches: [] });
+  await tab.evaluate(() => window.grivane.findNode("a"));
+  const terms = await tab.$$eval("#tooltip dt", (list) => list.map((term) => `${term.textContent}=${term.nextElementSibling.textContent}`));
+  assert.deepEqual(terms.slice(0, 3), ["id=a", "label=Anna Berg", "role=chair"]);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("a graph too large for Graphviz is laid out in the page, with progress and a stop button", async () => {
   // Communities of 50 nodes, densely linked inside and sparsely between, of uneven degrees.
   const count = 2500;
@@ -506,7 +565,7 @@ test("a moving camera moves the last frame as one picture; the graph is drawn pr
   three.forEach((entry, index) => assertColourNear(pixels[index], entry.color, `screenshot at rest at ${entry.node}`));
   await tab.mouse.move(three[0].x, three[0].y);
   await tab.waitForSelector("#tooltip:not([hidden])");
-  assert.match(await tab.$eval("#tooltip .id", (box) => box.textContent), new RegExp(`^${three[0].id}$`));
+  assert.match(await tab.$eval("#tooltip .name", (box) => box.textContent), new RegExp(`^${three[0].id}$`));
   await tab.mouse.move(1, 1);
   await tab.waitForSelector("#tooltip", { hidden: true });
 

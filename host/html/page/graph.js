@@ -21,7 +21,7 @@ function spiralPosition(index) {
 }
 
 export function buildNodes(data) {
-  const { ids, positions, palette, color, group, value } = data;
+  const { ids, labels, positions, palette, color, group, value } = data;
   const order = ids.length;
   const graph = new Graph({
     type: data.directed ? "directed" : "undirected",
@@ -37,7 +37,7 @@ export function buildNodes(data) {
       x: place.x,
       y: place.y,
       size,
-      label: ids[index],
+      label: (labels && labels[index]) || ids[index],
       color: colourIndex >= 0 ? palette[colourIndex] : UNCOLOURED_NODE,
       group: group[index],
       value: value[index],
