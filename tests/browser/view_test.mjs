@@ -181,7 +181,7 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   assert.equal(await displayed("Valjean"), valjean.color);
 
   // From the keyboard: Tab reaches the legend's switch, then its rows; Enter toggles a row.
-  await tab.focus("#save-png");
+  await tab.focus("#theme-toggle");
   await tab.keyboard.press("Tab");
   assert.equal(await tab.evaluate(() => document.activeElement.id), "legend-hide");
   await tab.keyboard.press("Tab");
@@ -453,6 +453,56 @@ test("nodes are labelled by the file's label or name, found by label or id, and 
   await tab.evaluate(() => window.grivane.findNode("a"));
   const terms = await tab.$$eval("#tooltip dt", (list) => list.map((term) => `${term.textContent}=${term.nextElementSibling.textContent}`));
   assert.deepEqual(terms.slice(0, 3), ["id=a", "label=Anna Berg", "role=chair"]);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("a run for a dark background opens dark, the switch changes it, and every disc has a thin border", async () => {
+  const page = join(work, "les-dark.html");
+  await run("apply", "Palette", join(examples, "lesmiserables.graphml"), "--measure", "degree", "--param", "palette=viridis", "--param", "dark=true", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  const luminance = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  // Pixels from a node's centre leftwards, away from its label: fill, border, background.
+  const across = async () => {
+    const [node] = isolatedNodes(await screenNodes(tab), 1);
+    const points = [];
+    for (let step = 0; step <= 4 * node.size; step += 0.5) points.push({ x: node.x - step, y: node.y });
+    return { node, pixels: await pixelsOf(tab, await tab.screenshot({ type: "png" }), points) };
+  };
+  const state = () =>
+    tab.evaluate(() => ({
+      theme: document.documentElement.dataset.theme,
+      pressed: document.getElementById("theme-toggle").getAttribute("aria-pressed"),
+      label: window.grivane.renderer.getSetting("labelColor").color,
+    }));
+  assert.deepEqual(await state(), { theme: "dark", pressed: "true", label: "#e8eaed" });
+  const dark = await across();
+  const darkBackground = dark.pixels[dark.pixels.length - 1];
+  assert.ok(luminance(darkBackground) < 40, `dark background ${darkBackground}`);
+  assertColourNear(dark.pixels[0], dark.node.color, "the disc's fill");
+  // A ring between the fill and the background, of neither colour, that stands out from the background.
+  const differs = (a, b) => Math.max(...a.map((channel, index) => Math.abs(channel - b[index]))) > 20;
+  assert.ok(
+    dark.pixels.some((pixel) => differs(pixel, dark.pixels[0]) && luminance(pixel) > luminance(darkBackground) + 60),
+    `a border lighter than the background: ${JSON.stringify(dark.pixels)}`,
+  );
+
+  await tab.click("#theme-toggle");
+  assert.deepEqual(await state(), { theme: "light", pressed: "false", label: "#1d1d1f" });
+  const light = await across();
+  const lightBackground = light.pixels[light.pixels.length - 1];
+  assert.deepEqual(lightBackground, [255, 255, 255]);
+  assert.ok(
+    light.pixels.some((pixel) => differs(pixel, light.pixels[0]) && luminance(pixel) < 255 - 60),
+    `a border darker than the background: ${JSON.stringify(light.pixels)}`,
+  );
+  // A saved picture has the background of the page.
+  await tab.click("#theme-toggle");
+  const png = await tab.evaluate(() => window.grivane.snapshot());
+  const [corner] = await pixelsOf(tab, Buffer.from(png.split(",")[1], "base64"), [{ x: 2, y: 2 }]);
+  assert.ok(luminance(corner) < 40, `saved corner ${corner}`);
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();

@@ -10,11 +10,9 @@ import { EDGES_DRAWN_DURING_LAYOUT, LayoutControl } from "./layoutControl.js";
 import { LegendPanel } from "./legend.js";
 import { Search } from "./search.js";
 import { savePng, snapshot } from "./snapshot.js";
+import { applyTheme, BorderedDisc } from "./theme.js";
 import { Tooltip } from "./tooltip.js";
 
-const DIMMED_NODE = "#e4e6ea";
-const DIMMED_EDGE = "#f1f2f4";
-const PLAIN_EDGE = "#b9bec7";
 // Above these counts nodes are drawn as points and edges as one-pixel lines: software WebGL
 // (no graphics card) draws sigma's instanced discs and quads a hundred times slower than plain
 // points and lines.
@@ -39,6 +37,8 @@ class View {
     this.tooltip = new Tooltip(this);
     this.search = new Search(this);
     this.layout = new LayoutControl(this, !!data.positions);
+    this.themeName = data.dark ? "dark" : "light";
+    this.theme = applyTheme(null, this.themeName);
     this.edgesDeferred = !this.layout.done && this.edgeCount > EDGES_DRAWN_DURING_LAYOUT;
     this.edgesShown = this.edgeCount <= EDGES_DRAWN_BY_DEFAULT;
     // The graph sigma draws: the graph itself, or its nodes alone until edges are asked for, in
@@ -93,14 +93,16 @@ class View {
     // While the camera moves the renderer shows its last frame moved, edges and labels included.
     this.renderer = new GlidingSigma(this.drawn, $("graph"), {
       defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
-      defaultEdgeColor: PLAIN_EDGE,
+      defaultEdgeColor: this.theme.plainEdge,
+      labelColor: { color: this.theme.label },
       labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
       // A very small graph has room for every label; sigma's default keeps one per grid cell.
       labelDensity: order <= 40 ? 4 : 1,
       labelFont: getComputedStyle(document.documentElement).fontFamily,
       labelSize: 13,
       zIndex: true,
-      nodeProgramClasses: order > NODES_AS_POINTS ? { circle: NodePointProgram } : {},
+      // Points have no border: above that size they are too small to carry one.
+      nodeProgramClasses: { circle: order > NODES_AS_POINTS ? NodePointProgram : BorderedDisc },
       edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
       nodeReducer: (node, attributes) => this.reduceNode(node, attributes),
       edgeReducer: (edge, attributes) => this.reduceEdge(edge, attributes),
@@ -127,13 +129,14 @@ class View {
     if (!shown && highlight.hiding && !highlight.nodeShown(node, attributes)) {
       attributes.hidden = true;
     } else if (!shown) {
-      attributes.color = DIMMED_NODE;
+      attributes.color = this.theme.dimmedNode;
       attributes.label = "";
       attributes.zIndex = 0;
     } else if (highlight.active) {
       attributes.zIndex = 1;
     }
     if (marked) attributes.highlighted = true;
+    attributes.borderColor = this.theme.border;
     return attributes;
   }
 
@@ -142,7 +145,7 @@ class View {
     if (this.edgesDeferred || !this.edgesShown) attributes.hidden = true;
     else if (highlight.hiding && !highlight.edgeShown(edge, attributes)) attributes.hidden = true;
     else if (!highlight.edgeShown(edge, attributes) || !this.touchesFocus(edge)) {
-      attributes.color = DIMMED_EDGE;
+      attributes.color = this.theme.dimmedEdge;
       attributes.zIndex = -1;
     }
     return attributes;
@@ -224,6 +227,14 @@ class View {
     this.redrawAll();
   }
 
+  setTheme(name) {
+    this.themeName = name;
+    this.theme = applyTheme(this.renderer, name);
+    const button = $("theme-toggle");
+    button.setAttribute("aria-pressed", String(name === "dark"));
+    this.redrawAll();
+  }
+
   fit() {
     this.renderer.getCamera().animatedReset({ duration: 300 });
   }
@@ -233,7 +244,9 @@ class View {
     this.legend.wire();
     this.layout.wire();
     $("fit").addEventListener("click", () => this.fit());
-    $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title));
+    $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title, this.theme.background));
+    $("theme-toggle").setAttribute("aria-pressed", String(this.themeName === "dark"));
+    $("theme-toggle").addEventListener("click", () => this.setTheme(this.themeName === "dark" ? "light" : "dark"));
     $("stage").addEventListener("keydown", (event) => this.key(event));
     const edgesButton = $("edges-toggle");
     edgesButton.hidden = this.edgeCount === 0;
@@ -330,7 +343,8 @@ function main() {
     },
     nodeOf: (id) => view.nodeOf(id),
     idOf: (node) => view.idOf(node),
-    snapshot: () => snapshot(view.renderer).toDataURL("image/png"),
+    snapshot: () => snapshot(view.renderer, view.theme.background).toDataURL("image/png"),
+    setTheme: (name) => view.setTheme(name),
     layoutDone: () => view.layout.done,
     edgesLoaded: () => view.edgesLoaded,
     // Resolves once the layout has stopped and its last positions are drawn.
