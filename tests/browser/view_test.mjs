@@ -508,6 +508,50 @@ test("a run for a dark background opens dark, the switch changes it, and every d
   await tab.close();
 });
 
+test("on a phone the graph takes the screen and the side panel opens on request below it", async () => {
+  const page = join(work, "les-phone.html");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  const layout = () =>
+    tab.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      const shown = (id) => getComputedStyle(document.getElementById(id)).display !== "none";
+      const canvas = window.grivane.renderer.getDimensions();
+      return {
+        panel: shown("panel"),
+        toggle: shown("panel-toggle"),
+        stage: [box("stage").width, box("stage").height],
+        canvas: [canvas.width, canvas.height],
+        panelTop: box("panel").top,
+      };
+    });
+  await tab.setViewport({ width: 1280, height: 800 });
+  await openView(tab, page);
+  const wide = await layout();
+  assert.equal(wide.panel, true);
+  assert.equal(wide.toggle, false);
+
+  await tab.setViewport({ width: 390, height: 800 });
+  await openView(tab, page);
+  const closed = await layout();
+  assert.deepEqual({ panel: closed.panel, toggle: closed.toggle, stage: closed.stage }, { panel: false, toggle: true, stage: [390, 800] });
+  await tab.click("#panel-toggle");
+  const open = await layout();
+  assert.equal(open.panel, true);
+  assert.equal(open.stage[0], 390);
+  assert.ok(open.stage[1] < 800 && Math.abs(open.panelTop - open.stage[1]) < 1, JSON.stringify(open));
+  assert.deepEqual(open.canvas, open.stage, "the renderer takes the stage's new size");
+  assert.equal(await tab.$eval("#panel-toggle", (button) => button.getAttribute("aria-expanded")), "true");
+  // The panel works as on a wide screen.
+  await tab.click(".legend-row[data-index='0']");
+  assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "true");
+  await tab.click("#panel-toggle");
+  assert.equal((await layout()).panel, false);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("a graph too large for Graphviz is laid out in the page, with progress and a stop button", async () => {
   // Communities of 50 nodes, densely linked inside and sparsely between, of uneven degrees.
   const count = 2500;

@@ -244,6 +244,14 @@ class View {
     this.legend.wire();
     this.layout.wire();
     $("fit").addEventListener("click", () => this.fit());
+    $("panel-toggle").addEventListener("click", () => {
+      const open = document.body.classList.toggle("panel-open");
+      $("panel-toggle").setAttribute("aria-expanded", String(open));
+      $("panel-toggle").textContent = open ? "Hide details" : "Details";
+      // The stage changed its height: the renderer takes its new size and the graph is fitted in.
+      this.renderer.refresh();
+      this.fit();
+    });
     $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title, this.theme.background));
     $("theme-toggle").setAttribute("aria-pressed", String(this.themeName === "dark"));
     $("theme-toggle").addEventListener("click", () => this.setTheme(this.themeName === "dark" ? "light" : "dark"));
