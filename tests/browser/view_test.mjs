@@ -752,6 +752,45 @@ test("a colour map's legend is the picture's bar with its ticks, and the missing
   await tab.close();
 });
 
+test("without WebGL the page shows the summary, the legend and why the graph is not drawn; a lost context is reported", async () => {
+  const page = join(work, "les-nowebgl.html");
+  const legendFile = join(work, "les-nowebgl.csv");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "-o", page, "--legend", legendFile);
+  const legend = await readLegend(legendFile);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  // A browser that offers no WebGL.
+  await tab.evaluateOnNewDocument(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await tab.goto(`file://${page}`, { waitUntil: "load" });
+  await tab.waitForSelector("#message:not([hidden])");
+  assert.match(await tab.$eval("#message", (box) => box.textContent), /cannot be drawn here: this view draws with WebGL/);
+  assert.equal(await tab.$eval("#summary", (box) => box.textContent), "77 nodes, 254 edges (undirected), coloured by degree");
+  const rows = await tab.$$eval(".legend-row", (buttons) => buttons.map((row) => [row.querySelector(".value").textContent, Number(row.querySelector(".count").textContent)]));
+  assert.deepEqual(rows, legend.map((row) => [row.value, row.count]));
+  assert.deepEqual(await tab.$$eval("#search, #actions", (parts) => parts.map((part) => part.hidden)), [true, true]);
+  assert.equal(await tab.evaluate(() => window.grivane), undefined);
+  assert.deepEqual(errors.filter((error) => !/cannot be drawn here/.test(error)), [], "console errors");
+  await tab.close();
+
+  // WebGL taken back while the graph is shown.
+  const { page: second, errors: later } = await offlinePage(chromium.browser);
+  await openView(second, page);
+  await second.evaluate(() => {
+    const canvas = window.grivane.renderer.getCanvases().nodes;
+    const context = canvas.getContext("webgl2") || canvas.getContext("webgl");
+    context.getExtension("WEBGL_lose_context").loseContext();
+  });
+  await second.waitForSelector("#message:not([hidden])");
+  assert.match(await second.$eval("#message", (box) => box.textContent), /took back the graphics context.*Reloading the page draws it again/);
+  assert.ok(later.some((error) => /took back the graphics context/.test(error)), JSON.stringify(later));
+  assert.deepEqual(attempts, [], "network requests");
+  await second.close();
+});
+
 test("a page whose data the script does not know says which field is wrong", async () => {
   const page = join(work, "karate.html");
   await apply(join(examples, "karate.graphml"), "--measure", "degree", "-o", page);

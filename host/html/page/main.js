@@ -112,6 +112,10 @@ class View {
     this.renderer.on("clickNode", ({ node }) => this.select(node));
     this.renderer.on("clickStage", () => this.select(null));
     this.renderer.getCamera().on("updated", () => this.tooltip.place());
+    for (const canvas of Object.values(this.renderer.getCanvases()))
+      canvas.addEventListener("webglcontextlost", () =>
+        fail("The browser took back the graphics context this view draws with (WebGL), so the graph is no longer drawn. Reloading the page draws it again."),
+      );
     this.describe();
     this.legend.build();
     this.wireControls();
@@ -159,8 +163,17 @@ class View {
   // Reduces every node again, and every edge where edges are drawn; sparing undrawn edges keeps a
   // large graph responsive.
   redrawAll() {
+    if (!this.renderer) return;
     if (this.edgesVisible()) this.renderer.refresh();
     else this.renderer.refresh({ partialGraph: { nodes: this.drawn.nodes() } });
+  }
+
+  // Without WebGL the graph cannot be drawn: the panel shows what the graph is and its colours.
+  startWithoutDrawing() {
+    this.describe();
+    this.legend.build();
+    for (const id of ["search", "actions", "legend-controls", "legend-hint"]) $(id).hidden = true;
+    for (const button of document.querySelectorAll(".legend-row")) button.disabled = true;
   }
 
   describe() {
@@ -324,13 +337,16 @@ function main() {
   // Milliseconds since navigation at each stage of opening, for the benchmark.
   const timings = {};
   try {
-    if (!webglAvailable()) {
-      fail("This view draws with WebGL, which this browser has turned off or does not offer.");
-      return;
-    }
     const data = readData();
     timings.parsed = performance.now();
     view = new View(data);
+    if (!webglAvailable()) {
+      view.startWithoutDrawing();
+      fail(
+        "The graph cannot be drawn here: this view draws with WebGL, which this browser has turned off or does not offer. The panel shows the summary and the legend.",
+      );
+      return;
+    }
     timings.built = performance.now();
     view.start();
     timings.started = performance.now();
