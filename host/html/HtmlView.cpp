@@ -284,6 +284,35 @@ void writeNodeTexts(JsonOutput& out, const std::vector<grv::node>& nodes,
   });
 }
 
+// A label as the page shows it; from DOT (a column no GraphML key gave), Graphviz's line breaks
+// as spaces and "\\N" as the node's id, and none for an HTML label, which is markup, not text.
+std::optional<std::string> shownLabel(const AttributeColumn& column, unsigned int node,
+                                      const std::string& id) {
+  const bool present = node < column.present.size() && column.present[node];
+  if (!present && !column.defaultText) return std::nullopt;
+  if (present && node < column.dot.html.size() && column.dot.html[node]) return std::nullopt;
+  const std::string& text = present ? column.text[node] : *column.defaultText;
+  if (!column.graphml.keyIds.empty()) return text;
+  std::string shown;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const char next = index + 1 < text.size() ? text[index + 1] : '\0';
+    if (text[index] != '\\' || next == '\0') {
+      shown += text[index];
+      continue;
+    }
+    ++index;
+    if (next == 'n' || next == 'l' || next == 'r')
+      shown += ' ';
+    else if (next == 'N')
+      shown += id;
+    else
+      shown += next;
+  }
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  if (shown.empty()) return std::nullopt;
+  return shown;
+}
+
 // The labels, then the nodes' attributes as the file gave them: the columns with text of their
 // own (not markup, not computed by this run).
 void writeNodeTextFields(JsonOutput& out, const GraphDocument& document,
@@ -293,10 +322,17 @@ void writeNodeTextFields(JsonOutput& out, const GraphDocument& document,
                                       ? nullptr
                                       : document.findColumn(Domain::Node, content.labelColumn);
   out.raw(",\n\"labels\":");
-  if (labels == nullptr)
+  if (labels == nullptr) {
     out.raw("null");
-  else
-    writeNodeTexts(out, nodes, *labels);
+  } else {
+    array(out, nodes, [&](grv::node n) {
+      const std::optional<std::string> label = shownLabel(*labels, n.id, document.nodeIds[n.id]);
+      if (label)
+        out.string(*label);
+      else
+        out.raw("null");
+    });
+  }
   out.raw(",\n\"attributes\":[");
   bool first = true;
   if (nodes.size() <= attributeNodeLimit) {

@@ -402,7 +402,11 @@ test("legend rows filter: several rows by Ctrl and Shift, the others dimmed or h
 test("nodes are labelled by the file's label or name, found by label or id, and the tooltip shows every attribute", async () => {
   // A DOT graph whose nodes have labels, and a GraphML graph as igraph writes it, with names.
   const dot = join(work, "labels.dot");
-  await writeFile(dot, 'graph { a [label="Anna Berg", role=chair]; b [label="Anton Berg"]; c [label="Carl"]; d; a -- b -- c -- d }\n');
+  // Graphviz's escapes: "\\N" stands for the id, "\\n" breaks a line; an HTML label is markup.
+  await writeFile(
+    dot,
+    'graph { node [label="\\N"]; a [label="Anna Berg", role=chair]; b [label="Anton\\nBerg"]; c [label="Carl"]; d; e [label=<<b>E</b>>]; a -- b -- c -- d -- e }\n',
+  );
   const graphml = join(work, "names.graphml");
   await writeFile(
     graphml,
@@ -429,7 +433,7 @@ test("nodes are labelled by the file's label or name, found by label or id, and 
   assert.match(tooltip[4], /^degree=1$/);
 
   await openView(tab, pages.dot);
-  assert.deepEqual(await labels(), [["a", "Anna Berg"], ["b", "Anton Berg"], ["c", "Carl"], ["d", "d"]]);
+  assert.deepEqual(await labels(), [["a", "Anna Berg"], ["b", "Anton Berg"], ["c", "Carl"], ["d", "d"], ["e", "e"]]);
   const search = async (text) => {
     await tab.$eval("#search-input", (input) => (input.value = ""));
     await tab.type("#search-input", text);
