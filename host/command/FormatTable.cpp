@@ -114,12 +114,24 @@ std::string fileName(const std::string& path) {
 // ones are laid out in the page, where ForceAtlas2 runs in the background while the graph shows.
 constexpr unsigned int viewLayoutLimit = 2000;
 
+// The node attribute that labels the page's nodes: a text column named "label" (DOT, GraphML) or
+// "name" (igraph); empty when the file has neither, and the ids label them.
+std::string labelColumnOf(const GraphDocument& document) {
+  for (const char* name : {"label", "name"}) {
+    const AttributeColumn* column = document.findColumn(Domain::Node, name);
+    if (column != nullptr && column->kind == AttributeKind::Text && !column->markup) return name;
+  }
+  return {};
+}
+
 bool writeView(const WriteContext& context, std::FILE* stream, std::string& error) {
   HtmlViewContent content{fileName(context.picture.inputPath),
                           context.metricName,
                           context.style.resultName,
                           context.legend,
-                          {}};
+                          {},
+                          labelColumnOf(context.document),
+                          context.dark};
   if (context.document.graph().numberOfNodes() <= viewLayoutLimit &&
       !layoutNodes(context.document, content.positions, error))
     return false;

@@ -26,6 +26,8 @@ struct WriteContext {
   PictureOptions picture;
   // Whether the output is a regular file synced once complete.
   bool synced = false;
+  // The run chose its colours for a dark background.
+  bool dark = false;
 };
 
 using FormatSniff = bool (*)(std::string_view head);

@@ -161,6 +161,14 @@ bool madeGradient(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
   return false;
 }
 
+// Whether the plug-in has a switch "dark" and the run turned it on.
+bool madeForDark(const grv::Plugin& plugin, const grv::DataSet& dataSet) {
+  for (const grv::ParameterDescription& parameter : plugin.getParameters().getParameters())
+    if (parameter.getName() == "dark" && parameter.getTypeName() == typeid(bool).name())
+      return dataSetValue(dataSet, "dark", false);
+  return false;
+}
+
 // Calls into the plug-in: whatever it throws ends the run with one message naming the plug-in,
 // its library and the input, and exit status 1.
 [[noreturn]] void pluginFailed(const RunRequest& request, const std::string& reason) {
@@ -251,6 +259,7 @@ RunResult runPlugin(GraphDocument& document, const RunRequest& request) {
   run.onEdges = recorder.wrote(Domain::Edge);
   run.metricName = metric != nullptr ? metric->getName() : std::string();
   run.gradient = madeGradient(*algorithm, dataSet);
+  run.dark = madeForDark(*algorithm, dataSet);
   return run;
 }
 

@@ -38,6 +38,8 @@ struct RunResult {
   MeasureMeaning meaning;
   // The run says its colours follow a colour map.
   bool gradient = false;
+  // The run chose its colours for a dark background (its switch "dark" was on).
+  bool dark = false;
 };
 
 // Creates the plug-in, gives it the parameters and the measure, runs it on the document's graph

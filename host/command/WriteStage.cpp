@@ -83,7 +83,8 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run) {
                                legend,
                                run.metricName,
                                {request.input, request.layout, request.allowLocalFiles},
-                               !compressed && outputs.synced(*graphOutput)};
+                               !compressed && outputs.synced(*graphOutput),
+                               run.dark};
     if (!format->write(context, stream, error) || (gzip && !gzip->finish(error)))
       fail(shownName(graphPath) + ": " + error);
   }

@@ -267,6 +267,88 @@ void writeLegend(JsonOutput& out, const Legend& legend) {
   writeGradient(out, legend.gradient);
 }
 
+// Every node's attributes ride in the page, for its tooltip, only up to this many nodes: above,
+// their texts would add to a page already many megabytes large.
+constexpr std::size_t attributeNodeLimit = 20000;
+
+// A column's text for each node: its own value, else the column's default, else null.
+void writeNodeTexts(JsonOutput& out, const std::vector<grv::node>& nodes,
+                    const AttributeColumn& column) {
+  array(out, nodes, [&](grv::node n) {
+    if (n.id < column.present.size() && column.present[n.id] && n.id < column.text.size())
+      out.string(column.text[n.id]);
+    else if (column.defaultText)
+      out.string(*column.defaultText);
+    else
+      out.raw("null");
+  });
+}
+
+// A label as the page shows it; from DOT (a column no GraphML key gave), Graphviz's line breaks
+// as spaces and "\\N" as the node's id, and none for an HTML label, which is markup, not text.
+std::optional<std::string> shownLabel(const AttributeColumn& column, unsigned int node,
+                                      const std::string& id) {
+  const bool present = node < column.present.size() && column.present[node];
+  if (!present && !column.defaultText) return std::nullopt;
+  if (present && node < column.dot.html.size() && column.dot.html[node]) return std::nullopt;
+  const std::string& text = present ? column.text[node] : *column.defaultText;
+  if (!column.graphml.keyIds.empty()) return text;
+  std::string shown;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const char next = index + 1 < text.size() ? text[index + 1] : '\0';
+    if (text[index] != '\\' || next == '\0') {
+      shown += text[index];
+      continue;
+    }
+    ++index;
+    if (next == 'n' || next == 'l' || next == 'r')
+      shown += ' ';
+    else if (next == 'N')
+      shown += id;
+    else
+      shown += next;
+  }
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  if (shown.empty()) return std::nullopt;
+  return shown;
+}
+
+// The labels, then the nodes' attributes as the file gave them: the columns with text of their
+// own (not markup, not computed by this run).
+void writeNodeTextFields(JsonOutput& out, const GraphDocument& document,
+                         const HtmlViewContent& content) {
+  const std::vector<grv::node>& nodes = document.graph().getNodeVector();
+  const AttributeColumn* labels = content.labelColumn.empty()
+                                      ? nullptr
+                                      : document.findColumn(Domain::Node, content.labelColumn);
+  out.raw(",\n\"labels\":");
+  if (labels == nullptr) {
+    out.raw("null");
+  } else {
+    array(out, nodes, [&](grv::node n) {
+      const std::optional<std::string> label = shownLabel(*labels, n.id, document.nodeIds[n.id]);
+      if (label)
+        out.string(*label);
+      else
+        out.raw("null");
+    });
+  }
+  out.raw(",\n\"attributes\":[");
+  bool first = true;
+  if (nodes.size() <= attributeNodeLimit) {
+    for (const AttributeColumn& column : document.columns(Domain::Node)) {
+      if (column.markup || column.text.empty()) continue;
+      out.raw(first ? "{\"name\":" : ",\n{\"name\":");
+      first = false;
+      out.string(column.name);
+      out.raw(",\"values\":");
+      writeNodeTexts(out, nodes, column);
+      out.raw("}");
+    }
+  }
+  out.raw("]");
+}
+
 }  // namespace
 
 bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content, std::FILE* stream,
@@ -302,8 +384,10 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
   out.string(metric != nullptr ? measure : std::string());
   out.raw(document.directed ? ",\"directed\":true" : ",\"directed\":false");
   out.raw(hasParallelEdges(document) ? ",\"parallel\":true" : ",\"parallel\":false");
+  out.raw(content.dark ? ",\"dark\":true" : ",\"dark\":false");
   out.raw(",\n\"ids\":");
   array(out, nodes, [&](grv::node n) { out.string(document.nodeIds[n.id]); });
+  writeNodeTextFields(out, document, content);
   out.raw(",\n\"positions\":");
   if (content.positions.empty()) {
     out.raw("null");

@@ -22,6 +22,10 @@ struct HtmlViewContent {
   Legend legend;
   // By node id, y growing upwards; empty to have the page lay the graph out itself.
   std::vector<NodePosition> positions;
+  // The node text column whose values label the nodes; empty: their ids label them.
+  std::string labelColumn;
+  // The page opens on a dark background.
+  bool dark = false;
 };
 
 // Writes the interactive view: one HTML page that carries the graph, its colours and its legend

@@ -64,9 +64,13 @@ before(async () => {
   const large = await graphml("large", 2001, [[0, 1], [0, 1], [1, 2]]);
   const directed = join(work, "directed.dot");
   await writeFile(directed, "digraph { a -> b -> c; c -> a }\n");
+  // Labels on two nodes of three.
+  const labelled = join(work, "labelled.dot");
+  await writeFile(labelled, 'graph { a [label="Alpha", kind=x]; b [label="Beta"]; c; a -- b -- c }\n');
   const runs = {
     edgesColoured: ["apply", "Tintspread", les, "--measure", "degree", "--param", "edges=true"],
-    colourMap: ["apply", "Palette", karate, "--measure", "pagerank", "--param", "palette=viridis"],
+    colourMap: ["apply", "Palette", karate, "--measure", "pagerank", "--param", "palette=viridis", "--param", "dark=true"],
+    labelled: ["apply", "Tintspread", labelled, "--measure", "degree"],
     colourMapWithMissing: ["apply", "Palette", partly, "--param", "metric=weight", "--param", "palette=viridis"],
     noMeasure: ["--plugins", painters, "apply", "NodeFlood", karate],
     edgesPainted: ["--plugins", painters, "apply", "EdgePainter", directed],

@@ -43,7 +43,10 @@ async function apply(...args) {
 async function readLegend(path) {
   const lines = (await readFile(path, "utf8")).trim().split("\n").slice(1);
   return lines.map((line) => {
-    const [kind, value, color, count] = line.split(",");
+    // A value with a comma is quoted, as a class range is.
+    const [kind, value, color, count] = [...line.matchAll(/"((?:[^"]|"")*)"|([^,]*)/g)]
+      .filter((match) => match.index === 0 || line[match.index - 1] === ",")
+      .map((match) => (match[1] !== undefined ? match[1].replace(/""/g, '"') : match[2]));
     return { kind, value, color: color.endsWith("ff") ? color.slice(0, 7) : color, count: Number(count) };
   });
 }
@@ -74,14 +77,14 @@ async function pixelsOf(page, png, points) {
   );
 }
 
-// Where nodes are on the screen, in CSS pixels, with their colour and drawn size.
+// Where nodes are on the screen, in CSS pixels, with their key, id, colour and drawn size.
 async function screenNodes(page) {
   return page.evaluate(() => {
-    const { graph, renderer } = window.grivane;
+    const { graph, renderer, idOf } = window.grivane;
     return graph.mapNodes((node, attributes) => {
       const display = renderer.getNodeDisplayData(node);
       const point = renderer.framedGraphToViewport(display);
-      return { node, x: point.x, y: point.y, color: attributes.color, size: display.size };
+      return { node, id: idOf(node), x: point.x, y: point.y, color: attributes.color, size: display.size };
     });
   });
 }
@@ -111,7 +114,11 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page);
   const shown = await tab.evaluate(() =>
-    window.grivane.graph.mapNodes((node, attributes) => ({ node, color: attributes.color, degree: window.grivane.graph.degree(node) })),
+    window.grivane.graph.mapNodes((node, attributes) => ({
+      node: window.grivane.idOf(node),
+      color: attributes.color,
+      degree: window.grivane.graph.degree(node),
+    })),
   );
   assert.deepEqual(shown.map((entry) => entry.node).sort(), [...ids].sort());
   const colourOfDegree = new Map(legend.map((row) => [row.value, row.color]));
@@ -124,7 +131,7 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
 
   // Hover: the tooltip names the node, its measure and its colour.
   const nodes = await screenNodes(tab);
-  const valjean = nodes.find((entry) => entry.node === "Valjean");
+  const valjean = nodes.find((entry) => entry.id === "Valjean");
   await tab.mouse.move(valjean.x, valjean.y);
   await tab.waitForSelector("#tooltip:not([hidden])");
   const tooltip = await tab.$eval("#tooltip", (box) => box.textContent);
@@ -157,7 +164,7 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   three.forEach((entry, index) => assertColourNear(savedPixels[index], entry.color, `saved PNG at ${entry.node}`));
 
   // A legend row highlights its group and dims the rest; the second click clears it.
-  const displayed = (node) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(id).color, node);
+  const displayed = (id) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(window.grivane.nodeOf(id)).color, id);
   const loner = shown.find((entry) => entry.degree === 1);
   await tab.click(".legend-row[data-index='0']");
   assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "true");
@@ -173,8 +180,10 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "false");
   assert.equal(await displayed("Valjean"), valjean.color);
 
-  // From the keyboard: Tab reaches the legend, Enter toggles a row.
-  await tab.focus("#save-png");
+  // From the keyboard: Tab reaches the legend's switch, then its rows; Enter toggles a row.
+  await tab.focus("#theme-toggle");
+  await tab.keyboard.press("Tab");
+  assert.equal(await tab.evaluate(() => document.activeElement.id), "legend-hide");
   await tab.keyboard.press("Tab");
   assert.equal(await tab.evaluate(() => document.activeElement.dataset.index), "0");
   await tab.keyboard.press("Enter");
@@ -185,11 +194,11 @@ test("Les Misérables by degree: every node in its legend colour, offline and wi
   await tab.type("#search-input", "Gavroche");
   await tab.keyboard.press("Enter");
   await tab.waitForSelector("#tooltip:not([hidden])");
-  assert.match(await tab.$eval("#tooltip .id", (box) => box.textContent), /^Gavroche$/);
+  assert.match(await tab.$eval("#tooltip .name", (box) => box.textContent), /^Gavroche$/);
   await tab.$eval("#search-input", (input) => (input.value = ""));
   await tab.type("#search-input", "Nobody");
   await tab.keyboard.press("Enter");
-  assert.match(await tab.$eval("#search-result", (box) => box.textContent), /No node has the id "Nobody"/);
+  assert.match(await tab.$eval("#search-result", (box) => box.textContent), /No node has the label or id "Nobody"/);
 
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
@@ -218,13 +227,330 @@ test("ids and texts from the file stay text: nothing in them runs, loads or brea
 
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page);
-  const ids = await tab.evaluate(() => window.grivane.graph.nodes());
+  const ids = await tab.evaluate(() => window.grivane.graph.nodes().map(window.grivane.idOf));
   assert.deepEqual([...ids].sort(), [...hostile].sort());
   assert.equal(await tab.evaluate(() => window.injected), undefined);
   assert.equal(await tab.$$eval("img", (images) => images.length), 0);
   const found = await tab.evaluate((id) => window.grivane.findNode(id), hostile[1]);
   assert.equal(found, hostile[1]);
-  assert.equal(await tab.$eval("#tooltip .id", (box) => box.textContent), hostile[1]);
+  assert.equal(await tab.$eval("#tooltip .name", (box) => box.textContent), hostile[1]);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("ids named as Object.prototype's members are nodes like any other, edges between them included", async () => {
+  const names = Object.getOwnPropertyNames(Object.prototype).sort();
+  assert.ok(names.includes("__proto__") && names.includes("constructor"));
+  const ids = [...names, "plain"];
+  // A path through every id, a chord from each to the one three further on, and one parallel edge.
+  const edges = [];
+  for (let index = 1; index < ids.length; index++) edges.push([ids[index - 1], ids[index]]);
+  for (let index = 0; index + 3 < ids.length; index++) edges.push([ids[index], ids[index + 3]]);
+  edges.push([ids[0], ids[1]]);
+  const dot = `graph members {\n${ids.map((id) => `  "${id}";\n`).join("")}${edges.map(([a, b]) => `  "${a}" -- "${b}";\n`).join("")}}\n`;
+  const input = join(work, "members.dot");
+  const page = join(work, "members.html");
+  await writeFile(input, dot);
+  await apply(input, "--measure", "degree", "-o", page);
+
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  const shown = await tab.evaluate(() => {
+    const { graph, idOf } = window.grivane;
+    return {
+      ids: graph.mapNodes((node, attributes) => ({ id: idOf(node), label: attributes.label, degree: graph.degree(node) })),
+      edges: graph.mapEdges((edge, attributes, source, target) => [idOf(source), idOf(target)]),
+    };
+  });
+  assert.deepEqual(shown.ids.map((entry) => entry.id).sort(), [...ids].sort());
+  for (const entry of shown.ids) assert.equal(entry.label, entry.id);
+  const key = ([a, b]) => [a, b].sort().join(" -- ");
+  assert.deepEqual(shown.edges.map(key).sort(), edges.map(key).sort());
+  assert.equal(shown.ids.find((entry) => entry.id === ids[0]).degree, 3);
+
+  // Search finds them and the tooltip shows each id as text.
+  for (const id of ["__proto__", "constructor", "toString", "hasOwnProperty"]) {
+    assert.equal(await tab.evaluate((text) => window.grivane.findNode(text), id), id);
+    assert.equal(await tab.$eval("#tooltip .name", (box) => box.textContent), id);
+  }
+  assert.equal(await tab.$eval("#message", (box) => box.hidden), true);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("a hovered or clicked node shows its neighbours and dims the rest; a click on the canvas clears", async () => {
+  const page = join(work, "karate-neighbours.html");
+  await apply(join(examples, "karate.graphml"), "--measure", "degree", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  // For every node and edge: whether it is drawn in its own colour.
+  const drawnOwn = () =>
+    tab.evaluate(() => {
+      const { graph, renderer } = window.grivane;
+      const nodes = {};
+      graph.forEachNode((node, attributes) => (nodes[node] = renderer.getNodeDisplayData(node).color === attributes.color));
+      const edges = graph.mapEdges((edge, attributes, source, target) => ({
+        source,
+        target,
+        own: renderer.getEdgeDisplayData(edge).color !== "#f1f2f4",
+      }));
+      return { nodes, edges };
+    });
+  const chosen = isolatedNodes(await screenNodes(tab), Infinity);
+  const centre = chosen[0];
+  const neighbours = new Set(await tab.evaluate((node) => window.grivane.graph.neighbors(node), centre.node));
+  assert.ok(neighbours.size > 0 && neighbours.size < 33, `${neighbours.size} neighbours`);
+  const assertAround = (drawn, what) => {
+    for (const [node, own] of Object.entries(drawn.nodes))
+      assert.equal(own, node === centre.node || neighbours.has(node), `${what}: node ${node}`);
+    for (const edge of drawn.edges)
+      assert.equal(edge.own, edge.source === centre.node || edge.target === centre.node, `${what}: edge ${edge.source}-${edge.target}`);
+  };
+  const assertAllOwn = (drawn, what) => {
+    assert.ok(Object.values(drawn.nodes).every(Boolean), `${what}: every node in its own colour`);
+    assert.ok(drawn.edges.every((edge) => edge.own), `${what}: every edge in its own colour`);
+  };
+
+  await tab.mouse.move(centre.x, centre.y);
+  await tab.waitForSelector("#tooltip:not([hidden])");
+  assertAround(await drawnOwn(), "hovered");
+  await tab.mouse.move(3, 3);
+  await tab.waitForSelector("#tooltip", { hidden: true });
+  assertAllOwn(await drawnOwn(), "after the pointer left");
+
+  await tab.mouse.click(centre.x, centre.y);
+  await tab.mouse.move(3, 3);
+  assertAround(await drawnOwn(), "clicked, pointer away");
+  // Two clicks closer together than this are a double click to sigma, which zooms.
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  await tab.mouse.click(3, 3);
+  assertAllOwn(await drawnOwn(), "after a click on the canvas");
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("legend rows filter: several rows by Ctrl and Shift, the others dimmed or hidden, and Show all", async () => {
+  const page = join(work, "les-bins.html");
+  const legendFile = join(work, "les-bins.csv");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "betweenness", "--bins", "5", "-o", page, "--legend", legendFile);
+  const legend = await readLegend(legendFile);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  // Class ranges are the rows, with the labels the command rounded.
+  const labels = await tab.$$eval(".legend-row .value", (values) => values.map((value) => value.textContent));
+  assert.deepEqual(labels, legend.map((row) => row.value));
+  assert.equal(labels.length, 5);
+
+  // How each node and edge is drawn: "own" colour, "dimmed" or "hidden", by the group of its ends.
+  const drawn = () =>
+    tab.evaluate(() => {
+      const { graph, renderer } = window.grivane;
+      const state = (display, own) => (display.hidden ? "hidden" : display.color === own ? "own" : "dimmed");
+      return {
+        nodes: graph.mapNodes((node, attributes) => ({
+          group: attributes.group,
+          state: state(renderer.getNodeDisplayData(node), attributes.color),
+        })),
+        edges: graph.mapEdges((edge, attributes, source, target) => ({
+          groups: [graph.getNodeAttribute(source, "group"), graph.getNodeAttribute(target, "group")],
+          state: state(renderer.getEdgeDisplayData(edge), renderer.getSetting("defaultEdgeColor")),
+        })),
+      };
+    });
+  const assertSelected = async (groups, others, what) => {
+    const { nodes, edges } = await drawn();
+    for (const node of nodes) assert.equal(node.state, groups.includes(node.group) ? "own" : others, `${what}: a node of ${node.group}`);
+    for (const edge of edges)
+      assert.equal(edge.state, edge.groups.every((group) => groups.includes(group)) ? "own" : others, `${what}: an edge of ${edge.groups}`);
+    const pressed = await tab.$$eval(".legend-row", (rows) => rows.map((row) => row.getAttribute("aria-pressed") === "true"));
+    assert.deepEqual(pressed, labels.map((label, index) => groups.includes(index)), `${what}: pressed rows`);
+    assert.equal(await tab.$eval("#legend-all", (button) => button.hidden), groups.length === 0, `${what}: Show all`);
+  };
+  const row = (index) => `.legend-row[data-index='${index}']`;
+  const withKey = async (key, action) => {
+    await tab.keyboard.down(key);
+    await action();
+    await tab.keyboard.up(key);
+  };
+
+  await assertSelected([], "own", "at first");
+  await tab.click(row(1));
+  await assertSelected([1], "dimmed", "one row");
+  await withKey("Control", () => tab.click(row(3)));
+  await assertSelected([1, 3], "dimmed", "Ctrl adds a row");
+  await withKey("Shift", () => tab.click(row(4)));
+  await assertSelected([3, 4], "dimmed", "Shift selects from the last row chosen");
+  await withKey("Control", () => tab.click(row(3)));
+  await assertSelected([4], "dimmed", "Ctrl takes a row out");
+  await withKey("Control", () => tab.click(row(0)));
+  await tab.click("#legend-hide");
+  await assertSelected([0, 4], "hidden", "the others hidden");
+  await tab.click("#legend-all");
+  await assertSelected([], "own", "Show all");
+  await tab.click(row(2));
+  await assertSelected([2], "hidden", "hiding stays chosen");
+  await tab.click(row(2));
+  await assertSelected([], "own", "the same row alone again");
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("nodes are labelled by the file's label or name, found by label or id, and the tooltip shows every attribute", async () => {
+  // A DOT graph whose nodes have labels, and a GraphML graph as igraph writes it, with names.
+  const dot = join(work, "labels.dot");
+  // Graphviz's escapes: "\\N" stands for the id, "\\n" breaks a line; an HTML label is markup.
+  await writeFile(
+    dot,
+    'graph { node [label="\\N"]; a [label="Anna Berg", role=chair]; b [label="Anton\\nBerg"]; c [label="Carl"]; d; e [label=<<b>E</b>>]; a -- b -- c -- d -- e }\n',
+  );
+  const graphml = join(work, "names.graphml");
+  await writeFile(
+    graphml,
+    '<?xml version="1.0" encoding="UTF-8"?>\n<graphml xmlns="http://graphml.graphdrawing.org/xmlns">\n' +
+      '<key id="v_name" for="node" attr.name="name" attr.type="string"/>\n' +
+      '<key id="v_year" for="node" attr.name="year" attr.type="double"/>\n<graph id="G" edgedefault="undirected">\n' +
+      '<node id="n0"><data key="v_name">Ada</data><data key="v_year">1815</data></node>\n' +
+      '<node id="n1"><data key="v_name">Alan</data></node>\n<node id="n2"/>\n' +
+      '<edge source="n0" target="n1"/>\n<edge source="n1" target="n2"/>\n</graph>\n</graphml>\n',
+  );
+  const pages = { dot: join(work, "labels.html"), graphml: join(work, "names.html") };
+  await apply(dot, "--measure", "degree", "-o", pages.dot);
+  await apply(graphml, "--measure", "degree", "-o", pages.graphml);
+
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  const labels = () => tab.evaluate(() => window.grivane.graph.mapNodes((node, attributes) => [window.grivane.idOf(node), attributes.label]));
+  await openView(tab, pages.graphml);
+  assert.deepEqual(await labels(), [["n0", "Ada"], ["n1", "Alan"], ["n2", "n2"]]);
+  await tab.evaluate(() => window.grivane.findNode("Ada"));
+  const tooltip = await tab.$eval("#tooltip", (box) =>
+    [box.querySelector(".name").textContent, ...[...box.querySelectorAll("dt")].map((term) => `${term.textContent}=${term.nextElementSibling.textContent}`)],
+  );
+  assert.deepEqual(tooltip.slice(0, 4), ["Ada", "id=n0", "name=Ada", "year=1815"]);
+  assert.match(tooltip[4], /^degree=1$/);
+
+  await openView(tab, pages.dot);
+  assert.deepEqual(await labels(), [["a", "Anna Berg"], ["b", "Anton Berg"], ["c", "Carl"], ["d", "d"], ["e", "e"]]);
+  const search = async (text) => {
+    await tab.$eval("#search-input", (input) => (input.value = ""));
+    await tab.type("#search-input", text);
+    await tab.keyboard.press("Enter");
+    return {
+      result: await tab.$eval("#search-result", (box) => box.textContent),
+      matches: await tab.$$eval("#search-matches button", (buttons) => buttons.map((button) => button.textContent)),
+    };
+  };
+  // By the whole label, by id, by a unique part of a label.
+  assert.deepEqual(await search("Carl"), { result: "Found Carl (c).", matches: [] });
+  assert.deepEqual(await search("b"), { result: "Found Anton Berg (b).", matches: [] });
+  assert.deepEqual(await search("nna"), { result: "Found Anna Berg (a).", matches: [] });
+  // A prefix of several labels lists them, and choosing one finds it.
+  assert.deepEqual(await search("an"), { result: "2 nodes match:", matches: ["Anna Berg (a)", "Anton Berg (b)"] });
+  await tab.click("#search-matches li:nth-child(2) button");
+  assert.equal(await tab.$eval("#search-result", (box) => box.textContent), "Found Anton Berg (b).");
+  assert.equal(await tab.$eval("#tooltip .name", (box) => box.textContent), "Anton Berg");
+  assert.deepEqual(await search("Berg"), { result: "2 nodes match:", matches: ["Anna Berg (a)", "Anton Berg (b)"] });
+  assert.deepEqual(await search("zz"), { result: 'No node has the label or id "zz".', matches: [] });
+  await tab.evaluate(() => window.grivane.findNode("a"));
+  const terms = await tab.$$eval("#tooltip dt", (list) => list.map((term) => `${term.textContent}=${term.nextElementSibling.textContent}`));
+  assert.deepEqual(terms.slice(0, 3), ["id=a", "label=Anna Berg", "role=chair"]);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("a run for a dark background opens dark, the switch changes it, and every disc has a thin border", async () => {
+  const page = join(work, "les-dark.html");
+  await run("apply", "Palette", join(examples, "lesmiserables.graphml"), "--measure", "degree", "--param", "palette=viridis", "--param", "dark=true", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  const luminance = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  // Pixels from a node's centre leftwards, away from its label: fill, border, background.
+  const across = async () => {
+    const [node] = isolatedNodes(await screenNodes(tab), 1);
+    const points = [];
+    for (let step = 0; step <= 4 * node.size; step += 0.5) points.push({ x: node.x - step, y: node.y });
+    return { node, pixels: await pixelsOf(tab, await tab.screenshot({ type: "png" }), points) };
+  };
+  const state = () =>
+    tab.evaluate(() => ({
+      theme: document.documentElement.dataset.theme,
+      pressed: document.getElementById("theme-toggle").getAttribute("aria-pressed"),
+      label: window.grivane.renderer.getSetting("labelColor").color,
+    }));
+  assert.deepEqual(await state(), { theme: "dark", pressed: "true", label: "#e8eaed" });
+  const dark = await across();
+  const darkBackground = dark.pixels[dark.pixels.length - 1];
+  assert.ok(luminance(darkBackground) < 40, `dark background ${darkBackground}`);
+  assertColourNear(dark.pixels[0], dark.node.color, "the disc's fill");
+  // A ring between the fill and the background, of neither colour, that stands out from the background.
+  const differs = (a, b) => Math.max(...a.map((channel, index) => Math.abs(channel - b[index]))) > 20;
+  assert.ok(
+    dark.pixels.some((pixel) => differs(pixel, dark.pixels[0]) && luminance(pixel) > luminance(darkBackground) + 60),
+    `a border lighter than the background: ${JSON.stringify(dark.pixels)}`,
+  );
+
+  await tab.click("#theme-toggle");
+  assert.deepEqual(await state(), { theme: "light", pressed: "false", label: "#1d1d1f" });
+  const light = await across();
+  const lightBackground = light.pixels[light.pixels.length - 1];
+  assert.deepEqual(lightBackground, [255, 255, 255]);
+  assert.ok(
+    light.pixels.some((pixel) => differs(pixel, light.pixels[0]) && luminance(pixel) < 255 - 60),
+    `a border darker than the background: ${JSON.stringify(light.pixels)}`,
+  );
+  // A saved picture has the background of the page.
+  await tab.click("#theme-toggle");
+  const png = await tab.evaluate(() => window.grivane.snapshot());
+  const [corner] = await pixelsOf(tab, Buffer.from(png.split(",")[1], "base64"), [{ x: 2, y: 2 }]);
+  assert.ok(luminance(corner) < 40, `saved corner ${corner}`);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("on a phone the graph takes the screen and the side panel opens on request below it", async () => {
+  const page = join(work, "les-phone.html");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  const layout = () =>
+    tab.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      const shown = (id) => getComputedStyle(document.getElementById(id)).display !== "none";
+      const canvas = window.grivane.renderer.getDimensions();
+      return {
+        panel: shown("panel"),
+        toggle: shown("panel-toggle"),
+        stage: [box("stage").width, box("stage").height],
+        canvas: [canvas.width, canvas.height],
+        panelTop: box("panel").top,
+      };
+    });
+  await tab.setViewport({ width: 1280, height: 800 });
+  await openView(tab, page);
+  const wide = await layout();
+  assert.equal(wide.panel, true);
+  assert.equal(wide.toggle, false);
+
+  await tab.setViewport({ width: 390, height: 800 });
+  await openView(tab, page);
+  const closed = await layout();
+  assert.deepEqual({ panel: closed.panel, toggle: closed.toggle, stage: closed.stage }, { panel: false, toggle: true, stage: [390, 800] });
+  await tab.click("#panel-toggle");
+  const open = await layout();
+  assert.equal(open.panel, true);
+  assert.equal(open.stage[0], 390);
+  assert.ok(open.stage[1] < 800 && Math.abs(open.panelTop - open.stage[1]) < 1, JSON.stringify(open));
+  assert.deepEqual(open.canvas, open.stage, "the renderer takes the stage's new size");
+  assert.equal(await tab.$eval("#panel-toggle", (button) => button.getAttribute("aria-expanded")), "true");
+  // The panel works as on a wide screen.
+  await tab.click(".legend-row[data-index='0']");
+  assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "true");
+  await tab.click("#panel-toggle");
+  assert.equal((await layout()).panel, false);
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
@@ -260,7 +586,7 @@ test("a graph too large for Graphviz is laid out in the page, with progress and 
   await tab.waitForFunction(() => window.grivane.layoutDone());
   assert.match(await tab.$eval("#layout-stop", (button) => button.textContent), /Continue/);
   // The first node starts at the spiral's centre, (sqrt(0.5), 0); the layout moved it.
-  const moved = await tab.evaluate(() => window.grivane.graph.getNodeAttributes("n0"));
+  const moved = await tab.evaluate(() => window.grivane.graph.getNodeAttributes(window.grivane.nodeOf("n0")));
   assert.ok(Number.isFinite(moved.x) && Number.isFinite(moved.y));
   assert.ok(Math.hypot(moved.x - Math.SQRT1_2, moved.y) > 1e-3, `n0 at ${moved.x}, ${moved.y}`);
 
@@ -337,7 +663,7 @@ test("a moving camera moves the last frame as one picture; the graph is drawn pr
   three.forEach((entry, index) => assertColourNear(pixels[index], entry.color, `screenshot at rest at ${entry.node}`));
   await tab.mouse.move(three[0].x, three[0].y);
   await tab.waitForSelector("#tooltip:not([hidden])");
-  assert.match(await tab.$eval("#tooltip .id", (box) => box.textContent), new RegExp(`^${three[0].node}$`));
+  assert.match(await tab.$eval("#tooltip .name", (box) => box.textContent), new RegExp(`^${three[0].id}$`));
   await tab.mouse.move(1, 1);
   await tab.waitForSelector("#tooltip", { hidden: true });
 
@@ -417,8 +743,8 @@ test("a colour map's legend is the picture's bar with its ticks, and the missing
   assertColourNear(pixels[2], weighed[23].color, "the bar's high end");
 
   // The missing row highlights the nodes without a weight.
-  const displayed = (node) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(id).color, node);
-  const own = (node) => tab.evaluate((id) => window.grivane.graph.getNodeAttribute(id, "color"), node);
+  const displayed = (id) => tab.evaluate((id) => window.grivane.renderer.getNodeDisplayData(window.grivane.nodeOf(id)).color, id);
+  const own = (id) => tab.evaluate((id) => window.grivane.graph.getNodeAttribute(window.grivane.nodeOf(id), "color"), id);
   await tab.click(".legend-row");
   assert.equal(await tab.$eval(".legend-row", (row) => row.getAttribute("aria-pressed")), "true");
   assert.equal(await displayed("n27"), await own("n27"));
@@ -428,6 +754,45 @@ test("a colour map's legend is the picture's bar with its ticks, and the missing
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
+});
+
+test("without WebGL the page shows the summary, the legend and why the graph is not drawn; a lost context is reported", async () => {
+  const page = join(work, "les-nowebgl.html");
+  const legendFile = join(work, "les-nowebgl.csv");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "-o", page, "--legend", legendFile);
+  const legend = await readLegend(legendFile);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  // A browser that offers no WebGL.
+  await tab.evaluateOnNewDocument(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await tab.goto(`file://${page}`, { waitUntil: "load" });
+  await tab.waitForSelector("#message:not([hidden])");
+  assert.match(await tab.$eval("#message", (box) => box.textContent), /cannot be drawn here: this view draws with WebGL/);
+  assert.equal(await tab.$eval("#summary", (box) => box.textContent), "77 nodes, 254 edges (undirected), coloured by degree");
+  const rows = await tab.$$eval(".legend-row", (buttons) => buttons.map((row) => [row.querySelector(".value").textContent, Number(row.querySelector(".count").textContent)]));
+  assert.deepEqual(rows, legend.map((row) => [row.value, row.count]));
+  assert.deepEqual(await tab.$$eval("#search, #actions", (parts) => parts.map((part) => part.hidden)), [true, true]);
+  assert.equal(await tab.evaluate(() => window.grivane), undefined);
+  assert.deepEqual(errors.filter((error) => !/cannot be drawn here/.test(error)), [], "console errors");
+  await tab.close();
+
+  // WebGL taken back while the graph is shown.
+  const { page: second, errors: later } = await offlinePage(chromium.browser);
+  await openView(second, page);
+  await second.evaluate(() => {
+    const canvas = window.grivane.renderer.getCanvases().nodes;
+    const context = canvas.getContext("webgl2") || canvas.getContext("webgl");
+    context.getExtension("WEBGL_lose_context").loseContext();
+  });
+  await second.waitForSelector("#message:not([hidden])");
+  assert.match(await second.$eval("#message", (box) => box.textContent), /took back the graphics context.*Reloading the page draws it again/);
+  assert.ok(later.some((error) => /took back the graphics context/.test(error)), JSON.stringify(later));
+  assert.deepEqual(attempts, [], "network requests");
+  await second.close();
 });
 
 test("a page whose data the script does not know says which field is wrong", async () => {

@@ -1,5 +1,7 @@
 // The page's data as graphology graphs: the nodes with their colours, groups and values, and the
-// edges added apart, all at once or a slice at a time.
+// edges added apart, all at once or a slice at a time. Nodes are keyed by their index: an id is
+// the user's text, and graphology keeps edges in plain objects, where a key such as
+// "constructor" or "__proto__" finds Object.prototype's members.
 import Graph from "graphology";
 
 const UNCOLOURED_NODE = "#9aa0a6";
@@ -19,7 +21,7 @@ function spiralPosition(index) {
 }
 
 export function buildNodes(data) {
-  const { ids, positions, palette, color, group, value } = data;
+  const { ids, labels, positions, palette, color, group, value } = data;
   const order = ids.length;
   const graph = new Graph({
     type: data.directed ? "directed" : "undirected",
@@ -31,11 +33,11 @@ export function buildNodes(data) {
   for (let index = 0; index < order; index++) {
     const colourIndex = color[index];
     const place = positions ? { x: positions[2 * index], y: positions[2 * index + 1] } : spiralPosition(index);
-    graph.addNode(ids[index], {
+    graph.addNode(String(index), {
       x: place.x,
       y: place.y,
       size,
-      label: ids[index],
+      label: (labels && labels[index]) || ids[index],
       color: colourIndex >= 0 ? palette[colourIndex] : UNCOLOURED_NODE,
       group: group[index],
       value: value[index],
@@ -46,13 +48,13 @@ export function buildNodes(data) {
 
 // Adds the edges numbered from `from` up to `to`.
 export function addEdges(graph, data, from, to) {
-  const { edges: ends, edgeColor: edgeColour, edgeGroup, ids, palette } = data;
+  const { edges: ends, edgeColor: edgeColour, edgeGroup, palette } = data;
   for (let index = from; index < to; index++) {
     // Plain edges carry nothing of their own: the renderer's default colour draws them.
     const attributes = {};
     if (edgeColour && edgeColour[index] >= 0) attributes.color = palette[edgeColour[index]];
     if (edgeGroup) attributes.group = edgeGroup[index];
-    graph.addEdge(ids[ends[2 * index]], ids[ends[2 * index + 1]], attributes);
+    graph.addEdge(String(ends[2 * index]), String(ends[2 * index + 1]), attributes);
   }
 }
 

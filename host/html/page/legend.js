@@ -1,27 +1,37 @@
 // The legend beside the graph, drawn from the legend the command made: one row per group, or for
-// a colour map the bar with its ticks and, below it, the groups without a value. A row highlights
-// its group and dims the rest; the same row again clears it.
+// a colour map the bar with its ticks and, below it, the groups without a value. A row shows its
+// group and dims or hides the rest; Ctrl adds or removes a row, Shift selects a run of rows, and
+// the same row alone again or "Show all" clears.
 import { $, element } from "./dom.js";
 
 // Legend rows drawn at first and on each "show more", so that a measure with many distinct values
 // does not build thousands of buttons up front.
 const LEGEND_PAGE = 200;
 
-// Which elements the highlighted legend row stands for, or null when none is highlighted.
+// Which elements the selected legend rows stand for: rows of one kind, by index; none selected
+// shows everything.
 class Highlight {
   constructor(graph) {
     this.graph = graph;
-    this.row = null;
+    this.kind = null;
+    this.rows = new Set();
     this.nodes = null;
+    // Whether the elements of other rows are hidden rather than dimmed.
+    this.hiding = false;
   }
 
-  set(row) {
-    this.row = row;
+  get active() {
+    return this.rows.size > 0;
+  }
+
+  set(kind, rows) {
+    this.kind = rows.size > 0 ? kind : null;
+    this.rows = rows;
     this.nodes = null;
-    if (row && row.kind === "edge") {
+    if (this.kind === "edge") {
       this.nodes = new Set();
       this.graph.forEachEdge((edge, attributes, source, target) => {
-        if (attributes.group === row.index) {
+        if (rows.has(attributes.group)) {
           this.nodes.add(source);
           this.nodes.add(target);
         }
@@ -30,19 +40,18 @@ class Highlight {
   }
 
   nodeShown(node, attributes) {
-    if (!this.row) return true;
-    if (this.row.kind === "node") return attributes.group === this.row.index;
+    if (!this.active) return true;
+    if (this.kind === "node") return this.rows.has(attributes.group);
     return this.nodes.has(node);
   }
 
   edgeShown(edge, attributes) {
-    if (!this.row) return true;
-    if (this.row.kind === "edge") return attributes.group === this.row.index;
+    if (!this.active) return true;
+    if (this.kind === "edge") return this.rows.has(attributes.group);
     const graph = this.graph;
-    const index = this.row.index;
     return (
-      graph.getNodeAttribute(graph.source(edge), "group") === index &&
-      graph.getNodeAttribute(graph.target(edge), "group") === index
+      this.rows.has(graph.getNodeAttribute(graph.source(edge), "group")) &&
+      this.rows.has(graph.getNodeAttribute(graph.target(edge), "group"))
     );
   }
 }
@@ -84,12 +93,23 @@ export class LegendPanel {
     this.view = view;
     this.highlight = new Highlight(view.graph);
     this.buttons = [];
+    // The row a Shift-click selects from.
+    this.anchor = null;
+  }
+
+  wire() {
+    $("legend-all").addEventListener("click", () => this.select(null, new Set()));
+    $("legend-hide").addEventListener("change", (event) => {
+      this.highlight.hiding = event.target.checked;
+      this.view.redrawAll();
+    });
   }
 
   build() {
     const { legend: rows, measure, gradient } = this.view.data;
     const holder = $("legend-groups");
     $("legend-title").textContent = measure ? `Legend: ${measure}` : "Legend";
+    $("legend-controls").hidden = true;
     if (rows.length === 0) {
       holder.append(element("p", "hint", "No measure was coloured."));
       return;
@@ -121,6 +141,7 @@ export class LegendPanel {
       section.append(head, list);
       this.appendRows(section, list, ofKind, 0);
     }
+    $("legend-controls").hidden = this.buttons.length === 0;
   }
 
   appendRows(section, list, rows, from) {
@@ -149,29 +170,51 @@ export class LegendPanel {
     const count = row.count.toLocaleString("en");
     button.append(swatch, element("span", "value", row.label), element("span", "count", count));
     button.setAttribute("aria-label", `${row.label}, colour ${row.color}, ${count} ${row.kind}s`);
-    button.addEventListener("click", () => this.toggleGroup(row.kind, row.index));
+    button.addEventListener("click", (event) => this.clicked(row, event));
     this.buttons.push(button);
     return button;
   }
 
-  // Highlights one legend row's group and dims the rest; the same row again clears it.
-  toggleGroup(kind, index) {
-    const view = this.view;
-    const current = this.highlight.row;
-    const same = current && current.kind === kind && current.index === index;
-    this.highlight.set(same ? null : { kind, index });
-    for (const button of this.buttons) {
-      const pressed = !same && button.dataset.kind === kind && Number(button.dataset.index) === index;
-      button.setAttribute("aria-pressed", String(pressed));
+  clicked(row, event) {
+    const { kind, rows } = this.highlight;
+    if (event.shiftKey && this.anchor && this.anchor.kind === row.kind) {
+      // The rows from the anchor to this one, as the list shows them.
+      const ofKind = this.buttons.filter((button) => button.dataset.kind === row.kind);
+      const at = (index) => ofKind.findIndex((button) => Number(button.dataset.index) === index);
+      const [from, to] = [at(this.anchor.index), at(row.index)].sort((a, b) => a - b);
+      const run = new Set(ofKind.slice(from, to + 1).map((button) => Number(button.dataset.index)));
+      if (event.ctrlKey || event.metaKey) for (const index of kind === row.kind ? rows : []) run.add(index);
+      this.select(row.kind, run, this.anchor);
+    } else if (event.ctrlKey || event.metaKey) {
+      this.toggleGroup(row.kind, row.index);
+    } else {
+      const alone = kind === row.kind && rows.size === 1 && rows.has(row.index);
+      this.select(row.kind, alone ? new Set() : new Set([row.index]), row);
     }
-    // Edges change only where they are drawn; sparing them keeps a large graph responsive.
-    if (view.edgesVisible()) view.renderer.refresh();
-    else view.renderer.refresh({ partialGraph: { nodes: view.drawn.nodes() } });
   }
 
-  // Clears the highlight, if any.
+  // Adds a row to the selection or takes it out; a row of the other kind starts a new one.
+  toggleGroup(kind, index) {
+    const { kind: current, rows } = this.highlight;
+    const chosen = new Set(current === kind ? rows : []);
+    if (chosen.has(index)) chosen.delete(index);
+    else chosen.add(index);
+    this.select(kind, chosen, { kind, index });
+  }
+
+  select(kind, rows, anchor = null) {
+    this.highlight.set(kind, rows);
+    this.anchor = rows.size > 0 ? anchor : null;
+    for (const button of this.buttons) {
+      const pressed = button.dataset.kind === kind && rows.has(Number(button.dataset.index));
+      button.setAttribute("aria-pressed", String(pressed));
+    }
+    $("legend-all").hidden = rows.size === 0;
+    this.view.redrawAll();
+  }
+
+  // Clears the selection, if any.
   clear() {
-    const row = this.highlight.row;
-    if (row) this.toggleGroup(row.kind, row.index);
+    if (this.highlight.active) this.select(null, new Set());
   }
 }

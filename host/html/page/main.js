@@ -10,11 +10,9 @@ import { EDGES_DRAWN_DURING_LAYOUT, LayoutControl } from "./layoutControl.js";
 import { LegendPanel } from "./legend.js";
 import { Search } from "./search.js";
 import { savePng, snapshot } from "./snapshot.js";
+import { applyTheme, BorderedDisc } from "./theme.js";
 import { Tooltip } from "./tooltip.js";
 
-const DIMMED_NODE = "#e4e6ea";
-const DIMMED_EDGE = "#f1f2f4";
-const PLAIN_EDGE = "#b9bec7";
 // Above these counts nodes are drawn as points and edges as one-pixel lines: software WebGL
 // (no graphics card) draws sigma's instanced discs and quads a hundred times slower than plain
 // points and lines.
@@ -32,10 +30,15 @@ class View {
     this.edgeCount = data.edges.length / 2;
     this.hovered = null;
     this.found = null;
+    // The node whose neighbourhood stands out, and that node with its neighbours.
+    this.focus = null;
+    this.neighbourhood = null;
     this.legend = new LegendPanel(this);
     this.tooltip = new Tooltip(this);
     this.search = new Search(this);
     this.layout = new LayoutControl(this, !!data.positions);
+    this.themeName = data.dark ? "dark" : "light";
+    this.theme = applyTheme(null, this.themeName);
     this.edgesDeferred = !this.layout.done && this.edgeCount > EDGES_DRAWN_DURING_LAYOUT;
     this.edgesShown = this.edgeCount <= EDGES_DRAWN_BY_DEFAULT;
     // The graph sigma draws: the graph itself, or its nodes alone until edges are asked for, in
@@ -47,6 +50,18 @@ class View {
       this.drawn = nodesOf(this.graph);
     }
     this.edgesLoaded = this.edgesShown;
+    this.nodeById = null;
+  }
+
+  // The id of a node of the graph, as the file named it.
+  idOf(node) {
+    return this.data.ids[Number(node)];
+  }
+
+  // The node of an id, or null; the index of ids is made on first use.
+  nodeOf(id) {
+    if (!this.nodeById) this.nodeById = new Map(this.data.ids.map((each, index) => [each, String(index)]));
+    return this.nodeById.get(id) ?? null;
   }
 
   // Adds the edges a slice at a time, so that the page stays responsive; resolves when all are in.
@@ -78,14 +93,16 @@ class View {
     // While the camera moves the renderer shows its last frame moved, edges and labels included.
     this.renderer = new GlidingSigma(this.drawn, $("graph"), {
       defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
-      defaultEdgeColor: PLAIN_EDGE,
+      defaultEdgeColor: this.theme.plainEdge,
+      labelColor: { color: this.theme.label },
       labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
       // A very small graph has room for every label; sigma's default keeps one per grid cell.
       labelDensity: order <= 40 ? 4 : 1,
       labelFont: getComputedStyle(document.documentElement).fontFamily,
       labelSize: 13,
       zIndex: true,
-      nodeProgramClasses: order > NODES_AS_POINTS ? { circle: NodePointProgram } : {},
+      // Points have no border: above that size they are too small to carry one.
+      nodeProgramClasses: { circle: order > NODES_AS_POINTS ? NodePointProgram : BorderedDisc },
       edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
       nodeReducer: (node, attributes) => this.reduceNode(node, attributes),
       edgeReducer: (edge, attributes) => this.reduceEdge(edge, attributes),
@@ -95,6 +112,10 @@ class View {
     this.renderer.on("clickNode", ({ node }) => this.select(node));
     this.renderer.on("clickStage", () => this.select(null));
     this.renderer.getCamera().on("updated", () => this.tooltip.place());
+    for (const canvas of Object.values(this.renderer.getCanvases()))
+      canvas.addEventListener("webglcontextlost", () =>
+        fail("The browser took back the graphics context this view draws with (WebGL), so the graph is no longer drawn. Reloading the page draws it again."),
+      );
     this.describe();
     this.legend.build();
     this.wireControls();
@@ -106,26 +127,53 @@ class View {
   reduceNode(node, attributes) {
     const marked = node === this.hovered || node === this.found;
     const highlight = this.legend.highlight;
+    const near = !this.neighbourhood || this.neighbourhood.has(node);
     // A node under the pointer or found by search shows its own colour and label, dimmed or not.
-    const shown = marked || highlight.nodeShown(node, attributes);
-    if (!shown) {
-      attributes.color = DIMMED_NODE;
+    const shown = marked || (near && highlight.nodeShown(node, attributes));
+    if (!shown && highlight.hiding && !highlight.nodeShown(node, attributes)) {
+      attributes.hidden = true;
+    } else if (!shown) {
+      attributes.color = this.theme.dimmedNode;
       attributes.label = "";
       attributes.zIndex = 0;
-    } else if (highlight.row) {
+    } else if (highlight.active) {
       attributes.zIndex = 1;
     }
     if (marked) attributes.highlighted = true;
+    attributes.borderColor = this.theme.border;
     return attributes;
   }
 
   reduceEdge(edge, attributes) {
+    const highlight = this.legend.highlight;
     if (this.edgesDeferred || !this.edgesShown) attributes.hidden = true;
-    else if (!this.legend.highlight.edgeShown(edge, attributes)) {
-      attributes.color = DIMMED_EDGE;
+    else if (highlight.hiding && !highlight.edgeShown(edge, attributes)) attributes.hidden = true;
+    else if (!highlight.edgeShown(edge, attributes) || !this.touchesFocus(edge)) {
+      attributes.color = this.theme.dimmedEdge;
       attributes.zIndex = -1;
     }
     return attributes;
+  }
+
+  touchesFocus(edge) {
+    if (this.focus === null) return true;
+    return this.graph.source(edge) === this.focus || this.graph.target(edge) === this.focus;
+  }
+
+  // Reduces every node again, and every edge where edges are drawn; sparing undrawn edges keeps a
+  // large graph responsive.
+  redrawAll() {
+    if (!this.renderer) return;
+    if (this.edgesVisible()) this.renderer.refresh();
+    else this.renderer.refresh({ partialGraph: { nodes: this.drawn.nodes() } });
+  }
+
+  // Without WebGL the graph cannot be drawn: the panel shows what the graph is and its colours.
+  startWithoutDrawing() {
+    this.describe();
+    this.legend.build();
+    for (const id of ["search", "actions", "legend-controls", "legend-hint"]) $(id).hidden = true;
+    for (const button of document.querySelectorAll(".legend-row")) button.disabled = true;
   }
 
   describe() {
@@ -169,14 +217,35 @@ class View {
     const previous = { hovered: this.hovered, found: this.found };
     this.hovered = node;
     this.tooltip.show(node || this.found);
-    this.redrawMarked(previous);
+    this.redrawAround(previous);
   }
 
+  // A clicked or found node stays highlighted with its neighbours until the canvas is clicked.
   select(node) {
     const previous = { hovered: this.hovered, found: this.found };
     this.found = node;
     this.tooltip.show(this.hovered || node);
-    this.redrawMarked(previous);
+    this.redrawAround(previous);
+  }
+
+  // The node under the pointer, else the selected one, shows its neighbours and dims the rest.
+  redrawAround(previous) {
+    const focus = this.hovered ?? this.found;
+    if (focus === this.focus) {
+      this.redrawMarked(previous);
+      return;
+    }
+    this.focus = focus;
+    this.neighbourhood = focus === null ? null : new Set([focus, ...this.graph.neighbors(focus)]);
+    this.redrawAll();
+  }
+
+  setTheme(name) {
+    this.themeName = name;
+    this.theme = applyTheme(this.renderer, name);
+    const button = $("theme-toggle");
+    button.setAttribute("aria-pressed", String(name === "dark"));
+    this.redrawAll();
   }
 
   fit() {
@@ -185,9 +254,20 @@ class View {
 
   wireControls() {
     this.search.wire();
+    this.legend.wire();
     this.layout.wire();
     $("fit").addEventListener("click", () => this.fit());
-    $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title));
+    $("panel-toggle").addEventListener("click", () => {
+      const open = document.body.classList.toggle("panel-open");
+      $("panel-toggle").setAttribute("aria-expanded", String(open));
+      $("panel-toggle").textContent = open ? "Hide details" : "Details";
+      // The stage changed its height: the renderer takes its new size and the graph is fitted in.
+      this.renderer.refresh();
+      this.fit();
+    });
+    $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title, this.theme.background));
+    $("theme-toggle").setAttribute("aria-pressed", String(this.themeName === "dark"));
+    $("theme-toggle").addEventListener("click", () => this.setTheme(this.themeName === "dark" ? "light" : "dark"));
     $("stage").addEventListener("keydown", (event) => this.key(event));
     const edgesButton = $("edges-toggle");
     edgesButton.hidden = this.edgeCount === 0;
@@ -257,13 +337,16 @@ function main() {
   // Milliseconds since navigation at each stage of opening, for the benchmark.
   const timings = {};
   try {
-    if (!webglAvailable()) {
-      fail("This view draws with WebGL, which this browser has turned off or does not offer.");
-      return;
-    }
     const data = readData();
     timings.parsed = performance.now();
     view = new View(data);
+    if (!webglAvailable()) {
+      view.startWithoutDrawing();
+      fail(
+        "The graph cannot be drawn here: this view draws with WebGL, which this browser has turned off or does not offer. The panel shows the summary and the legend.",
+      );
+      return;
+    }
     timings.built = performance.now();
     view.start();
     timings.started = performance.now();
@@ -278,8 +361,14 @@ function main() {
     renderer: view.renderer,
     data: view.data,
     toggleGroup: (kind, index) => view.legend.toggleGroup(kind, index),
-    findNode: (query) => view.search.find(query),
-    snapshot: () => snapshot(view.renderer).toDataURL("image/png"),
+    findNode: (query) => {
+      const node = view.search.find(query);
+      return node === null ? null : view.idOf(node);
+    },
+    nodeOf: (id) => view.nodeOf(id),
+    idOf: (node) => view.idOf(node),
+    snapshot: () => snapshot(view.renderer, view.theme.background).toDataURL("image/png"),
+    setTheme: (name) => view.setTheme(name),
     layoutDone: () => view.layout.done,
     edgesLoaded: () => view.edgesLoaded,
     // Resolves once the layout has stopped and its last positions are drawn.

@@ -1,8 +1,9 @@
-// Finding a node by its id: the whole id, or the one id that starts with or contains the query;
-// suggestions while typing.
+// Finding a node by its label or id: the whole label or id, or the one node whose label or id
+// starts with or contains the query; several such are listed to choose from. Suggestions while
+// typing.
 import { $, element } from "./dom.js";
 
-const SUGGESTIONS = 20;
+const LISTED = 20;
 
 export class Search {
   constructor(view) {
@@ -17,53 +18,100 @@ export class Search {
     $("search-input").addEventListener("input", (event) => this.suggest(event.target.value));
   }
 
+  // The label of node `index`, or null when its id labels it.
+  labelAt(index) {
+    const labels = this.view.data.labels;
+    return labels && labels[index] ? labels[index] : null;
+  }
+
+  // "label (id)", or the id alone.
+  named(node) {
+    const label = this.labelAt(Number(node));
+    const id = this.view.idOf(node);
+    return label && label !== id ? `${label} (${id})` : id;
+  }
+
   find(query) {
     const view = this.view;
     const text = query.trim();
     const result = $("search-result");
+    $("search-matches").replaceChildren();
     if (text === "") {
       result.textContent = "";
       view.select(null);
       return null;
     }
-    let node = view.graph.hasNode(text) ? text : null;
-    if (node === null) {
-      const matches = this.matches(text, 2);
-      if (matches.length === 1) node = matches[0];
+    let node = view.nodeOf(text);
+    const matches = node === null ? this.matches(text, LISTED + 1) : [];
+    if (matches.length === 1 || (matches.length > 1 && this.exact(matches[0], text) && !this.exact(matches[1], text)))
+      node = matches[0];
+    if (node !== null) {
+      this.show(node);
+      return node;
     }
-    if (node === null) {
-      result.textContent = `No node has the id "${text}".`;
+    if (matches.length === 0) {
+      result.textContent = `No node has the label or id "${text}".`;
       return null;
     }
-    result.textContent = `Found ${node}.`;
+    result.textContent =
+      matches.length > LISTED ? `More than ${LISTED} nodes match; the first ${LISTED}:` : `${matches.length} nodes match:`;
+    $("search-matches").replaceChildren(
+      ...matches.slice(0, LISTED).map((match) => {
+        const button = element("button", "match", this.named(match));
+        button.type = "button";
+        button.addEventListener("click", () => this.show(match));
+        const item = element("li");
+        item.append(button);
+        return item;
+      }),
+    );
+    view.select(null);
+    return null;
+  }
+
+  exact(node, text) {
+    return this.labelAt(Number(node)) === text;
+  }
+
+  show(node) {
+    const view = this.view;
+    $("search-result").textContent = `Found ${this.named(node)}.`;
     view.select(node);
     const display = view.renderer.getNodeDisplayData(node);
     view.renderer.getCamera().animate({ x: display.x, y: display.y, ratio: 0.25 }, { duration: 400 });
-    return node;
   }
 
-  // Ids that start with the query first, then ids that contain it; at most `limit`.
+  // Nodes whose whole label is the query, then those whose label or id starts with it, then those
+  // whose label or id contains it; at most `limit`.
   matches(query, limit) {
     const needle = query.toLowerCase();
+    const whole = [];
     const starting = [];
     const containing = [];
-    this.view.graph.forEachNode((node) => {
-      if (starting.length >= limit) return;
-      const position = node.toLowerCase().indexOf(needle);
-      if (position === 0) starting.push(node);
-      else if (position > 0 && containing.length < limit) containing.push(node);
-    });
-    return starting.concat(containing).slice(0, limit);
+    const ids = this.view.data.ids;
+    for (let index = 0; index < ids.length && whole.length + starting.length < limit; index++) {
+      const label = this.labelAt(index);
+      if (label === query) {
+        whole.push(String(index));
+        continue;
+      }
+      const positions = [ids[index], label ?? ""].map((text) => text.toLowerCase().indexOf(needle));
+      if (positions.includes(0)) starting.push(String(index));
+      else if (positions.some((position) => position > 0) && containing.length < limit) containing.push(String(index));
+    }
+    return whole.concat(starting, containing).slice(0, limit);
   }
 
   suggest(query) {
     const list = $("search-suggestions");
     const text = query.trim();
-    const options = text === "" ? [] : this.matches(text, SUGGESTIONS);
-    list.replaceChildren(...options.map((node) => {
-      const option = element("option");
-      option.value = node;
-      return option;
-    }));
+    const options = text === "" ? [] : this.matches(text, LISTED);
+    list.replaceChildren(
+      ...options.map((node) => {
+        const option = element("option");
+        option.value = this.labelAt(Number(node)) ?? this.view.idOf(node);
+        return option;
+      }),
+    );
   }
 }

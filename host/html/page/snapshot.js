@@ -1,8 +1,8 @@
 // The current view as one PNG, to hand to the page's caller or to save as a file.
 
-// Every layer sigma draws, over white, drawn first where the camera is (the layers keep their
-// pixels after a frame).
-export function snapshot(renderer) {
+// Every layer sigma draws, over the page's background, drawn first where the camera is (the
+// layers keep their pixels after a frame).
+export function snapshot(renderer, background) {
   renderer.settle();
   const layers = renderer.getCanvases();
   const first = Object.values(layers)[0];
@@ -10,15 +10,15 @@ export function snapshot(renderer) {
   canvas.width = first.width;
   canvas.height = first.height;
   const context = canvas.getContext("2d");
-  context.fillStyle = "#ffffff";
+  context.fillStyle = background;
   context.fillRect(0, 0, canvas.width, canvas.height);
   for (const layer of Object.values(layers)) context.drawImage(layer, 0, 0, canvas.width, canvas.height);
   return canvas;
 }
 
 // Downloads the snapshot, named after the graph's file.
-export function savePng(renderer, title) {
-  const canvas = snapshot(renderer);
+export function savePng(renderer, title, background) {
+  const canvas = snapshot(renderer, background);
   const base = (title || "graph").replace(/\.[^.]*$/, "").replace(/[^\w.-]+/g, "_");
   canvas.toBlob((blob) => {
     const link = document.createElement("a");

@@ -1,5 +1,6 @@
-// The box beside the node under the pointer or found by search: its id, measure and colour,
-// kept beside the node while the camera moves.
+// The box beside the node under the pointer or found by search: its label, its id, every
+// attribute the file gave it (the page carries them up to a size), its measure and colour, kept
+// beside the node while the camera moves.
 import { $, element } from "./dom.js";
 
 // A node's measure as the page holds it: a number, or null for NaN and the infinities.
@@ -17,8 +18,13 @@ export class Tooltip {
     const { graph, data } = this.view;
     const attributes = graph.getNodeAttributes(node);
     const row = attributes.group >= 0 ? data.legend[attributes.group] : null;
+    const index = Number(node);
     return {
-      id: node,
+      label: attributes.label,
+      id: this.view.idOf(node),
+      attributes: data.attributes
+        .filter((column) => column.values[index] !== null)
+        .map((column) => [column.name, column.values[index]]),
       value: row ? row.label : formatValue(attributes.value),
       color: attributes.color,
     };
@@ -37,13 +43,15 @@ export class Tooltip {
     const colour = element("dd");
     colour.append(swatch, document.createTextNode(` ${details.color}`));
     const list = element("dl");
+    if (details.label !== details.id) list.append(element("dt", "", "id"), element("dd", "", details.id));
+    for (const [name, value] of details.attributes) list.append(element("dt", "", name), element("dd", "", value));
     list.append(
       element("dt", "", this.view.data.measure || "measure"),
       element("dd", "", details.value),
       element("dt", "", "colour"),
       colour,
     );
-    tooltip.replaceChildren(element("div", "id", details.id), list);
+    tooltip.replaceChildren(element("div", "name", details.label), list);
     tooltip.hidden = false;
     this.place();
   }
