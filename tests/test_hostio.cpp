@@ -149,8 +149,8 @@ TEST(GraphMLReading, WritesBackWhatItDidNotChange) {
         "<desc>what it shows</desc>", "<desc>two members</desc>",
         "<data key=\"res\"><y:Resources/></data>\n</graphml>"})
     EXPECT_THAT(written, HasSubstr(kept));
-  EXPECT_THAT(written, HasSubstr("<data key=\"fill\">#ff0000ff</data>"))
-      << "colours are written as #rrggbbaa";
+  EXPECT_THAT(written, HasSubstr("<data key=\"fill\">#FF0000</data>"))
+      << "a colour the run did not change keeps its text";
 
   // Read back, the copy holds the same graph.
   GraphDocument again = readGraphML(written);
