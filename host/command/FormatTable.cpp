@@ -106,7 +106,7 @@ bool writeView(const WriteContext& context, std::FILE* stream, std::string& erro
                           context.legend,
                           {}};
   if (context.document.graph().numberOfNodes() <= viewLayoutLimit &&
-      !layoutNodes(context.document, content.positions, error))
+      !layoutNodes(context.document, context.picture.engine, content.positions, error))
     return false;
   return writeHtmlView(context.document, content, stream, error);
 }

@@ -44,6 +44,11 @@ void setDefault(Agraph_t* graph, int kind, const char* name, const char* value) 
     agattr(graph, kind, const_cast<char*>(name), const_cast<char*>(value));
 }
 
+// One font for the labels of nodes, edges and clusters, where the file names none.
+void setFont(Agraph_t* graph) {
+  for (const int kind : {AGRAPH, AGNODE, AGEDGE}) setDefault(graph, kind, "fontname", "Helvetica");
+}
+
 // Our choices of shapes, sizes and routing, for a picture that reads well at the graph's size.
 // Only attributes the file leaves unset are given.
 void styleForPicture(Agraph_t* graph, const GraphDocument& document, const ResultStyle& style) {
@@ -54,7 +59,7 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
   if (crowded) setDefault(graph, AGRAPH, "splines", "false");
   setDefault(graph, AGRAPH, "pad", "0.3");
   setDefault(graph, AGRAPH, "bgcolor", "white");
-  setDefault(graph, AGNODE, "fontname", "Helvetica");
+  setFont(graph);
   setDefault(graph, AGNODE, "fontsize", "10");
   setDefault(graph, AGNODE, "penwidth", crowded ? "0" : "0.6");
   if (crowded) {
@@ -100,6 +105,7 @@ void setDefaultNumber(Agraph_t* graph, int kind, const char* name, double value)
 
 // Picture defaults even when Graphviz's own shapes and routing stand in for ours.
 void plainStyle(Agraph_t* graph) {
+  setFont(graph);
   setDefault(graph, AGRAPH, "pad", "0.3");
   setDefault(graph, AGRAPH, "bgcolor", "white");
 }
@@ -190,6 +196,37 @@ bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std:
     setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
   }
   return gvLayout(context, graph, "nop") == 0;
+}
+
+// How much the file's `size` shrinks the laid-out drawing: 1 when it does not.
+double sizeScale(Agraph_t* graph) {
+  const char* size = agget(graph, const_cast<char*>("size"));
+  double width = 0;
+  double height = 0;
+  const int given = size == nullptr ? 0 : std::sscanf(size, "%lf,%lf", &width, &height);
+  if (given < 1 || width <= 0) return 1;
+  if (given == 1 || height <= 0) height = width;
+  const boxf box = GD_bb(graph);
+  const double drawnWidth = box.UR.x - box.LL.x;
+  const double drawnHeight = box.UR.y - box.LL.y;
+  if (drawnWidth <= 0 || drawnHeight <= 0) return 1;
+  return std::min({1.0, width * 72 / drawnWidth, height * 72 / drawnHeight});
+}
+
+// Below this share of its size the legend would not be read.
+constexpr double legibleScale = 0.8;
+
+// Lays the graph out with the legend beside it; where the file's `size` shrinks the drawing, the
+// legend's text is enlarged and the graph laid out again, so that it is drawn at its own size.
+bool layOutWithLegend(const Drawing& drawing, GVC_t* context, Agraph_t* graph) {
+  Agnode_t* legend = addLegend(graph, drawing.legend);
+  if (gvLayout(context, graph, drawing.engine) != 0) return false;
+  const double scale = sizeScale(graph);
+  if (legend == nullptr || scale >= legibleScale) return true;
+  gvFreeLayout(context, graph);
+  agdelnode(graph, legend);
+  addLegend(graph, drawing.legend, legendFontSize / scale);
+  return gvLayout(context, graph, drawing.engine) == 0;
 }
 
 // Attributes whose value names a local file that Graphviz would read and draw.
@@ -303,11 +340,10 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
     plainStyle(graph.get());
   const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
   labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
-  if (!crowded) addLegend(graph.get(), drawing.legend);
   probeLayout(ourChoices);
   std::string failure;
   const bool laidOut = crowded ? layOutCrowded(drawing, context.get(), graph.get(), failure)
-                               : gvLayout(context.get(), graph.get(), drawing.engine) == 0;
+                               : layOutWithLegend(drawing, context.get(), graph.get());
   if (!laidOut) {
     error = "cannot lay the graph out with " + std::string(drawing.engine) + ": " +
             (failure.empty() ? messages.errors() : failure);
@@ -350,7 +386,37 @@ void printWarnings(const ContainedRun::Outcome& outcome) {
 
 void setLayoutProbe(LayoutProbe probe) { layoutProbe = probe; }
 
-const char* layoutEngineFor(unsigned int nodeCount) {
+namespace {
+
+const std::string* graphAttribute(const GraphDocument& document, const char* name) {
+  for (const GraphAttribute& attribute : document.graphAttributes)
+    if (attribute.name == name && !attribute.markup) return &attribute.value;
+  return nullptr;
+}
+
+bool ranked(const std::vector<DotSubgraph>& subgraphs) {
+  for (const DotSubgraph& subgraph : subgraphs) {
+    if (subgraph.name.rfind("cluster", 0) == 0) return true;
+    for (const auto& attribute : subgraph.graphAttributes)
+      if (attribute.first == "rank" && !attribute.second.empty()) return true;
+    if (ranked(subgraph.subgraphs)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string layoutEngineFor(const GraphDocument& document, const std::string& chosen) {
+  if (!chosen.empty()) return chosen;
+  const std::string* named = graphAttribute(document, "layout");
+  if (named != nullptr &&
+      std::find(layoutEngines().begin(), layoutEngines().end(), *named) != layoutEngines().end())
+    return *named;
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  // A file written for dot says so by ranking its nodes; it is laid out as its tool meant.
+  if (nodeCount <= crowdedGraph &&
+      (graphAttribute(document, "rankdir") != nullptr || ranked(document.dot.subgraphs)))
+    return "dot";
   return nodeCount > largeGraph ? "sfdp" : "neato";
 }
 
@@ -364,8 +430,8 @@ namespace {
 
 // In the child process: lays the graph out as a picture would be and reports each node's place
 // as "id x y".
-bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& run,
-                std::string& error) {
+bool placeNodes(const GraphDocument& document, const char* engine, bool ourChoices,
+                ContainedRun& run, std::string& error) {
   Progress::silence();
   confineGraphvizFiles(std::string());
   GraphvizMessages messages;
@@ -377,8 +443,8 @@ bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& ru
     plainStyle(graph.get());
   probeLayout(ourChoices);
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  if (gvLayout(context.get(), graph.get(), layoutEngineFor(nodeCount)) != 0) {
-    error = "cannot lay the graph out: " + messages.errors();
+  if (gvLayout(context.get(), graph.get(), engine) != 0) {
+    error = "cannot lay the graph out with " + std::string(engine) + ": " + messages.errors();
     return false;
   }
   char line[96];
@@ -394,14 +460,15 @@ bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& ru
 
 }  // namespace
 
-bool layoutNodes(const GraphDocument& document, std::vector<NodePosition>& positions,
-                 std::string& error) {
+bool layoutNodes(const GraphDocument& document, const std::string& chosenEngine,
+                 std::vector<NodePosition>& positions, std::string& error) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  const char* engine = layoutEngineFor(nodeCount);
+  const std::string chosen = layoutEngineFor(document, chosenEngine);
+  const char* engine = chosen.c_str();
   const std::string stage = "laying out " + std::to_string(nodeCount) + " nodes with " + engine;
   ContainedRun::Outcome outcome =
       ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
-        return placeNodes(document, true, run, failure);
+        return placeNodes(document, engine, true, run, failure);
       });
   if (outcome.crashed) {
     std::fprintf(stderr,
@@ -409,7 +476,7 @@ bool layoutNodes(const GraphDocument& document, std::vector<NodePosition>& posit
                  "own node shapes and edge routing\n",
                  engine, outcome.crash.c_str());
     outcome = ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
-      return placeNodes(document, false, run, failure);
+      return placeNodes(document, engine, false, run, failure);
     });
   }
   if (outcome.crashed) {
@@ -435,7 +502,8 @@ bool renderPicture(const GraphDocument& document, const ResultStyle& style, cons
                    const std::string& format, const PictureOptions& options, std::FILE* stream,
                    std::string& error) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  const char* engine = options.engine.empty() ? layoutEngineFor(nodeCount) : options.engine.c_str();
+  const std::string chosen = layoutEngineFor(document, options.engine);
+  const char* engine = chosen.c_str();
   std::optional<ConfinedDirectory> files;
   if (options.allowLocalFiles) files.emplace(directoryOf(options.inputPath));
   const Drawing drawing{document, style,  legend, format,
