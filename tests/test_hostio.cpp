@@ -657,6 +657,8 @@ TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
       "<node id=\"b\"><data key=\"v\"><y:ShapeNode><y:Fill "
       "color=\"#000000\"/></y:ShapeNode></data></node>"
       "<node id=\"c\"><data key=\"v\"><other colour=\"x\"/></data></node>"
+      "<node id=\"d\"><data key=\"v\"><y:ShapeNode><y:Fill hasColor=\"false\" "
+      "transparent=\"false\"/></y:ShapeNode></data></node>"
       "<edge source=\"a\" target=\"b\"><data key=\"v\"><y:PolyLineEdge><y:LineStyle "
       "color=\"#000000\"/>"
       "</y:PolyLineEdge></data></edge></graph></graphml>");
@@ -670,6 +672,9 @@ TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
   const std::string written = writtenGraphML(document);
   EXPECT_THAT(written, HasSubstr("<viz:color r=\"255\" g=\"128\" b=\"0\" a=\"0.502\"/>"));
   EXPECT_THAT(written, HasSubstr("<y:Fill color=\"#FF800080\"/>"));
+  EXPECT_THAT(written, HasSubstr("<y:Fill hasColor=\"true\" transparent=\"false\" "
+                                 "color=\"#FF800080\"/>"))
+      << "yEd's fill without a colour takes the run's";
   EXPECT_THAT(written, HasSubstr("<other colour=\"x\"/>"));
   EXPECT_THAT(written, HasSubstr("<y:LineStyle color=\"#000000\"/>")) << "edges were not coloured";
   document.markComputed(Domain::Edge, "viewColor", AttributeKind::Colour);
