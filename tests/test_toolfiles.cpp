@@ -94,6 +94,14 @@ TEST(ToolFiles, GraphsWrittenForDotAreRanked) {
   EXPECT_NE(placeOf(neato, "app").y, placeOf(cmake, "app").y);
 }
 
+TEST(ToolFiles, PicturesShowTheNamesToolsKeep) {
+  const std::string igraph = coloured("igraph.graphml", "svg");
+  for (const char* name : {">Alice</text>", ">Bob</text>", ">Carol</text>"})
+    EXPECT_THAT(igraph, HasSubstr(name));
+  EXPECT_THAT(igraph, Not(HasSubstr(">n0</text>")));
+  EXPECT_THAT(coloured("networkx.graphml", "svg"), HasSubstr(">Alpha</text>"));
+}
+
 TEST(ToolFiles, TheLegendKeepsItsOwnStylesAndSize) {
   const std::string svg = coloured("sized.gv", "svg");
   std::smatch found;

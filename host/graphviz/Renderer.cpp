@@ -137,6 +137,21 @@ void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
   }
 }
 
+// A file without labels of its own may name its nodes in `name`, as igraph writes them: the
+// picture shows those names in place of the ids.
+void labelsFromNames(Agraph_t* graph, const GraphDocument& document) {
+  const AttributeColumn* label = document.findColumn(Domain::Node, "label");
+  const AttributeColumn* name = document.findColumn(Domain::Node, "name");
+  if ((label != nullptr && !label->markup) || name == nullptr || name->markup ||
+      name->kind != AttributeKind::Text)
+    return;
+  for (unsigned int id = 0; id < document.nodeIds.size() && id < name->text.size(); ++id) {
+    if (!name->present[id]) continue;
+    Agnode_t* node = agnode(graph, const_cast<char*>(document.nodeIds[id].c_str()), 0);
+    if (node != nullptr) setCgraphAttribute(node, AGNODE, "label", name->text[id]);
+  }
+}
+
 struct Drawing {
   const GraphDocument& document;
   const ResultStyle& style;
@@ -334,6 +349,7 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
                                                       &agclose);
   dropFileAttributes(graph.get(), drawing.options, run);
+  labelsFromNames(graph.get(), drawing.document);
   if (ourChoices)
     styleForPicture(graph.get(), drawing.document, drawing.style);
   else
