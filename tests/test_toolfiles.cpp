@@ -117,6 +117,18 @@ TEST(ToolFiles, TheLegendKeepsItsOwnStylesAndSize) {
   EXPECT_THAT(coloured("cmake.dot", "svg"), Not(HasSubstr("Times")));
 }
 
+TEST(ToolFiles, AnEmptyGraphSaysSo) {
+  TemporaryDirectory directory;
+  writeFile(directory.file("empty.dot"), "digraph G {}\n");
+  const Outcome outcome =
+      grivane(directory, {"apply", "Tintspread", directory.file("empty.dot"), "--measure", "degree",
+                          "-o", directory.file("out.svg")});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err,
+            "grivane: warning: " + directory.file("empty.dot") + ": the graph has no nodes\n");
+  EXPECT_THAT(readFile(directory.file("out.svg")), HasSubstr(">the graph has no nodes</text>"));
+}
+
 TEST(ToolFiles, TheMeasureIsChosenOnce) {
   TemporaryDirectory directory;
   const Outcome outcome =

@@ -152,6 +152,19 @@ void labelsFromNames(Agraph_t* graph, const GraphDocument& document) {
   }
 }
 
+// An empty graph's picture says so, where it would otherwise be blank.
+void sayWhenEmpty(Agraph_t* graph, const GraphDocument& document) {
+  if (document.graph().numberOfNodes() != 0) return;
+  Agnode_t* note = agnode(graph, const_cast<char*>("no nodes"), 1);
+  for (Agsym_t* symbol = agnxtattr(graph, AGNODE, nullptr); symbol != nullptr;
+       symbol = agnxtattr(graph, AGNODE, symbol))
+    agxset(note, symbol, const_cast<char*>(""));
+  setCgraphAttribute(note, AGNODE, "shape", "plaintext");
+  setCgraphAttribute(note, AGNODE, "fontname", "Helvetica");
+  setCgraphAttribute(note, AGNODE, "fontsize", "14");
+  setCgraphAttribute(note, AGNODE, "label", "the graph has no nodes");
+}
+
 struct Drawing {
   const GraphDocument& document;
   const ResultStyle& style;
@@ -356,6 +369,7 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
     plainStyle(graph.get());
   const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
   labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
+  sayWhenEmpty(graph.get(), drawing.document);
   probeLayout(ourChoices);
   std::string failure;
   const bool laidOut = crowded ? layOutCrowded(drawing, context.get(), graph.get(), failure)

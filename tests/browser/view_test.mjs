@@ -230,6 +230,19 @@ test("ids and texts from the file stay text: nothing in them runs, loads or brea
   await tab.close();
 });
 
+test("an empty graph's page says it has no nodes, and waits for no layout", async () => {
+  const input = join(work, "empty.graphml");
+  const page = join(work, "empty.html");
+  await writeFile(input, '<graphml xmlns="http://graphml.graphdrawing.org/xmlns"><graph/></graphml>\n');
+  await apply(input, "--measure", "degree", "-o", page);
+  const { page: tab, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  assert.equal(await tab.$eval("#layout-label", (label) => label.textContent), "The graph has no nodes");
+  assert.equal(await tab.evaluate(() => window.grivane.layoutDone()), true);
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("a graph too large for Graphviz is laid out in the page, with progress and a stop button", async () => {
   // Communities of 50 nodes, densely linked inside and sparsely between, of uneven degrees.
   const count = 2500;
