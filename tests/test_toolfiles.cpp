@@ -117,6 +117,12 @@ TEST(ToolFiles, TheLegendKeepsItsOwnStylesAndSize) {
   EXPECT_THAT(coloured("cmake.dot", "svg"), Not(HasSubstr("Times")));
 }
 
+TEST(ToolFiles, EdgesGetTheMeasureOnlyWhenColouredByIt) {
+  const std::regex edgeValue("-> [^;]*viewMetric");
+  EXPECT_FALSE(std::regex_search(coloured("sdh.gv", "dot"), edgeValue));
+  EXPECT_TRUE(std::regex_search(coloured("sdh.gv", "dot", {"--param", "edges=true"}), edgeValue));
+}
+
 TEST(ToolFiles, AnEmptyGraphSaysSo) {
   TemporaryDirectory directory;
   writeFile(directory.file("empty.dot"), "digraph G {}\n");
