@@ -519,7 +519,9 @@ TEST(GraphMLReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
       "<edge source=\"after text\" target=\"a\"><graph>.<node id=\"in an edge\"/></graph></edge>\n"
       "<desc>other markup</desc>\n"
       "</graph>\n<data key=\"t\">after</data>\n</graphml>\n";
-  const std::vector<std::string> texts = {mixedGraphML, lenient};
+  const std::vector<std::string> texts = {
+      mixedGraphML, lenient,
+      readFile(std::string(GRIVANE_TEST_DATA_DIR) + "/tools/primer.graphml")};
   for (const std::string& text : texts) {
     GraphDocument whole;
     std::string error;
@@ -551,7 +553,8 @@ TEST(GraphMLReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
       {head + "<edge source=\"a\"/>\n" + tail, {}},
       {head + "<node id=\"c\"><data key=\"q\">1</data></node>\n" + tail, {}},
       {head + "<node id=\"c\"><data key=\"n\"><b>1</b></data></node>\n" + tail, {}},
-      {head + "<node id=\"c\"><port name=\"p\"/></node>\n" + tail, {}},
+      {head + "<edge source=\"a\" target=\"b\"><port name=\"p\"/></edge>\n" + tail, {}},
+      {head + "<edge source=\"a\" target=\"b\" directed=\"maybe\"/>\n" + tail, {}},
       {head + "<hyperedge/>\n" + tail, {}},
       {head + "<node id=\"caf\xe9\"/>\n" + tail, {}},
       {head + "<node id=\"c\"><graph>.<node id=\"d\"/></graph></node>\n" + tail, shallow},
