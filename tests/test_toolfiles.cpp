@@ -105,6 +105,29 @@ TEST(ToolFiles, PicturesShowTheNamesToolsKeep) {
     EXPECT_THAT(igraph, HasSubstr(name));
   EXPECT_THAT(igraph, Not(HasSubstr(">n0</text>")));
   EXPECT_THAT(coloured("networkx.graphml", "svg"), HasSubstr(">Alpha</text>"));
+  const std::string yEd = coloured("yed.graphml", "svg");
+  for (const char* label : {">Start</text>", ">Check input</text>", ">Done</text>"})
+    EXPECT_THAT(yEd, HasSubstr(label));
+  EXPECT_THAT(yEd, Not(HasSubstr(">n1</text>")));
+}
+
+TEST(ToolFiles, YEdFillsWithoutAColourTakeTheRuns) {
+  const std::string written = coloured("yed.graphml", "graphml");
+  EXPECT_THAT(written, Not(HasSubstr("hasColor=\"false\"")));
+  EXPECT_TRUE(std::regex_search(
+      written,
+      std::regex("<y:Fill hasColor=\"true\" transparent=\"false\" color=\"#[0-9A-F]{6}\"/>")));
+}
+
+TEST(ToolFiles, TheLayoutChosenReachesThePage) {
+  const std::regex positions("\"positions\":\\[[^\\]]*\\]");
+  std::smatch ranked;
+  std::smatch spread;
+  const std::string page = coloured("cmake.dot", "html");
+  const std::string neato = coloured("cmake.dot", "html", {"--layout", "neato"});
+  ASSERT_TRUE(std::regex_search(page, ranked, positions));
+  ASSERT_TRUE(std::regex_search(neato, spread, positions));
+  EXPECT_NE(ranked.str(), spread.str());
 }
 
 TEST(ToolFiles, TheLegendKeepsItsOwnStylesAndSize) {

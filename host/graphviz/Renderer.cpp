@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <graphviz/gvc.h>
+#include <pugixml.hpp>
 
 #include <grivane/PropertyTypes.h>
 
@@ -137,18 +138,37 @@ void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
   }
 }
 
-// A file without labels of its own may name its nodes in `name`, as igraph writes them: the
-// picture shows those names in place of the ids.
-void labelsFromNames(Agraph_t* graph, const GraphDocument& document) {
+// The text of the first yEd NodeLabel in a node's markup, empty when it has none.
+std::string yEdLabel(const std::string& markup) {
+  if (markup.find("NodeLabel") == std::string::npos) return std::string();
+  pugi::xml_document fragment;
+  if (!fragment.load_buffer(markup.data(), markup.size(),
+                            pugi::parse_default | pugi::parse_fragment | pugi::parse_ws_pcdata))
+    return std::string();
+  const pugi::xpath_node found = fragment.select_node("//*[local-name()='NodeLabel']");
+  return found ? found.node().child_value() : std::string();
+}
+
+// Pictures show the labels other tools keep where the file has no DOT or GraphML `label`: the
+// text of yEd's NodeLabel, else the `name` igraph writes, in place of the ids.
+void labelsToolsKeep(Agraph_t* graph, const GraphDocument& document) {
   const AttributeColumn* label = document.findColumn(Domain::Node, "label");
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  if ((label != nullptr && !label->markup) || nodeCount > labelledNodes) return;
   const AttributeColumn* name = document.findColumn(Domain::Node, "name");
-  if ((label != nullptr && !label->markup) || name == nullptr || name->markup ||
-      name->kind != AttributeKind::Text)
-    return;
-  for (unsigned int id = 0; id < document.nodeIds.size() && id < name->text.size(); ++id) {
-    if (!name->present[id]) continue;
+  if (name != nullptr && (name->markup || name->kind != AttributeKind::Text)) name = nullptr;
+  std::vector<const AttributeColumn*> markup;
+  for (const AttributeColumn& column : document.columns(Domain::Node))
+    if (column.markup) markup.push_back(&column);
+  for (unsigned int id = 0; id < nodeCount; ++id) {
+    std::string shown;
+    for (const AttributeColumn* column : markup)
+      if (shown.empty() && id < column->text.size() && column->present[id])
+        shown = yEdLabel(column->text[id]);
+    if (shown.empty() && name != nullptr && id < name->text.size() && name->present[id])
+      shown = name->text[id];
     Agnode_t* node = agnode(graph, const_cast<char*>(document.nodeIds[id].c_str()), 0);
-    if (node != nullptr) setCgraphAttribute(node, AGNODE, "label", name->text[id]);
+    if (!shown.empty() && node != nullptr) setCgraphAttribute(node, AGNODE, "label", shown);
   }
 }
 
@@ -362,7 +382,7 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
                                                       &agclose);
   dropFileAttributes(graph.get(), drawing.options, run);
-  labelsFromNames(graph.get(), drawing.document);
+  labelsToolsKeep(graph.get(), drawing.document);
   if (ourChoices)
     styleForPicture(graph.get(), drawing.document, drawing.style);
   else
