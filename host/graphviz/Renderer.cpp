@@ -52,7 +52,8 @@ void setFont(Agraph_t* graph) {
 
 // Our choices of shapes, sizes and routing, for a picture that reads well at the graph's size.
 // Only attributes the file leaves unset are given.
-void styleForPicture(Agraph_t* graph, const GraphDocument& document, const ResultStyle& style) {
+void styleForPicture(Agraph_t* graph, const GraphDocument& document, const ResultStyle& style,
+                     bool longLabels = false) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
   const bool crowded = nodeCount > crowdedGraph;
   setDefault(graph, AGRAPH, "outputorder", "edgesfirst");
@@ -69,8 +70,9 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
     setDefault(graph, AGNODE, "shape", "point");
     setDefault(graph, AGNODE, "width", "0.06");
   } else {
-    const bool shortNames = std::all_of(document.nodeIds.begin(), document.nodeIds.end(),
-                                        [](const std::string& id) { return id.size() <= 3; });
+    const bool shortNames =
+        !longLabels && std::all_of(document.nodeIds.begin(), document.nodeIds.end(),
+                                   [](const std::string& id) { return id.size() <= 3; });
     setDefault(graph, AGNODE, "shape", shortNames ? "circle" : "ellipse");
     setDefault(graph, AGNODE, "margin", "0.02");
     setDefault(graph, AGNODE, "width", "0.3");
@@ -150,11 +152,13 @@ std::string yEdLabel(const std::string& markup) {
 }
 
 // Pictures show the labels other tools keep where the file has no DOT or GraphML `label`: the
-// text of yEd's NodeLabel, else the `name` igraph writes, in place of the ids.
-void labelsToolsKeep(Agraph_t* graph, const GraphDocument& document) {
+// text of yEd's NodeLabel, else the `name` igraph writes, in place of the ids. Returns whether
+// any of them is too long for a circle.
+bool labelsToolsKeep(Agraph_t* graph, const GraphDocument& document) {
   const AttributeColumn* label = document.findColumn(Domain::Node, "label");
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  if ((label != nullptr && !label->markup) || nodeCount > labelledNodes) return;
+  if ((label != nullptr && !label->markup) || nodeCount > labelledNodes) return false;
+  bool longLabels = false;
   const AttributeColumn* name = document.findColumn(Domain::Node, "name");
   if (name != nullptr && (name->markup || name->kind != AttributeKind::Text)) name = nullptr;
   std::vector<const AttributeColumn*> markup;
@@ -168,8 +172,11 @@ void labelsToolsKeep(Agraph_t* graph, const GraphDocument& document) {
     if (shown.empty() && name != nullptr && id < name->text.size() && name->present[id])
       shown = name->text[id];
     Agnode_t* node = agnode(graph, const_cast<char*>(document.nodeIds[id].c_str()), 0);
-    if (!shown.empty() && node != nullptr) setCgraphAttribute(node, AGNODE, "label", shown);
+    if (shown.empty() || node == nullptr) continue;
+    setCgraphAttribute(node, AGNODE, "label", shown);
+    longLabels = longLabels || shown.size() > 3;
   }
+  return longLabels;
 }
 
 // An empty graph's picture says so, where it would otherwise be blank.
@@ -382,9 +389,9 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
                                                       &agclose);
   dropFileAttributes(graph.get(), drawing.options, run);
-  labelsToolsKeep(graph.get(), drawing.document);
+  const bool longLabels = labelsToolsKeep(graph.get(), drawing.document);
   if (ourChoices)
-    styleForPicture(graph.get(), drawing.document, drawing.style);
+    styleForPicture(graph.get(), drawing.document, drawing.style, longLabels);
   else
     plainStyle(graph.get());
   const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
@@ -487,8 +494,9 @@ bool placeNodes(const GraphDocument& document, const char* engine, bool ourChoic
   GraphvizMessages messages;
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, nullptr), &agclose);
+  const bool longLabels = labelsToolsKeep(graph.get(), document);
   if (ourChoices)
-    styleForPicture(graph.get(), document, ResultStyle());
+    styleForPicture(graph.get(), document, ResultStyle(), longLabels);
   else
     plainStyle(graph.get());
   probeLayout(ourChoices);
