@@ -231,6 +231,17 @@ void buildSubgraphs(Agraph_t* parent, const std::vector<DotSubgraph>& subgraphs,
   }
 }
 
+// The file's own default label replaces Graphviz's \N before any node takes a value from it.
+void declareFileLabel(Agraph_t* graph, const GraphDocument& document) {
+  const AttributeColumn* label = document.findColumn(Domain::Node, "label");
+  if (label == nullptr || label->markup || !label->defaultText) return;
+  Agsym_t* symbol = withCgraphText(graph, *label->defaultText, [&](char* kept) {
+    return agattr(graph, AGNODE, text("label"), kept);
+  });
+  // Graphviz's writer leaves an empty default out unless told it was given.
+  symbol->print = 1;
+}
+
 }  // namespace
 
 void readCgraph(Agraph_t* graph, GraphDocument& document) {
@@ -305,15 +316,7 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
   for (const GraphAttribute& attribute : document.graphAttributes)
     if (!attribute.markup) setCgraphAttribute(graph, AGRAPH, attribute.name, attribute.value);
 
-  // The file's own default label replaces Graphviz's \N before any node takes a value from it.
-  const AttributeColumn* label = document.findColumn(Domain::Node, "label");
-  if (label != nullptr && !label->markup && label->defaultText) {
-    Agsym_t* symbol = withCgraphText(graph, *label->defaultText, [&](char* kept) {
-      return agattr(graph, AGNODE, text("label"), kept);
-    });
-    // Graphviz's writer leaves an empty default out unless told it was given.
-    symbol->print = 1;
-  }
+  declareFileLabel(graph, document);
 
   const grv::Graph& source = document.graph();
   std::vector<Agnode_t*> nodes(source.numberOfNodes());
