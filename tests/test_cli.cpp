@@ -111,13 +111,20 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
        1,
        "^$",
        "parameter \"metric\": the graph has no numeric property \"viewMetric\"; give --measure "
-       "NAME \\(degree, indegree, .*, clustering\\) or --param metric=PROPERTY \\(numeric "
-       "properties: weight\\)"},
+       "NAME \\(degree, indegree, .*, clustering\\) or --param metric=ATTRIBUTE \\(numeric "
+       "attributes of nodes: none; numeric attributes of edges only: weight; text attributes: "
+       "club; boolean attributes: none\\)"},
       {{"apply", "Tintspread", karate, "--param", "metric=name"},
        1,
        "^$",
        "--param metric=name: the graph has no numeric, text or boolean attribute \"name\"; "
-       "numeric properties: weight; text attributes: club"},
+       "numeric attributes of nodes: none; numeric attributes of edges only: weight; text "
+       "attributes: club; boolean attributes: none"},
+      {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "metric=club"},
+       2,
+       "^$",
+       "--measure degree and --param metric=club both choose the measure to colour by; give one "
+       "of them"},
       {{"apply", "Tintspread", karate, "--measure", "degree", "--param", "colour=x"},
        2,
        "^$",

@@ -151,8 +151,8 @@ TEST(GraphMLReading, WritesBackWhatItDidNotChange) {
         "<desc>what it shows</desc>", "<desc>two members</desc>",
         "<data key=\"res\"><y:Resources/></data>\n</graphml>"})
     EXPECT_THAT(written, HasSubstr(kept));
-  EXPECT_THAT(written, HasSubstr("<data key=\"fill\">#ff0000ff</data>"))
-      << "colours are written as #rrggbbaa";
+  EXPECT_THAT(written, HasSubstr("<data key=\"fill\">#FF0000</data>"))
+      << "a colour the run did not change keeps its text";
 
   // Read back, the copy holds the same graph.
   GraphDocument again = readGraphML(written);
@@ -521,7 +521,9 @@ TEST(GraphMLReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
       "<edge source=\"after text\" target=\"a\"><graph>.<node id=\"in an edge\"/></graph></edge>\n"
       "<desc>other markup</desc>\n"
       "</graph>\n<data key=\"t\">after</data>\n</graphml>\n";
-  const std::vector<std::string> texts = {mixedGraphML, lenient};
+  const std::vector<std::string> texts = {
+      mixedGraphML, lenient,
+      readFile(std::string(GRIVANE_TEST_DATA_DIR) + "/tools/primer.graphml")};
   for (const std::string& text : texts) {
     GraphDocument whole;
     std::string error;
@@ -553,7 +555,8 @@ TEST(GraphMLReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
       {head + "<edge source=\"a\"/>\n" + tail, {}},
       {head + "<node id=\"c\"><data key=\"q\">1</data></node>\n" + tail, {}},
       {head + "<node id=\"c\"><data key=\"n\"><b>1</b></data></node>\n" + tail, {}},
-      {head + "<node id=\"c\"><port name=\"p\"/></node>\n" + tail, {}},
+      {head + "<edge source=\"a\" target=\"b\"><port name=\"p\"/></edge>\n" + tail, {}},
+      {head + "<edge source=\"a\" target=\"b\" directed=\"maybe\"/>\n" + tail, {}},
       {head + "<hyperedge/>\n" + tail, {}},
       {head + "<node id=\"caf\xe9\"/>\n" + tail, {}},
       {head + "<node id=\"c\"><graph>.<node id=\"d\"/></graph></node>\n" + tail, shallow},
@@ -659,6 +662,8 @@ TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
       "<node id=\"b\"><data key=\"v\"><y:ShapeNode><y:Fill "
       "color=\"#000000\"/></y:ShapeNode></data></node>"
       "<node id=\"c\"><data key=\"v\"><other colour=\"x\"/></data></node>"
+      "<node id=\"d\"><data key=\"v\"><y:ShapeNode><y:Fill hasColor=\"false\" "
+      "transparent=\"false\"/></y:ShapeNode></data></node>"
       "<edge source=\"a\" target=\"b\"><data key=\"v\"><y:PolyLineEdge><y:LineStyle "
       "color=\"#000000\"/>"
       "</y:PolyLineEdge></data></edge></graph></graphml>");
@@ -672,6 +677,9 @@ TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {
   const std::string written = writtenGraphML(document);
   EXPECT_THAT(written, HasSubstr("<viz:color r=\"255\" g=\"128\" b=\"0\" a=\"0.502\"/>"));
   EXPECT_THAT(written, HasSubstr("<y:Fill color=\"#FF800080\"/>"));
+  EXPECT_THAT(written, HasSubstr("<y:Fill hasColor=\"true\" transparent=\"false\" "
+                                 "color=\"#FF800080\"/>"))
+      << "yEd's fill without a colour takes the run's";
   EXPECT_THAT(written, HasSubstr("<other colour=\"x\"/>"));
   EXPECT_THAT(written, HasSubstr("<y:LineStyle color=\"#000000\"/>")) << "edges were not coloured";
   document.markComputed(Domain::Edge, "viewColor", AttributeKind::Colour);

@@ -52,6 +52,7 @@ int apply(const ApplyOptions& request) {
     const MeasureRequest measure{request.measure, measureProperty, request.seed, request.weight,
                                  request.exact};
     std::string error;
+    const bool edgesHadMeasure = document.findColumn(Domain::Edge, measureProperty) != nullptr;
     if (!request.measure.empty() && !prepareNamedMeasure(document, measure, error)) fail(error);
     RunRequest run{request.pluginName,
                    input,
@@ -72,6 +73,9 @@ int apply(const ApplyOptions& request) {
         return weightedBy;
       };
     const RunResult result = runPlugin(document, run);
+    // The measure's values on edges are written only where the run coloured the edges by them.
+    if (!request.measure.empty() && !result.onEdges && !edgesHadMeasure)
+      document.dropColumn(Domain::Edge, measureProperty);
     outputs.write(document, result);
     // The outputs are synced and renamed into place on a thread of their own while the
     // document and the graph, no longer needed, are freed here: both take a tenth of a second on
@@ -137,7 +141,8 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
                     "write the legend as CSV to this file, or to standard output with -");
   apply
       ->add_option("--layout", options->layout,
-                   "Graphviz layout engine for pictures; chosen by the graph's size if omitted")
+                   "Graphviz layout engine for pictures and the page; if omitted, the file's "
+                   "layout, dot for a file that ranks its nodes, else chosen by the graph's size")
       ->check(CLI::IsMember(layoutEngines()));
   apply->add_flag("--allow-local-files", options->allowLocalFiles,
                   "let pictures draw the files that image=, shapefile= and <IMG> name, from the "

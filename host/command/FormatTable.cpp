@@ -133,7 +133,7 @@ bool writeView(const WriteContext& context, std::FILE* stream, std::string& erro
                           labelColumnOf(context.document),
                           context.dark};
   if (context.document.graph().numberOfNodes() <= viewLayoutLimit &&
-      !layoutNodes(context.document, content.positions, error))
+      !layoutNodes(context.document, context.picture.engine, content.positions, error))
     return false;
   return writeHtmlView(context.document, content, stream, error);
 }

@@ -43,6 +43,8 @@ void readInput(const ReadRequest& request, GraphDocument& document) {
   }
   for (const std::string& warning : document.warnings)
     std::fprintf(stderr, "grivane: warning: %s: %s\n", request.path.c_str(), warning.c_str());
+  if (document.graph().numberOfNodes() == 0)
+    std::fprintf(stderr, "grivane: warning: %s: the graph has no nodes\n", request.path.c_str());
   if (request.writtenAsGraphML) warnOfDroppedSubgraphs(request.path, document);
 }
 

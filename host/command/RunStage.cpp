@@ -24,12 +24,32 @@ namespace grvhost {
 
 namespace {
 
-template <typename PROPERTY>
-std::vector<std::string> propertyNames(const grv::Graph& graph) {
+std::vector<std::string> columnNames(const GraphDocument& document, Domain domain,
+                                     AttributeKind kind, const char* declaredType = nullptr) {
   std::vector<std::string> names;
-  for (const std::string& name : graph.getProperties())
-    if (dynamic_cast<PROPERTY*>(graph.findProperty(name)) != nullptr) names.push_back(name);
+  for (const AttributeColumn& column : document.columns(domain))
+    if (column.kind == kind &&
+        (declaredType == nullptr || column.graphml.declaredType == declaredType))
+      names.push_back(column.name);
   return names;
+}
+
+// The attributes a measure may name, by what they hold and where, for a message.
+std::string measureAttributes(const GraphDocument& document) {
+  std::vector<std::string> edgesOnly;
+  for (const std::string& name : columnNames(document, Domain::Edge, AttributeKind::Number))
+    if (document.findColumn(Domain::Node, name) == nullptr) edgesOnly.push_back(name);
+  std::vector<std::string> text;
+  std::vector<std::string> booleans;
+  for (const std::string& name : document.attributeNames(AttributeKind::Text)) {
+    const AttributeColumn* column = document.findColumn(Domain::Node, name);
+    if (column == nullptr) column = document.findColumn(Domain::Edge, name);
+    (column->graphml.declaredType == "boolean" ? booleans : text).push_back(name);
+  }
+  return "numeric attributes of nodes: " +
+         joined(columnNames(document, Domain::Node, AttributeKind::Number)) +
+         "; numeric attributes of edges only: " + joined(edgesOnly) +
+         "; text attributes: " + joined(text) + "; boolean attributes: " + joined(booleans);
 }
 
 // A new numeric property of the graph, for values the command makes and writes nowhere.
@@ -62,8 +82,7 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
       dynamic_cast<grv::DoubleProperty*>(graph.findProperty(value)) == nullptr) {
     if (!hasCategories(document, value))
       fail("--param " + assignment + ": the graph has no numeric, text or boolean attribute \"" +
-           value + "\"; numeric properties: " + joined(propertyNames<grv::DoubleProperty>(graph)) +
-           "; text attributes: " + joined(document.attributeNames(AttributeKind::Text)));
+           value + "\"; " + measureAttributes(document));
     grv::DoubleProperty& ordinals = workingProperty(graph, "categories");
     meaning.labels = ValueLabels();
     makeCategories(document, value, ordinals, meaning.labels);
@@ -84,15 +103,15 @@ void applyParameter(const std::string& assignment, const grv::Plugin& plugin,
 
 // Every measure parameter must name an existing numeric property: without one the plug-in would
 // colour a measure of zeros made up for the occasion.
-void requireMeasures(const grv::Plugin& plugin, const grv::Graph& graph,
+void requireMeasures(const grv::Plugin& plugin, const GraphDocument& document,
                      const grv::DataSet& dataSet) {
   for (const grv::ParameterDescription& parameter : plugin.getParameters().getParameters()) {
     if (parameter.getTypeName() != typeid(grv::DoubleProperty).name()) continue;
     if (dataSet.exist(parameter.getName())) continue;
     fail("parameter \"" + parameter.getName() + "\": the graph has no numeric property \"" +
          parameter.getDefaultValue() + "\"; give --measure NAME (" + measureNames() +
-         ") or --param " + parameter.getName() + "=PROPERTY (numeric properties: " +
-         joined(propertyNames<grv::DoubleProperty>(graph)) + ")");
+         ") or --param " + parameter.getName() + "=ATTRIBUTE (" + measureAttributes(document) +
+         ")");
   }
 }
 
@@ -191,6 +210,17 @@ auto callPlugin(const RunRequest& request, CALL call) -> decltype(call()) {
   }
 }
 
+// --measure computes into the measure parameter: a --param naming that parameter as well would
+// leave one of the two unused.
+void refuseTwoMeasures(const grv::Plugin& plugin, const RunRequest& request) {
+  const grv::ParameterDescription* measure = inputOfType<grv::DoubleProperty>(plugin);
+  if (request.computedMeasure.empty() || measure == nullptr) return;
+  for (const std::string& assignment : request.parameters)
+    if (assignment.substr(0, assignment.find('=')) == measure->getName())
+      usage("--measure " + request.computedMeasure + " and --param " + assignment +
+            " both choose the measure to colour by; give one of them");
+}
+
 grv::ColorProperty& resultProperty(GraphDocument& document, const std::string& resultName) {
   const std::optional<AttributeKind> resultKind = document.attributeKind(resultName);
   if (resultKind && *resultKind != AttributeKind::Colour)
@@ -230,10 +260,11 @@ RunResult runPlugin(GraphDocument& document, const RunRequest& request) {
           "\"; apply runs colouring plug-ins only");
 
   algorithm->getParameters().buildDefaultDataSet(dataSet, &graph);
+  refuseTwoMeasures(*algorithm, request);
   RunResult run;
   for (const std::string& assignment : request.parameters)
     applyParameter(assignment, *algorithm, document, dataSet, run.meaning);
-  requireMeasures(*algorithm, graph, dataSet);
+  requireMeasures(*algorithm, document, dataSet);
 
   // The kinds the measure is prepared (and binned) for: those a plug-in's "nodes" and "edges"
   // switches ask for, the nodes alone for one without them. What is written afterwards is what

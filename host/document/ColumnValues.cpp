@@ -33,19 +33,19 @@ std::string_view ColumnValues::text(unsigned int id, std::string& buffer) const 
     return buffer;
   }
   if (colours != nullptr) {
-    buffer = (domain == Domain::Node ? colours->getNodeValue(grv::node(id))
-                                     : colours->getEdgeValue(grv::edge(id)))
-                 .toHex();
+    const grv::Color value = domain == Domain::Node ? colours->getNodeValue(grv::node(id))
+                                                    : colours->getEdgeValue(grv::edge(id));
+    // A colour the run left as it was keeps the text it was read from.
+    grv::Color read;
+    if (id < column.text.size() && !column.text[id].empty() &&
+        grv::Color::fromHex(column.text[id], read) && read == value)
+      return column.text[id];
+    buffer = value.toHex();
     return buffer;
   }
   return column.text[id];
 }
 
-std::optional<std::string> ColumnValues::defaultText() const {
-  if (!column.defaultText) return std::nullopt;
-  grv::Color colour;
-  if (colours != nullptr && grv::Color::fromHex(*column.defaultText, colour)) return colour.toHex();
-  return column.defaultText;
-}
+std::optional<std::string> ColumnValues::defaultText() const { return column.defaultText; }
 
 }  // namespace grvhost

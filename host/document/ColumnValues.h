@@ -13,7 +13,7 @@ namespace grvhost {
 
 // Reads the values of one column as text for a writer: numbers and colours from the graph's
 // property of the column's name, text as it was read. A number the run left unchanged keeps the
-// text it was read from; colours are written as #rrggbbaa.
+// text it was read from, and so does a colour; a new colour is written as #rrggbbaa.
 class ColumnValues {
  public:
   ColumnValues(const GraphDocument& document, Domain domain, const AttributeColumn& column);

@@ -149,6 +149,16 @@ void GraphDocument::markComputed(Domain domain, const std::string& name, Attribu
     (domain == Domain::Node ? nodeColourComputed : edgeColourComputed) = name;
 }
 
+void GraphDocument::dropColumn(Domain domain, const std::string& name) {
+  std::vector<AttributeColumn>& all = columns(domain);
+  const auto found = std::find_if(
+      all.begin(), all.end(), [&](const AttributeColumn& column) { return column.name == name; });
+  if (found == all.end()) return;
+  const std::vector<std::string> keyIds = std::move(found->graphml.keyIds);
+  all.erase(found);
+  dropUnusedKeys(keyIds);
+}
+
 void GraphDocument::copyPresence(Domain domain, const std::string& source,
                                  const std::string& target) {
   if (source == target) return;

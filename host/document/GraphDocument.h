@@ -86,6 +86,8 @@ class GraphDocument {
   const std::string& computedColour(Domain domain) const {
     return domain == Domain::Node ? nodeColourComputed : edgeColourComputed;
   }
+  // The column `name` of `domain` is no longer written, nor the GraphML keys only it used.
+  void dropColumn(Domain domain, const std::string& name);
   // The elements of `domain` that have a value of `target` become those that have one of
   // `source` (none when `source` has no column).
   void copyPresence(Domain domain, const std::string& source, const std::string& target);

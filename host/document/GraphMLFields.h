@@ -53,6 +53,11 @@ struct GraphMLDocumentFields {
   // Children of the graph element that are neither nodes, edges nor data (a description, say),
   // as markup.
   std::string graphOtherMarkup;
+  // By node id, the node's <port> children as markup; empty when no node has one.
+  std::vector<std::string> nodePorts;
+  // By edge id, the edge's attributes besides id, source and target (directed, sourceport,
+  // targetport), as read; empty when no edge has one.
+  std::vector<std::vector<std::pair<std::string, std::string>>> edgeAttributes;
 };
 
 }  // namespace grvhost

@@ -189,8 +189,26 @@ void GraphMLElementReader::readEdge(const Child& edge, const ListedChildren* lis
     document.edgeIds.back() = edgeName;
     source.checkSize(element, document.edgeIds.back().size());
   }
+  if (edge.otherAttributes) keepEdgeAttributes(element, id, document);
   keys.growColumns(document, Domain::Edge, id + 1);
   readData(edge, listed, Domain::Edge, id, document);
+}
+
+// Attributes other tools give an edge (directed, sourceport, targetport) are written back as
+// they were read; the graph itself keeps the graph's one direction.
+void GraphMLElementReader::keepEdgeAttributes(const pugi::xml_node& element, unsigned int id,
+                                              GraphDocument& document) {
+  auto& kept = document.graphml.edgeAttributes;
+  if (kept.size() <= id) kept.resize(id + 1);
+  for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    const std::string_view role = attribute.name();
+    if (role == "id" || role == "source" || role == "target") continue;
+    const std::string_view value = attribute.value();
+    if (role == "directed" && value != "true" && value != "false")
+      source.fail(element, "directed is \"" + std::string(value) + "\", not true or false");
+    kept[id].emplace_back(attribute.name(), attribute.value());
+  }
 }
 
 void GraphMLElementReader::readData(const Child& owner, const ListedChildren* listed, Domain domain,
@@ -205,7 +223,14 @@ void GraphMLElementReader::readData(const Child& owner, const ListedChildren* li
   for (const pugi::xml_node& element : owner.element.children()) {
     if (element.type() != pugi::node_element) continue;
     const std::string_view name = localName(element.name());
-    if (name == "port") source.fail(element, "ports are not supported");
+    if (name == "port") {
+      if (domain != Domain::Node)
+        source.fail(element, "a <port> belongs in a <node>, not an <edge>");
+      auto& ports = document.graphml.nodePorts;
+      if (ports.size() <= id) ports.resize(id + 1);
+      ports[id] += source.markupOf(element);
+      continue;
+    }
     if (name != "data") continue;
     const pugi::xml_attribute keyName = element.attribute("key");
     if (!keyName) source.fail(element, "a <data> without a key");
@@ -242,6 +267,8 @@ Child GraphMLElementReader::listedChild(const pugi::xml_node& element,
     } else if (!isNode && role == "id" && !edgeIdSeen) {
       child.edgeId = attribute.value();
       edgeIdSeen = true;
+    } else if (!isNode && end < 0 && role != "id") {
+      child.otherAttributes = true;
     }
   }
   // Values whose key is not known, and ports, are left to be refused from the element.

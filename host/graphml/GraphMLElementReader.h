@@ -72,6 +72,7 @@ class GraphMLElementReader {
   void fetchNames(const std::vector<Child>& children, std::size_t first, std::size_t last) const;
   void readNode(const Child& node, const ListedChildren* listed, GraphDocument& document);
   void readEdge(const Child& edge, const ListedChildren* listed, GraphDocument& document);
+  void keepEdgeAttributes(const pugi::xml_node& element, unsigned int id, GraphDocument& document);
   // The values of a node or an edge, listed or from the element.
   void readData(const Child& owner, const ListedChildren* listed, Domain domain, unsigned int id,
                 GraphDocument& document);

@@ -170,6 +170,9 @@ void writeElement(XmlOutput& out, const ElementWriting& writing, unsigned int id
     const auto& ends = graph.ends(grv::edge(id));
     out.attribute("source", writing.endNames[ends.first.id]);
     out.attribute("target", writing.endNames[ends.second.id]);
+    const auto& attributes = document.graphml.edgeAttributes;
+    if (id < attributes.size())
+      for (const auto& [name, value] : attributes[id]) out.attribute(name, value);
   }
   bool open = false;
   for (const WrittenColumn& column : writing.columns) {
@@ -191,6 +194,14 @@ void writeElement(XmlOutput& out, const ElementWriting& writing, unsigned int id
       writeData(out, "      ", column.keyOf(id), column.values.text(id, own.scratch),
                 column.markup);
     }
+  }
+  const auto& ports = document.graphml.nodePorts;
+  if (nodes && id < ports.size() && !ports[id].empty()) {
+    if (!open) out.raw(">\n");
+    open = true;
+    out.raw("      ");
+    out.raw(ports[id]);
+    out.raw("\n");
   }
   out.raw(open ? (nodes ? "    </node>\n" : "    </edge>\n") : " />\n");
 }

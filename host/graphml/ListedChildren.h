@@ -26,6 +26,8 @@ struct Child {
   std::string_view names[2];
   std::uint64_t hashes[2] = {0, 0};
   const char* edgeId = "";
+  // An edge has attributes besides id, source and target.
+  bool otherAttributes = false;
   std::uint32_t firstValue = 0;
   std::uint32_t valueCount = 0;
   // In a piece whose names the listing thread took to the index (ListedChildren::indexed), what

@@ -31,8 +31,12 @@ std::string yEdColour(const grv::Color& colour) {
 bool repaint(pugi::xml_node element, Domain domain, const grv::Color& colour) {
   const std::string_view name = localName(element.name());
   const char* yEdField = domain == Domain::Node ? "Fill" : "LineStyle";
-  if (name == yEdField && element.attribute("color")) {
-    element.attribute("color").set_value(yEdColour(colour).c_str());
+  // A fill yEd draws without a colour (hasColor="false") is given the run's.
+  const bool colourless = domain == Domain::Node && element.attribute("hasColor");
+  if (name == yEdField && (element.attribute("color") || colourless)) {
+    (element.attribute("color") ? element.attribute("color") : element.append_attribute("color"))
+        .set_value(yEdColour(colour).c_str());
+    if (colourless) element.attribute("hasColor").set_value("true");
     return true;
   }
   if (name == "color" && std::strncmp(element.name(), "viz:", 4) == 0) {

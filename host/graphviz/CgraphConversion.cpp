@@ -127,7 +127,10 @@ void readColumns(Agraph_t* graph, int kind, const std::vector<OBJECT*>& objects,
     AttributeColumn column;
     column.name = symbol->name;
     const char* fallback = symbol->defval != nullptr ? symbol->defval : "";
-    if (*fallback && !isNameLabel(kind, symbol->name, fallback)) column.defaultText = fallback;
+    // An empty default of the label is the file's own: ours, declared before reading, is \N.
+    const bool emptyLabel = kind == AGNODE && !*fallback && std::strcmp(symbol->name, "label") == 0;
+    if ((*fallback && !isNameLabel(kind, symbol->name, fallback)) || emptyLabel)
+      column.defaultText = fallback;
     column.text.resize(objects.size());
     column.present.assign(objects.size(), false);
     bool any = false;
@@ -228,6 +231,17 @@ void buildSubgraphs(Agraph_t* parent, const std::vector<DotSubgraph>& subgraphs,
   }
 }
 
+// The file's own default label replaces Graphviz's \N before any node takes a value from it.
+void declareFileLabel(Agraph_t* graph, const GraphDocument& document) {
+  const AttributeColumn* label = document.findColumn(Domain::Node, "label");
+  if (label == nullptr || label->markup || !label->defaultText) return;
+  Agsym_t* symbol = withCgraphText(graph, *label->defaultText, [&](char* kept) {
+    return agattr(graph, AGNODE, text("label"), kept);
+  });
+  // Graphviz's writer leaves an empty default out unless told it was given.
+  symbol->print = 1;
+}
+
 }  // namespace
 
 void readCgraph(Agraph_t* graph, GraphDocument& document) {
@@ -301,6 +315,8 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
 
   for (const GraphAttribute& attribute : document.graphAttributes)
     if (!attribute.markup) setCgraphAttribute(graph, AGRAPH, attribute.name, attribute.value);
+
+  declareFileLabel(graph, document);
 
   const grv::Graph& source = document.graph();
   std::vector<Agnode_t*> nodes(source.numberOfNodes());

@@ -137,6 +137,11 @@ Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, double fontSize) {
   char* html = agstrdup_html(graph, const_cast<char*>(table.c_str()));
   char size[32];
   std::snprintf(size, sizeof size, "%.6g", fontSize);
+  // The legend has styles of its own: none of the file's node defaults reach it.
+  for (Agsym_t* symbol = agnxtattr(graph, AGNODE, nullptr); symbol != nullptr;
+       symbol = agnxtattr(graph, AGNODE, symbol))
+    agxset(node, symbol, const_cast<char*>(""));
+  setCgraphAttribute(node, AGNODE, "fontname", "Helvetica");
   setCgraphAttribute(node, AGNODE, "shape", "plain");
   setCgraphAttribute(node, AGNODE, "style", "solid");
   setCgraphAttribute(node, AGNODE, "fontsize", size);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <graphviz/gvc.h>
+#include <pugixml.hpp>
 
 #include <grivane/PropertyTypes.h>
 
@@ -44,9 +45,15 @@ void setDefault(Agraph_t* graph, int kind, const char* name, const char* value) 
     agattr(graph, kind, const_cast<char*>(name), const_cast<char*>(value));
 }
 
+// One font for the labels of nodes, edges and clusters, where the file names none.
+void setFont(Agraph_t* graph) {
+  for (const int kind : {AGRAPH, AGNODE, AGEDGE}) setDefault(graph, kind, "fontname", "Helvetica");
+}
+
 // Our choices of shapes, sizes and routing, for a picture that reads well at the graph's size.
 // Only attributes the file leaves unset are given.
-void styleForPicture(Agraph_t* graph, const GraphDocument& document, const ResultStyle& style) {
+void styleForPicture(Agraph_t* graph, const GraphDocument& document, const ResultStyle& style,
+                     bool longLabels = false) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
   const bool crowded = nodeCount > crowdedGraph;
   setDefault(graph, AGRAPH, "outputorder", "edgesfirst");
@@ -54,7 +61,7 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
   if (crowded) setDefault(graph, AGRAPH, "splines", "false");
   setDefault(graph, AGRAPH, "pad", "0.3");
   setDefault(graph, AGRAPH, "bgcolor", "white");
-  setDefault(graph, AGNODE, "fontname", "Helvetica");
+  setFont(graph);
   setDefault(graph, AGNODE, "fontsize", "10");
   setDefault(graph, AGNODE, "penwidth", crowded ? "0" : "0.6");
   if (crowded) {
@@ -63,8 +70,9 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
     setDefault(graph, AGNODE, "shape", "point");
     setDefault(graph, AGNODE, "width", "0.06");
   } else {
-    const bool shortNames = std::all_of(document.nodeIds.begin(), document.nodeIds.end(),
-                                        [](const std::string& id) { return id.size() <= 3; });
+    const bool shortNames =
+        !longLabels && std::all_of(document.nodeIds.begin(), document.nodeIds.end(),
+                                   [](const std::string& id) { return id.size() <= 3; });
     setDefault(graph, AGNODE, "shape", shortNames ? "circle" : "ellipse");
     setDefault(graph, AGNODE, "margin", "0.02");
     setDefault(graph, AGNODE, "width", "0.3");
@@ -100,6 +108,7 @@ void setDefaultNumber(Agraph_t* graph, int kind, const char* name, double value)
 
 // Picture defaults even when Graphviz's own shapes and routing stand in for ours.
 void plainStyle(Agraph_t* graph) {
+  setFont(graph);
   setDefault(graph, AGRAPH, "pad", "0.3");
   setDefault(graph, AGRAPH, "bgcolor", "white");
 }
@@ -129,6 +138,58 @@ void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
     if (luminance(result->getNodeValue(grv::node(id))) < 0.179)
       setCgraphAttribute(node, AGNODE, "fontcolor", "white");
   }
+}
+
+// The text of the first yEd NodeLabel in a node's markup, empty when it has none.
+std::string yEdLabel(const std::string& markup) {
+  if (markup.find("NodeLabel") == std::string::npos) return std::string();
+  pugi::xml_document fragment;
+  if (!fragment.load_buffer(markup.data(), markup.size(),
+                            pugi::parse_default | pugi::parse_fragment | pugi::parse_ws_pcdata))
+    return std::string();
+  const pugi::xpath_node found = fragment.select_node("//*[local-name()='NodeLabel']");
+  return found ? found.node().child_value() : std::string();
+}
+
+// Pictures show the labels other tools keep where the file has no DOT or GraphML `label`: the
+// text of yEd's NodeLabel, else the `name` igraph writes, in place of the ids. Returns whether
+// any of them is too long for a circle.
+bool labelsToolsKeep(Agraph_t* graph, const GraphDocument& document) {
+  const AttributeColumn* label = document.findColumn(Domain::Node, "label");
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  if ((label != nullptr && !label->markup) || nodeCount > labelledNodes) return false;
+  bool longLabels = false;
+  const AttributeColumn* name = document.findColumn(Domain::Node, "name");
+  if (name != nullptr && (name->markup || name->kind != AttributeKind::Text)) name = nullptr;
+  std::vector<const AttributeColumn*> markup;
+  for (const AttributeColumn& column : document.columns(Domain::Node))
+    if (column.markup) markup.push_back(&column);
+  for (unsigned int id = 0; id < nodeCount; ++id) {
+    std::string shown;
+    for (const AttributeColumn* column : markup)
+      if (shown.empty() && id < column->text.size() && column->present[id])
+        shown = yEdLabel(column->text[id]);
+    if (shown.empty() && name != nullptr && id < name->text.size() && name->present[id])
+      shown = name->text[id];
+    Agnode_t* node = agnode(graph, const_cast<char*>(document.nodeIds[id].c_str()), 0);
+    if (shown.empty() || node == nullptr) continue;
+    setCgraphAttribute(node, AGNODE, "label", shown);
+    longLabels = longLabels || shown.size() > 3;
+  }
+  return longLabels;
+}
+
+// An empty graph's picture says so, where it would otherwise be blank.
+void sayWhenEmpty(Agraph_t* graph, const GraphDocument& document) {
+  if (document.graph().numberOfNodes() != 0) return;
+  Agnode_t* note = agnode(graph, const_cast<char*>("no nodes"), 1);
+  for (Agsym_t* symbol = agnxtattr(graph, AGNODE, nullptr); symbol != nullptr;
+       symbol = agnxtattr(graph, AGNODE, symbol))
+    agxset(note, symbol, const_cast<char*>(""));
+  setCgraphAttribute(note, AGNODE, "shape", "plaintext");
+  setCgraphAttribute(note, AGNODE, "fontname", "Helvetica");
+  setCgraphAttribute(note, AGNODE, "fontsize", "14");
+  setCgraphAttribute(note, AGNODE, "label", "the graph has no nodes");
 }
 
 struct Drawing {
@@ -190,6 +251,37 @@ bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std:
     setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
   }
   return gvLayout(context, graph, "nop") == 0;
+}
+
+// How much the file's `size` shrinks the laid-out drawing: 1 when it does not.
+double sizeScale(Agraph_t* graph) {
+  const char* size = agget(graph, const_cast<char*>("size"));
+  double width = 0;
+  double height = 0;
+  const int given = size == nullptr ? 0 : std::sscanf(size, "%lf,%lf", &width, &height);
+  if (given < 1 || width <= 0) return 1;
+  if (given == 1 || height <= 0) height = width;
+  const boxf box = GD_bb(graph);
+  const double drawnWidth = box.UR.x - box.LL.x;
+  const double drawnHeight = box.UR.y - box.LL.y;
+  if (drawnWidth <= 0 || drawnHeight <= 0) return 1;
+  return std::min({1.0, width * 72 / drawnWidth, height * 72 / drawnHeight});
+}
+
+// Below this share of its size the legend would not be read.
+constexpr double legibleScale = 0.8;
+
+// Lays the graph out with the legend beside it; where the file's `size` shrinks the drawing, the
+// legend's text is enlarged and the graph laid out again, so that it is drawn at its own size.
+bool layOutWithLegend(const Drawing& drawing, GVC_t* context, Agraph_t* graph) {
+  Agnode_t* legend = addLegend(graph, drawing.legend);
+  if (gvLayout(context, graph, drawing.engine) != 0) return false;
+  const double scale = sizeScale(graph);
+  if (legend == nullptr || scale >= legibleScale) return true;
+  gvFreeLayout(context, graph);
+  agdelnode(graph, legend);
+  addLegend(graph, drawing.legend, legendFontSize / scale);
+  return gvLayout(context, graph, drawing.engine) == 0;
 }
 
 // Attributes whose value names a local file that Graphviz would read and draw.
@@ -297,17 +389,18 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
                                                       &agclose);
   dropFileAttributes(graph.get(), drawing.options, run);
+  const bool longLabels = labelsToolsKeep(graph.get(), drawing.document);
   if (ourChoices)
-    styleForPicture(graph.get(), drawing.document, drawing.style);
+    styleForPicture(graph.get(), drawing.document, drawing.style, longLabels);
   else
     plainStyle(graph.get());
   const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
   labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
-  if (!crowded) addLegend(graph.get(), drawing.legend);
+  sayWhenEmpty(graph.get(), drawing.document);
   probeLayout(ourChoices);
   std::string failure;
   const bool laidOut = crowded ? layOutCrowded(drawing, context.get(), graph.get(), failure)
-                               : gvLayout(context.get(), graph.get(), drawing.engine) == 0;
+                               : layOutWithLegend(drawing, context.get(), graph.get());
   if (!laidOut) {
     error = "cannot lay the graph out with " + std::string(drawing.engine) + ": " +
             (failure.empty() ? messages.errors() : failure);
@@ -350,7 +443,37 @@ void printWarnings(const ContainedRun::Outcome& outcome) {
 
 void setLayoutProbe(LayoutProbe probe) { layoutProbe = probe; }
 
-const char* layoutEngineFor(unsigned int nodeCount) {
+namespace {
+
+const std::string* graphAttribute(const GraphDocument& document, const char* name) {
+  for (const GraphAttribute& attribute : document.graphAttributes)
+    if (attribute.name == name && !attribute.markup) return &attribute.value;
+  return nullptr;
+}
+
+bool ranked(const std::vector<DotSubgraph>& subgraphs) {
+  for (const DotSubgraph& subgraph : subgraphs) {
+    if (subgraph.name.rfind("cluster", 0) == 0) return true;
+    for (const auto& attribute : subgraph.graphAttributes)
+      if (attribute.first == "rank" && !attribute.second.empty()) return true;
+    if (ranked(subgraph.subgraphs)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string layoutEngineFor(const GraphDocument& document, const std::string& chosen) {
+  if (!chosen.empty()) return chosen;
+  const std::string* named = graphAttribute(document, "layout");
+  if (named != nullptr &&
+      std::find(layoutEngines().begin(), layoutEngines().end(), *named) != layoutEngines().end())
+    return *named;
+  const unsigned int nodeCount = document.graph().numberOfNodes();
+  // A file written for dot says so by ranking its nodes; it is laid out as its tool meant.
+  if (nodeCount <= crowdedGraph &&
+      (graphAttribute(document, "rankdir") != nullptr || ranked(document.dot.subgraphs)))
+    return "dot";
   return nodeCount > largeGraph ? "sfdp" : "neato";
 }
 
@@ -364,21 +487,22 @@ namespace {
 
 // In the child process: lays the graph out as a picture would be and reports each node's place
 // as "id x y".
-bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& run,
-                std::string& error) {
+bool placeNodes(const GraphDocument& document, const char* engine, bool ourChoices,
+                ContainedRun& run, std::string& error) {
   Progress::silence();
   confineGraphvizFiles(std::string());
   GraphvizMessages messages;
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
   std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(document, nullptr), &agclose);
+  const bool longLabels = labelsToolsKeep(graph.get(), document);
   if (ourChoices)
-    styleForPicture(graph.get(), document, ResultStyle());
+    styleForPicture(graph.get(), document, ResultStyle(), longLabels);
   else
     plainStyle(graph.get());
   probeLayout(ourChoices);
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  if (gvLayout(context.get(), graph.get(), layoutEngineFor(nodeCount)) != 0) {
-    error = "cannot lay the graph out: " + messages.errors();
+  if (gvLayout(context.get(), graph.get(), engine) != 0) {
+    error = "cannot lay the graph out with " + std::string(engine) + ": " + messages.errors();
     return false;
   }
   char line[96];
@@ -394,14 +518,15 @@ bool placeNodes(const GraphDocument& document, bool ourChoices, ContainedRun& ru
 
 }  // namespace
 
-bool layoutNodes(const GraphDocument& document, std::vector<NodePosition>& positions,
-                 std::string& error) {
+bool layoutNodes(const GraphDocument& document, const std::string& chosenEngine,
+                 std::vector<NodePosition>& positions, std::string& error) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  const char* engine = layoutEngineFor(nodeCount);
+  const std::string chosen = layoutEngineFor(document, chosenEngine);
+  const char* engine = chosen.c_str();
   const std::string stage = "laying out " + std::to_string(nodeCount) + " nodes with " + engine;
   ContainedRun::Outcome outcome =
       ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
-        return placeNodes(document, true, run, failure);
+        return placeNodes(document, engine, true, run, failure);
       });
   if (outcome.crashed) {
     std::fprintf(stderr,
@@ -409,7 +534,7 @@ bool layoutNodes(const GraphDocument& document, std::vector<NodePosition>& posit
                  "own node shapes and edge routing\n",
                  engine, outcome.crash.c_str());
     outcome = ContainedRun::run(stage, [&](ContainedRun& run, std::string& failure) {
-      return placeNodes(document, false, run, failure);
+      return placeNodes(document, engine, false, run, failure);
     });
   }
   if (outcome.crashed) {
@@ -435,7 +560,8 @@ bool renderPicture(const GraphDocument& document, const ResultStyle& style, cons
                    const std::string& format, const PictureOptions& options, std::FILE* stream,
                    std::string& error) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  const char* engine = options.engine.empty() ? layoutEngineFor(nodeCount) : options.engine.c_str();
+  const std::string chosen = layoutEngineFor(document, options.engine);
+  const char* engine = chosen.c_str();
   std::optional<ConfinedDirectory> files;
   if (options.allowLocalFiles) files.emplace(directoryOf(options.inputPath));
   const Drawing drawing{document, style,  legend, format,

@@ -12,9 +12,11 @@
 
 namespace grvhost {
 
-// The Graphviz layout engine for a graph of that many nodes: neato's stress majorisation draws
-// small graphs faithfully; sfdp's multilevel force layout stays near-linear on large ones.
-const char* layoutEngineFor(unsigned int nodeCount);
+// The Graphviz layout engine for the document: the one chosen, else the one the file's `layout`
+// names, else dot for a file that ranks its nodes (rankdir, rank, clusters), else by size:
+// neato's stress majorisation draws small graphs faithfully; sfdp's multilevel force layout
+// stays near-linear on large ones.
+std::string layoutEngineFor(const GraphDocument& document, const std::string& chosen);
 
 // How a picture is made, beyond what the document says.
 struct PictureOptions {
@@ -29,8 +31,8 @@ struct PictureOptions {
 
 // Lays the document out as the pictures are laid out and gives each node's place in points, by
 // node id.
-bool layoutNodes(const GraphDocument& document, std::vector<NodePosition>& positions,
-                 std::string& error);
+bool layoutNodes(const GraphDocument& document, const std::string& engine,
+                 std::vector<NodePosition>& positions, std::string& error);
 
 // Lays the document out and renders it as `format` ("svg" or "png") with the result colours of
 // `style` and the legend drawn beside the graph. Graphviz runs in a child

@@ -556,6 +556,19 @@ test("on a phone the graph takes the screen and the side panel opens on request 
   await tab.close();
 });
 
+test("an empty graph's page says it has no nodes, and waits for no layout", async () => {
+  const input = join(work, "empty.graphml");
+  const page = join(work, "empty.html");
+  await writeFile(input, '<graphml xmlns="http://graphml.graphdrawing.org/xmlns"><graph/></graphml>\n');
+  await apply(input, "--measure", "degree", "-o", page);
+  const { page: tab, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  assert.equal(await tab.$eval("#layout-label", (label) => label.textContent), "The graph has no nodes");
+  assert.equal(await tab.evaluate(() => window.grivane.layoutDone()), true);
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("a graph too large for Graphviz is laid out in the page, with progress and a stop button", async () => {
   // Communities of 50 nodes, densely linked inside and sparsely between, of uneven degrees.
   const count = 2500;

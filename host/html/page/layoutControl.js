@@ -27,6 +27,15 @@ export class LayoutControl {
 
   // Once the edges are in, runs the layout, unless it was stopped while they were being read.
   startWhen(edgesReady) {
+    if (this.view.graph.order === 0) {
+      // Nothing to lay out: the panel says so instead of waiting.
+      this.done = true;
+      $("layout").hidden = false;
+      $("layout-label").textContent = "The graph has no nodes";
+      $("layout-stop").hidden = true;
+      $("layout-progress").hidden = true;
+      return;
+    }
     if (this.done) return;
     $("layout").hidden = false;
     this.setRunning(true);
