@@ -9,7 +9,9 @@
 #include <grivane/Graph.h>
 
 #include "document/DotFields.h"
+#include "document/GmlFields.h"
 #include "document/GraphMLFields.h"
+#include "document/PajekFields.h"
 
 namespace grvhost {
 
@@ -36,6 +38,7 @@ struct AttributeColumn {
   // What only one format says of the column.
   GraphMLColumnFields graphml;
   DotColumnFields dot;
+  GmlColumnFields gml;
 };
 
 struct GraphAttribute {
@@ -95,6 +98,8 @@ class GraphDocument {
   // What only one format says of the whole document.
   GraphMLDocumentFields graphml;
   DotDocumentFields dot;
+  GmlDocumentFields gml;
+  PajekDocumentFields pajek;
   // Things read but not kept, for the user to hear about.
   std::vector<std::string> warnings;
 
