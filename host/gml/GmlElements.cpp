@@ -18,6 +18,10 @@ bool GmlElements::seenInElement(unsigned int id, const std::string& key) {
   return false;
 }
 
+void GmlElements::place(const std::string& key) {
+  if (std::find(keyOrder.begin(), keyOrder.end(), key) == keyOrder.end()) keyOrder.push_back(key);
+}
+
 void GmlElements::add(unsigned int id, GmlEntry&& entry) {
   if (seenInElement(id, entry.key)) {
     repeats.emplace_back(id, std::move(entry));

@@ -16,6 +16,8 @@ class GmlElements {
   // The key of element `id` with its value: a first number or string becomes a value of the
   // key's column, a first list one of its list, a second of the same key in the element a repeat.
   void add(unsigned int id, GmlEntry&& entry);
+  // A key the graph itself takes (`id`, `source`, `target`): only its place among the keys.
+  void place(const std::string& key);
   // The columns made for `count` elements, their properties filled, and the lists into `fields`.
   void finish(GraphDocument& document, Domain domain, std::size_t count, GmlDomainFields& fields);
 

@@ -108,7 +108,7 @@ bool GmlParser::value(GmlValue& out, std::size_t depth) {
       }
       return fail("a key '" + std::string(tokens.text()) + "' where a value belongs");
     case GmlToken::Open:
-      if (limits.maxDepth != 0 && depth >= limits.maxDepth)
+      if (limits.maxDepth != 0 && depth > limits.maxDepth)
         return fail("lists nested more than " + std::to_string(limits.maxDepth) + " deep");
       out.kind = GmlValue::Kind::List;
       if (!advance() || !entries(out.list, depth + 1)) return false;
@@ -194,6 +194,7 @@ bool GmlParser::node(std::vector<GmlEntry>& list, std::size_t line) {
         (entry.value.kind == GmlValue::Kind::Integer ||
          entry.value.kind == GmlValue::Kind::String)) {
       named = true;
+      if (id == 0) nodeKeys.place(entry.key);
       if (!nodeIndex.emplace(entry.value.text, id).second)
         return failAt(line, "a second node '" + entry.value.text + "'");
       document.gml.stringIds = document.gml.stringIds || entry.value.kind == GmlValue::Kind::String;
@@ -215,6 +216,7 @@ bool GmlParser::edge(std::vector<GmlEntry>& list, std::size_t line) {
   for (GmlEntry& entry : list) {
     const Role role = roleOf("edge", entry.key);
     const bool scalar = entry.value.kind != GmlValue::Kind::List;
+    if (id == 0 && role != Role::Other && scalar) edgeKeys.place(entry.key);
     if (role == Role::Source && !hasSource && scalar) {
       hasSource = true;
       ends.source = std::move(entry.value.text);

@@ -35,6 +35,7 @@ std::string keyName(const std::string& name, const std::set<std::string>& reserv
 // One key of an element: a column's value or a list.
 struct Item {
   std::string key;
+  bool structural = false;  // the element's id, source or target
   const AttributeColumn* column = nullptr;
   std::unique_ptr<ColumnValues> values;
   const GmlListColumn* list = nullptr;
@@ -65,8 +66,10 @@ class GmlOutput {
   void value(const GmlValue& value, std::size_t depth);
   void entry(const GmlEntry& entry, std::size_t depth);
   void graphEntries();
-  std::vector<Item> plan(Domain domain, const std::set<std::string>& reserved) const;
-  void item(Item& item, unsigned int id, const std::string& fill, bool& filled);
+  std::vector<Item> plan(Domain domain, const std::vector<std::string>& reserved) const;
+  void structural(const std::string& key, Domain domain, unsigned int id);
+  void nodeReference(unsigned int node);
+  void item(Item& item, Domain domain, unsigned int id, const std::string& fill, bool& filled);
   void elementKeys(std::vector<Item>& items, Domain domain, unsigned int id, std::size_t& repeat);
   std::string nodeName(unsigned int id) const;
 
@@ -138,7 +141,9 @@ void GmlOutput::graphEntries() {
   }
 }
 
-std::vector<Item> GmlOutput::plan(Domain domain, const std::set<std::string>& reserved) const {
+// The element's keys in the order the file gave them, the graph's own (`reserved`) first where
+// it gave none; then the columns no file gave.
+std::vector<Item> GmlOutput::plan(Domain domain, const std::vector<std::string>& reserved) const {
   const GmlDomainFields& fields = domain == Domain::Node ? document.gml.nodes : document.gml.edges;
   std::vector<Item> items;
   std::set<const AttributeColumn*> placed;
@@ -150,7 +155,14 @@ std::vector<Item> GmlOutput::plan(Domain domain, const std::set<std::string>& re
     placed.insert(&column);
     items.push_back(std::move(made));
   };
+  for (const std::string& key : reserved)
+    if (std::find(fields.keyOrder.begin(), fields.keyOrder.end(), key) == fields.keyOrder.end())
+      items.push_back({key, true, nullptr, nullptr, nullptr});
+  std::set<std::string> structuralPlaced;
   for (const std::string& key : fields.keyOrder) {
+    if (std::find(reserved.begin(), reserved.end(), key) != reserved.end() &&
+        structuralPlaced.insert(key).second)
+      items.push_back({key, true, nullptr, nullptr, nullptr});
     if (const AttributeColumn* column = document.findColumn(domain, key))
       if (!column->markup) columnItem(*column, key);
     for (const GmlListColumn& list : fields.lists)
@@ -161,7 +173,7 @@ std::vector<Item> GmlOutput::plan(Domain domain, const std::set<std::string>& re
         items.push_back(std::move(made));
       }
   }
-  std::set<std::string> taken(reserved);
+  std::set<std::string> taken(reserved.begin(), reserved.end());
   for (const Item& made : items) taken.insert(made.key);
   for (const AttributeColumn& column : document.columns(domain))
     if (!column.markup && placed.count(&column) == 0) {
@@ -184,7 +196,48 @@ GmlValue withFill(const GmlValue& list, const std::string& fill) {
   return made;
 }
 
-void GmlOutput::item(Item& item, unsigned int id, const std::string& fill, bool& filled) {
+void GmlOutput::nodeReference(unsigned int node) {
+  if (document.gml.stringIds)
+    string(document.nodeIds[node]);
+  else
+    buffer += nodeName(node);
+}
+
+void GmlOutput::structural(const std::string& key, Domain domain, unsigned int id) {
+  if (domain == Domain::Node) {
+    buffer += "    id ";
+    nodeReference(id);
+    buffer += '\n';
+    if (labelled) {
+      buffer += "    label ";
+      string(document.nodeIds[id]);
+      buffer += '\n';
+    }
+    return;
+  }
+  if (key == "id") {
+    const std::string& name = document.edgeId(id);
+    if (name.empty()) return;
+    buffer += "    id ";
+    if (isInteger(name))
+      buffer += name;
+    else
+      string(name);
+    buffer += '\n';
+    return;
+  }
+  const auto& ends = document.graph().ends(grv::edge(id));
+  buffer += "    " + key + ' ';
+  nodeReference(key == "source" ? ends.first.id : ends.second.id);
+  buffer += '\n';
+}
+
+void GmlOutput::item(Item& item, Domain domain, unsigned int id, const std::string& fill,
+                     bool& filled) {
+  if (item.structural) {
+    structural(item.key, domain, id);
+    return;
+  }
   if (item.column != nullptr) {
     if (!item.values->has(id)) return;
     const std::string_view text = item.values->text(id, scratch);
@@ -222,7 +275,7 @@ void GmlOutput::elementKeys(std::vector<Item>& items, Domain domain, unsigned in
                  .toHex()
                  .substr(0, 7);
   bool filled = false;
-  for (Item& made : items) item(made, id, fill, filled);
+  for (Item& made : items) item(made, domain, id, fill, filled);
   if (!fill.empty() && !filled) {
     indent(2);
     buffer += "graphics [\n      fill ";
@@ -242,7 +295,6 @@ bool GmlOutput::write(std::string& error) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
   ownIds = document.gml.stringIds ||
            std::all_of(document.nodeIds.begin(), document.nodeIds.end(), isInteger);
-  const bool quotedIds = document.gml.stringIds;
   const AttributeColumn* label = document.findColumn(Domain::Node, "label");
   labelled = !ownIds && (label == nullptr || label->markup);
   for (const GmlEntry& kept : document.gml.before) entry(kept, 0);
@@ -251,47 +303,15 @@ bool GmlOutput::write(std::string& error) {
   std::vector<Item> nodeItems = plan(Domain::Node, {"id"});
   std::size_t repeat = 0;
   for (unsigned int id = 0; id < nodeCount; ++id) {
-    buffer += "  node [\n    id ";
-    if (quotedIds)
-      string(document.nodeIds[id]);
-    else
-      buffer += nodeName(id);
-    buffer += '\n';
-    if (labelled) {
-      buffer += "    label ";
-      string(document.nodeIds[id]);
-      buffer += '\n';
-    }
+    buffer += "  node [\n";
     elementKeys(nodeItems, Domain::Node, id, repeat);
     buffer += "  ]\n";
     flushIfFull();
   }
   std::vector<Item> edgeItems = plan(Domain::Edge, {"id", "source", "target"});
   repeat = 0;
-  const grv::Graph& graph = document.graph();
-  for (unsigned int id = 0; id < graph.numberOfEdges(); ++id) {
-    const auto& ends = graph.ends(grv::edge(id));
+  for (unsigned int id = 0; id < document.graph().numberOfEdges(); ++id) {
     buffer += "  edge [\n";
-    const std::string& name = document.edgeId(id);
-    if (!name.empty()) {
-      buffer += "    id ";
-      if (isInteger(name))
-        buffer += name;
-      else
-        string(name);
-      buffer += '\n';
-    }
-    for (const auto& [key, end] :
-         {std::pair{"source", ends.first}, std::pair{"target", ends.second}}) {
-      buffer += "    ";
-      buffer += key;
-      buffer += ' ';
-      if (quotedIds)
-        string(document.nodeIds[end.id]);
-      else
-        buffer += nodeName(end.id);
-      buffer += '\n';
-    }
     elementKeys(edgeItems, Domain::Edge, id, repeat);
     buffer += "  ]\n";
     flushIfFull();
