@@ -31,6 +31,8 @@ TEST(FormatTable, ExtensionsInAnyLetterCase) {
       {"graph", "none"},
       {"dir.graphml/graph", "none"},
       {".gv", "DOT"},
+      {"karate.GML", "GML"},
+      {"network.net", "Pajek"},
   };
   for (const auto& expected : cases)
     EXPECT_EQ(nameOf(grvhost::formatOfPath(expected.path)), expected.format) << expected.path;
@@ -51,6 +53,13 @@ TEST(FormatTable, FirstBytesTellTheFormatsRead) {
       {"/* never closed", "none"},
       {"<svg xmlns=\"http://www.w3.org/2000/svg\">", "none"},
       {"", "none"},
+      {"graph [\n  node [ id 1 ]\n]", "GML"},
+      {"# a comment\ngraph\n[", "GML"},
+      {"Creator \"igraph\"\nVersion 1\ngraph\n[", "GML"},
+      {"graph [ label", "GML"},
+      {"% by hand\n*Vertices 3\n", "Pajek"},
+      {"*network karate\n*vertices 34", "Pajek"},
+      {"*Vertex", "none"},
   };
   for (const auto& expected : cases)
     EXPECT_EQ(nameOf(grvhost::formatOfContent(expected.head)), expected.format) << expected.head;
@@ -58,9 +67,10 @@ TEST(FormatTable, FirstBytesTellTheFormatsRead) {
 
 // The help and the messages list the formats from the table.
 TEST(FormatTable, ListsAndTheReadmeFollowTheTable) {
-  EXPECT_EQ(grvhost::readExtensions(), ".graphml, .dot or .gv");
-  EXPECT_EQ(grvhost::writtenExtensions(), ".graphml, .dot, .gv, .svg, .png or .html");
-  EXPECT_EQ(grvhost::readFormatNames(), "GraphML (.graphml) or DOT (.dot, .gv)");
+  EXPECT_EQ(grvhost::readExtensions(), ".graphml, .dot, .gv, .gml or .net");
+  EXPECT_EQ(grvhost::writtenExtensions(), ".graphml, .dot, .gv, .gml, .net, .svg, .png or .html");
+  EXPECT_EQ(grvhost::readFormatNames(),
+            "GraphML (.graphml), DOT (.dot, .gv), GML (.gml) or Pajek (.net)");
   std::vector<std::string> rows;
   for (const grvhost::FormatEntry& format : grvhost::formatTable())
     rows.push_back(format.readmeRow());

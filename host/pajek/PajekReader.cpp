@@ -85,6 +85,15 @@ bool isNumber(std::string_view text) {
   return !text.empty() && readNumberText(text, ignored);
 }
 
+// Pajek's shapes of vertices: a shape before parameters that are complete without it.
+bool isShape(std::string_view text) {
+  static const std::string_view shapes[] = {"ellipse", "box",   "diamond", "triangle",
+                                            "cross",   "empty", "man",     "woman"};
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(std::begin(shapes), std::end(shapes), lower) != std::end(shapes);
+}
+
 bool startsWithWord(std::string_view line, std::string_view word) {
   if (line.size() < word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k)
@@ -226,6 +235,7 @@ bool PajekParser::vertexNumber(const Token& token, unsigned int& id) {
 
 // Key and value pairs from token `from` on.
 bool PajekParser::pairs(std::size_t from, PendingColumns& columns, unsigned int id) {
+  if (from >= tokens.size()) return true;
   if ((tokens.size() - from) % 2 != 0)
     return fail(tokens.back().column,
                 "a parameter '" + std::string(tokens.back().text) + "' without its value");
@@ -253,7 +263,7 @@ bool PajekParser::vertex() {
     if (at >= tokens.size() || tokens[at].quoted || !isNumber(tokens[at].text)) break;
     vertexColumns.add(id, axis, tokens[at++].text, repeated);
   }
-  if (at < tokens.size() && (tokens.size() - at) % 2 == 1)
+  if (at < tokens.size() && ((tokens.size() - at) % 2 == 1 || isShape(tokens[at].text)))
     vertexColumns.add(id, "shape", tokens[at++].text, repeated);
   return pairs(at, vertexColumns, id);
 }
@@ -313,7 +323,10 @@ bool PajekParser::parse(std::string& error) {
     else
       ok = fail(first + 1, "a line before *Vertices");
   }
-  if (ok && state == State::Start) ok = fail(0, "no *Vertices in the file");
+  if (ok && state == State::Start) {
+    problem = displayName + ": no *Vertices in the file";
+    ok = false;
+  }
   if (!ok) {
     error = problem;
     return false;

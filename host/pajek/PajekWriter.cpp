@@ -140,7 +140,7 @@ void PajekOutput::parameterTokens(std::vector<Field>& fields, unsigned int id,
     if (field.values == nullptr || !field.values->has(id)) continue;
     // A key that reads as a number would be taken for a coordinate or a weight.
     token(field.name, isNumber(field.name));
-    token(field.values->text(id, scratch), !field.values->fromNumbers());
+    token(field.values->text(id, scratch), false);
   }
   if (!coloured) {
     token(colourKey, false);
@@ -182,6 +182,10 @@ void PajekOutput::vertices() {
   }
 }
 
+bool isList(PajekSection section) {
+  return section == PajekSection::Arcslist || section == PajekSection::Edgeslist;
+}
+
 const char* sectionName(PajekSection section) {
   switch (section) {
     case PajekSection::Arcs:
@@ -208,11 +212,11 @@ void PajekOutput::edges() {
   for (unsigned int id = 0; id < count; ++id) {
     const PajekSection section = id < sections.size() ? sections[id] : fallback;
     const auto& ends = graph.ends(grv::edge(id));
-    const bool list = section == PajekSection::Arcslist || section == PajekSection::Edgeslist;
+    const bool list = isList(section);
     const bool sameLine = list && open && section == current && id > 0 &&
                           graph.ends(grv::edge(id - 1)).first == ends.first;
     if (!open || section != current) {
-      if (open && list) buffer += '\n';
+      if (open && isList(current)) buffer += '\n';
       buffer += sectionName(section);
       buffer += '\n';
       open = true;
@@ -231,8 +235,7 @@ void PajekOutput::edges() {
     buffer += '\n';
     flushIfFull();
   }
-  if (open && (current == PajekSection::Arcslist || current == PajekSection::Edgeslist))
-    buffer += '\n';
+  if (open && isList(current)) buffer += '\n';
 }
 
 bool PajekOutput::write(std::string& error) {
