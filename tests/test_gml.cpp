@@ -227,14 +227,18 @@ TEST(GmlPeers, FilesOfNetworkXIgraphAndCytoscapeAreColouredAndReadBackByTheirToo
                                     std::string(name) + ".out.gml", "--measure", "degree"},
                                    directory.path);
     ASSERT_EQ(run.status, 0) << name << ": " << run.err;
-    for (const char* other : {".graphml", ".dot", ".net"})
-      EXPECT_EQ(runProcess(GRIVANE_COMMAND,
-                           {"apply", "Tintspread", std::string(name) + ".gml", "-o",
-                            std::string(name) + other, "--measure", "degree"},
-                           directory.path)
-                    .status,
-                0)
-          << name << other;
+    for (const char* other : {".graphml", ".dot", ".net"}) {
+      const Outcome converted = runProcess(GRIVANE_COMMAND,
+                                           {"apply", "Tintspread", std::string(name) + ".gml", "-o",
+                                            std::string(name) + other, "--measure", "degree"},
+                                           directory.path);
+      EXPECT_EQ(converted.status, 0) << name << other << ": " << converted.err;
+      if (std::string(name) == "cytoscape" && std::string(other) == ".graphml") {
+        EXPECT_EQ(converted.err,
+                  "grivane: warning: cytoscape.gml: GraphML has no place for GML's lists; left "
+                  "out: graphics of nodes and graphics of edges\n");
+      }
+    }
   }
   EXPECT_EQ(
       python(directory,

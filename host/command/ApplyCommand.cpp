@@ -46,7 +46,10 @@ int apply(const ApplyOptions& request) {
   std::string commitError;
   {
     GraphDocument document;
-    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-"}, document);
+    const bool graphWritten = request.legend != "-";
+    readInput({input, request.limits, outputs.writesGraphML() && graphWritten,
+               graphWritten ? outputs.graphFormatName() : std::string()},
+              document);
     std::string error;
     if (!request.measure.empty() &&
         !computeNamedMeasure(document, {request.measure, measureProperty, request.seed}, error))

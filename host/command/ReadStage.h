@@ -13,6 +13,9 @@ struct ReadRequest {
   ReadLimits limits;
   // The graph is written as GraphML, which has no place for DOT's subgraphs.
   bool writtenAsGraphML = false;
+  // The format the graph is written in, empty when it is not written: what that format has no
+  // place for is named in one warning line.
+  std::string writtenFormat;
 };
 
 // Reads the input into `document` and prints its warnings, each naming the file. Throws a

@@ -313,7 +313,8 @@ bool PajekParser::parse(std::string& error) {
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '%') continue;
     ok = split(line);
-    if (!ok) break;
+    // Blanks other than spaces and tabs (a form feed, a vertical tab) make a line blank too.
+    if (!ok || tokens.empty()) continue;
     if (tokens[0].text[0] == '*' && !tokens[0].quoted)
       ok = section(line.substr(first));
     else if (state == State::Vertices)
