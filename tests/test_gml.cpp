@@ -53,7 +53,7 @@ const std::string typedGraph =
     "  label \"typed\"\n"
     "  node [\n"
     "    id 1\n"
-    "    label \"a &quot;quoted&quot; &amp; \xc3\xa9\"\n"
+    "    label \"a &quot;quoted&quot; &amp; &#233;\"\n"
     "    count 3\n"
     "    score 0.5\n"
     "    code \"7\"\n"
@@ -109,7 +109,7 @@ TEST(GmlReading, NumbersAndStringsAreTypedAsTheFileWroteThemAndListsKept) {
   const std::string written = writtenGml(document);
   EXPECT_EQ(written, typedGraph);
   EXPECT_EQ(writtenGml(readGml(written)), typedGraph);
-  // NetworkX writes what is beyond ASCII as character references.
+  // NetworkX writes what is beyond ASCII as character references, and so does the writer.
   EXPECT_EQ(readGml("graph [ node [ id 0 label \"&#233;&#x263A;&bogus;\" ] ]")
                 .findColumn(Domain::Node, "label")
                 ->text[0],

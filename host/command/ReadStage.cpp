@@ -92,8 +92,10 @@ void readInput(const ReadRequest& request, GraphDocument& document) {
   for (const std::string& warning : document.warnings)
     std::fprintf(stderr, "grivane: warning: %s: %s\n", request.path.c_str(), warning.c_str());
   if (request.writtenAsGraphML) warnOfDroppedSubgraphs(request.path, "GraphML", document);
-  if (!request.writtenFormat.empty())
-    warnOfDroppedParts(request.path, request.writtenFormat, document);
+  // Pictures and the page show no attributes at all: only the formats of graph files are told.
+  for (const FormatEntry& format : formatTable())
+    if (format.name == request.writtenFormat && format.read != nullptr)
+      warnOfDroppedParts(request.path, format.name, document);
 }
 
 }  // namespace grvhost

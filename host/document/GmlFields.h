@@ -41,7 +41,8 @@ struct GmlDomainFields {
   // The keys in the order the file first gave them, columns and lists alike.
   std::vector<std::string> keyOrder;
   std::vector<GmlListColumn> lists;
-  // A key given a second time in one element, written after the element's other keys.
+  // A key given a second time in one element, by element id in element order: written after
+  // the first.
   std::vector<std::pair<unsigned int, GmlEntry>> repeats;
 };
 

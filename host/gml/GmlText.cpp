@@ -73,13 +73,31 @@ std::string decodeGmlString(std::string_view text) {
 std::string encodeGmlString(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '"')
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '"') {
       out += "&quot;";
-    else if (c == '&')
+    } else if (c == '&') {
       out += "&amp;";
-    else
-      out += c;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      // GML is ASCII, and NetworkX refuses anything else: a character beyond it is a reference.
+      const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+      std::uint32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0fu : c & 0x1fu;
+      bool valid = length > 1 && at + length <= text.size();
+      for (std::size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        valid = (next & 0xc0) == 0x80;
+        code = (code << 6) | (next & 0x3fu);
+      }
+      if (!valid) {
+        out += static_cast<char>(c);
+        continue;
+      }
+      out += "&#" + std::to_string(code) + ";";
+      at += length - 1;
+    }
   }
   return out;
 }

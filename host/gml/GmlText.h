@@ -10,7 +10,8 @@ namespace grvhost {
 // and igraph write them: `&quot;`, `&amp;`, `&lt;`, `&gt;`, `&apos;`, `&#N;` and `&#xH;` are
 // decoded; any other `&` stays as it is.
 std::string decodeGmlString(std::string_view text);
-// The text as a GML string's content: `"` and `&` as entities, the rest as it is.
+// The text as a GML string's content, in ASCII: `"` and `&` as entities, characters beyond
+// ASCII as `&#N;`.
 std::string encodeGmlString(std::string_view text);
 
 }  // namespace grvhost

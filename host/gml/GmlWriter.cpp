@@ -69,7 +69,8 @@ class GmlOutput {
   std::vector<Item> plan(Domain domain, const std::vector<std::string>& reserved) const;
   void structural(const std::string& key, Domain domain, unsigned int id);
   void nodeReference(unsigned int node);
-  void item(Item& item, Domain domain, unsigned int id, const std::string& fill, bool& filled);
+  // Writes the element's value of the item; false when it has none.
+  bool item(Item& item, Domain domain, unsigned int id, const std::string& fill, bool& filled);
   void elementKeys(std::vector<Item>& items, Domain domain, unsigned int id, std::size_t& repeat);
   std::string nodeName(unsigned int id) const;
 
@@ -232,14 +233,14 @@ void GmlOutput::structural(const std::string& key, Domain domain, unsigned int i
   buffer += '\n';
 }
 
-void GmlOutput::item(Item& item, Domain domain, unsigned int id, const std::string& fill,
+bool GmlOutput::item(Item& item, Domain domain, unsigned int id, const std::string& fill,
                      bool& filled) {
   if (item.structural) {
     structural(item.key, domain, id);
-    return;
+    return true;
   }
   if (item.column != nullptr) {
-    if (!item.values->has(id)) return;
+    if (!item.values->has(id)) return false;
     const std::string_view text = item.values->text(id, scratch);
     indent(2);
     buffer += item.key;
@@ -254,13 +255,14 @@ void GmlOutput::item(Item& item, Domain domain, unsigned int id, const std::stri
     else
       string(text);
     buffer += '\n';
-    return;
+    return true;
   }
-  if (!item.list->present[id]) return;
+  if (!item.list->present[id]) return false;
   const bool colourHere = !fill.empty() && !filled && item.key == "graphics" &&
                           item.list->values[id].kind == GmlValue::Kind::List;
   filled = filled || colourHere;
   entry({item.key, colourHere ? withFill(item.list->values[id], fill) : item.list->values[id]}, 2);
+  return true;
 }
 
 void GmlOutput::elementKeys(std::vector<Item>& items, Domain domain, unsigned int id,
@@ -275,16 +277,21 @@ void GmlOutput::elementKeys(std::vector<Item>& items, Domain domain, unsigned in
                  .toHex()
                  .substr(0, 7);
   bool filled = false;
-  for (Item& made : items) item(made, domain, id, fill, filled);
+  const auto& repeats = (domain == Domain::Node ? document.gml.nodes : document.gml.edges).repeats;
+  const std::size_t first = repeat;
+  while (repeat < repeats.size() && repeats[repeat].first == id) ++repeat;
+  for (Item& made : items) {
+    // A key given again in the element follows its first value, as the file had it.
+    if (item(made, domain, id, fill, filled))
+      for (std::size_t k = first; k < repeat; ++k)
+        if (repeats[k].second.key == made.key) entry(repeats[k].second, 2);
+  }
   if (!fill.empty() && !filled) {
     indent(2);
     buffer += "graphics [\n      fill ";
     string(fill);
     buffer += "\n    ]\n";
   }
-  const auto& repeats = (domain == Domain::Node ? document.gml.nodes : document.gml.edges).repeats;
-  for (; repeat < repeats.size() && repeats[repeat].first == id; ++repeat)
-    entry(repeats[repeat].second, 2);
 }
 
 std::string GmlOutput::nodeName(unsigned int id) const {
