@@ -19,7 +19,7 @@ bool GmlElements::seenInElement(unsigned int id, const std::string& key) {
 }
 
 void GmlElements::place(const std::string& key) {
-  if (std::find(keyOrder.begin(), keyOrder.end(), key) == keyOrder.end()) keyOrder.push_back(key);
+  if (ordered.insert(key).second) keyOrder.push_back(key);
 }
 
 void GmlElements::add(unsigned int id, GmlEntry&& entry) {
@@ -28,8 +28,7 @@ void GmlElements::add(unsigned int id, GmlEntry&& entry) {
     return;
   }
   const bool list = entry.value.kind == GmlValue::Kind::List;
-  if (columnIndex.count(entry.key) == 0 && listIndex.count(entry.key) == 0)
-    keyOrder.push_back(entry.key);
+  place(entry.key);
   if (list) {
     const auto [found, made] = listIndex.emplace(entry.key, lists.size());
     if (made) lists.push_back({entry.key, {}, {}});

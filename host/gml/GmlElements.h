@@ -3,6 +3,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/GraphDocument.h"
@@ -16,7 +17,8 @@ class GmlElements {
   // The key of element `id` with its value: a first number or string becomes a value of the
   // key's column, a first list one of its list, a second of the same key in the element a repeat.
   void add(unsigned int id, GmlEntry&& entry);
-  // A key the graph itself takes (`id`, `source`, `target`): only its place among the keys.
+  // The key's place among the keys, where it has none yet; for a key the graph itself takes
+  // (`id`, `source`, `target`) only that.
   void place(const std::string& key);
   // The columns made for `count` elements, their properties filled, and the lists into `fields`.
   void finish(GraphDocument& document, Domain domain, std::size_t count, GmlDomainFields& fields);
@@ -43,6 +45,7 @@ class GmlElements {
   std::vector<Pending> columns;
   std::vector<PendingList> lists;
   std::vector<std::string> keyOrder;
+  std::unordered_set<std::string> ordered;
   std::vector<std::pair<unsigned int, GmlEntry>> repeats;
   unsigned int currentElement = ~0u;
   std::vector<std::string> currentKeys;

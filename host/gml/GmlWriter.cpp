@@ -165,7 +165,7 @@ std::vector<Item> GmlOutput::plan(Domain domain, const std::vector<std::string>&
         structuralPlaced.insert(key).second)
       items.push_back({key, true, nullptr, nullptr, nullptr});
     if (const AttributeColumn* column = document.findColumn(domain, key))
-      if (!column->markup) columnItem(*column, key);
+      if (!column->markup && placed.count(column) == 0) columnItem(*column, key);
     for (const GmlListColumn& list : fields.lists)
       if (list.name == key) {
         Item made;
@@ -282,7 +282,7 @@ void GmlOutput::elementKeys(std::vector<Item>& items, Domain domain, unsigned in
   while (repeat < repeats.size() && repeats[repeat].first == id) ++repeat;
   for (Item& made : items) {
     // A key given again in the element follows its first value, as the file had it.
-    if (item(made, domain, id, fill, filled))
+    if (item(made, domain, id, fill, filled) && !made.structural)
       for (std::size_t k = first; k < repeat; ++k)
         if (repeats[k].second.key == made.key) entry(repeats[k].second, 2);
   }

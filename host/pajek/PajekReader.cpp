@@ -94,6 +94,13 @@ bool isShape(std::string_view text) {
   return std::find(std::begin(shapes), std::end(shapes), lower) != std::end(shapes);
 }
 
+std::string trimmed(std::string_view text) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
 bool startsWithWord(std::string_view line, std::string_view word) {
   if (line.size() < word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k)
@@ -178,8 +185,7 @@ bool PajekParser::section(std::string_view line) {
                       {"*arcs", PajekSection::Arcs},
                       {"*edges", PajekSection::Edges}};
   if (startsWithWord(line, "*network")) {
-    const std::size_t name = line.find_first_not_of(" \t", 8);
-    if (name != std::string_view::npos) document.graphId = std::string(line.substr(name));
+    document.graphId = trimmed(line.substr(8));
     return true;
   }
   if (startsWithWord(line, "*vertices")) {

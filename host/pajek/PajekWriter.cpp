@@ -239,12 +239,13 @@ void PajekOutput::edges() {
 }
 
 bool PajekOutput::write(std::string& error) {
-  if (!document.graphId.empty()) {
-    std::string name = document.graphId;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    buffer += "*Network " + name + '\n';
-  }
+  // The name on one line, without the blanks around it that a reader drops.
+  std::string name = document.graphId;
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  const std::size_t first = name.find_first_not_of(" \t\v\f");
+  if (first != std::string::npos)
+    buffer += "*Network " + name.substr(first, name.find_last_not_of(" \t\v\f") - first + 1) + '\n';
   vertices();
   edges();
   flush();
