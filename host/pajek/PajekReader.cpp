@@ -25,35 +25,61 @@ struct Token {
 struct PendingColumn {
   std::vector<unsigned int> ids;
   std::vector<std::string> texts;
+  // Where the key first shows in vertex order: vertex lines may come in any order, and the
+  // writer gives them in vertex order, so this is the order that a round trip keeps.
+  unsigned int firstId = ~0u;
+  std::size_t firstPlace = 0;
 };
 
 class PendingColumns {
  public:
-  void add(unsigned int id, std::string_view key, std::string_view value, bool& repeated) {
+  // The value of `key` for element `id`, at token `place` of its line; `repeated` when the
+  // element has a value of the key already.
+  void add(unsigned int id, std::string_view key, std::string_view value, std::size_t place,
+           bool& repeated) {
     const auto [found, made] = index.emplace(std::string(key), columns.size());
     if (made) {
       columns.emplace_back();
-      order.emplace_back(key);
+      names.emplace_back(key);
     }
     PendingColumn& column = columns[found->second];
     repeated = !column.ids.empty() && column.ids.back() == id;
     if (repeated) return;
     column.ids.push_back(id);
     column.texts.emplace_back(value);
+    if (id < column.firstId) {
+      column.firstId = id;
+      column.firstPlace = place;
+    }
   }
   void finish(GraphDocument& document, Domain domain, std::size_t count);
-  const std::vector<std::string>& keys() const { return order; }
+  // The keys in the order they first show in element order.
+  std::vector<std::string> keys() const {
+    std::vector<std::string> ordered;
+    for (const std::size_t k : order()) ordered.push_back(names[k]);
+    return ordered;
+  }
 
  private:
+  std::vector<std::size_t> order() const {
+    std::vector<std::size_t> ranks(columns.size());
+    for (std::size_t k = 0; k < ranks.size(); ++k) ranks[k] = k;
+    std::sort(ranks.begin(), ranks.end(), [&](std::size_t a, std::size_t b) {
+      return std::pair(columns[a].firstId, columns[a].firstPlace) <
+             std::pair(columns[b].firstId, columns[b].firstPlace);
+    });
+    return ranks;
+  }
+
   std::unordered_map<std::string, std::size_t> index;
   std::vector<PendingColumn> columns;
-  std::vector<std::string> order;
+  std::vector<std::string> names;
 };
 
 void PendingColumns::finish(GraphDocument& document, Domain domain, std::size_t count) {
-  for (std::size_t k = 0; k < columns.size(); ++k) {
+  for (const std::size_t k : order()) {
     AttributeColumn column;
-    column.name = order[k];
+    column.name = names[k];
     column.text.resize(count);
     column.present.assign(count, false);
     std::vector<double> values(count, 0.0);
@@ -246,8 +272,12 @@ bool PajekParser::pairs(std::size_t from, PendingColumns& columns, unsigned int 
     return fail(tokens.back().column,
                 "a parameter '" + std::string(tokens.back().text) + "' without its value");
   for (std::size_t k = from; k < tokens.size(); k += 2) {
+    // Else the shape before complete parameters could not be told from a parameter.
+    if (&columns == &vertexColumns && isShape(tokens[k].text))
+      return fail(tokens[k].column, "the shape '" + std::string(tokens[k].text) +
+                                        "' after the parameters: it goes before them");
     bool repeated = false;
-    columns.add(id, tokens[k].text, tokens[k + 1].text, repeated);
+    columns.add(id, tokens[k].text, tokens[k + 1].text, k, repeated);
     if (repeated)
       return fail(tokens[k].column,
                   "the parameter '" + std::string(tokens[k].text) + "' given twice");
@@ -263,14 +293,17 @@ bool PajekParser::vertex() {
     return fail(tokens[0].column, "vertex " + std::string(tokens[0].text) + " listed twice");
   listed[id] = true;
   bool repeated = false;
-  if (tokens.size() > 1) vertexColumns.add(id, "label", tokens[1].text, repeated);
+  if (tokens.size() > 1) vertexColumns.add(id, "label", tokens[1].text, 1, repeated);
   std::size_t at = 2;
   for (const char* axis : {"x", "y", "z"}) {
     if (at >= tokens.size() || tokens[at].quoted || !isNumber(tokens[at].text)) break;
-    vertexColumns.add(id, axis, tokens[at++].text, repeated);
+    vertexColumns.add(id, axis, tokens[at].text, at, repeated);
+    ++at;
   }
-  if (at < tokens.size() && ((tokens.size() - at) % 2 == 1 || isShape(tokens[at].text)))
-    vertexColumns.add(id, "shape", tokens[at++].text, repeated);
+  if (at < tokens.size() && ((tokens.size() - at) % 2 == 1 || isShape(tokens[at].text))) {
+    vertexColumns.add(id, "shape", tokens[at].text, at, repeated);
+    ++at;
+  }
   return pairs(at, vertexColumns, id);
 }
 
@@ -290,8 +323,10 @@ bool PajekParser::edge() {
   addEdge(source, target);
   std::size_t at = 2;
   bool repeated = false;
-  if (at < tokens.size() && !tokens[at].quoted && isNumber(tokens[at].text))
-    edgeColumns.add(id, "weight", tokens[at++].text, repeated);
+  if (at < tokens.size() && !tokens[at].quoted && isNumber(tokens[at].text)) {
+    edgeColumns.add(id, "weight", tokens[at].text, at, repeated);
+    ++at;
+  }
   return pairs(at, edgeColumns, id);
 }
 
