@@ -106,6 +106,7 @@ TEST(PajekReading, BadFilesNameTheFileLineAndColumn) {
       {"*Vertices 2\n1 \"a\" 0 0 box ic\n",
        "test.net: line 2, column 15: a parameter 'ic' without"},
       {"*Vertices 2\n1 \"a\" ic Red box 1\n", "test.net: line 2, column 14: the shape 'box' after"},
+      {"*Vertices 2\n1 \"a\" 1 2 z 3\n", "test.net: line 2, column 11: a parameter named 'z'"},
       {"*Vertices 2\n*Arcs\n1 0\n", "test.net: line 3, column 3: '0' is no vertex"},
       {"*Vertices 2\n*Edges\n1\n", "test.net: line 3, column 1: an edge without its second end"},
       {"*Vertices 2\n*Matrix\n0 1\n1 0\n", "test.net: line 2, column 1: '*Matrix' is not read"},

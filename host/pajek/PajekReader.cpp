@@ -276,6 +276,13 @@ bool PajekParser::pairs(std::size_t from, PendingColumns& columns, unsigned int 
     if (&columns == &vertexColumns && isShape(tokens[k].text))
       return fail(tokens[k].column, "the shape '" + std::string(tokens[k].text) +
                                         "' after the parameters: it goes before them");
+    // The positions of a line have columns of these names; a parameter of one would take its place.
+    const std::string_view key = tokens[k].text;
+    if (&columns == &vertexColumns
+            ? key == "label" || key == "x" || key == "y" || key == "z" || key == "shape"
+            : key == "weight")
+      return fail(tokens[k].column, "a parameter named '" + std::string(key) +
+                                        "', the name of a position of the line, is not read");
     bool repeated = false;
     columns.add(id, tokens[k].text, tokens[k + 1].text, k, repeated);
     if (repeated)
