@@ -136,8 +136,12 @@ TEST(PajekWriting, TheRunsColourGoesIntoIcAndValuesStayOneToken) {
   EXPECT_EQ(again.findColumn(Domain::Node, "label")->text[2], "q\"r");
   EXPECT_EQ(again.findColumn(Domain::Node, "ic")->text[1], "#0000fe");
   EXPECT_FALSE(again.directed);
-  // A column no Pajek file gave and Pajek does not know is left out, and said so.
+  // The run's colour has its place in ic; a column no Pajek file gave and Pajek does not know is
+  // left out, and named for the warning.
   EXPECT_EQ(grvhost::pajekOmittedColumns(document, Domain::Node), std::vector<std::string>{});
+  document.column(Domain::Node, "club", AttributeKind::Text);
+  EXPECT_EQ(grvhost::pajekOmittedColumns(document, Domain::Node), std::vector<std::string>{"club"});
+  EXPECT_THAT(writtenPajek(document), ::testing::Not(HasSubstr("club")));
 }
 
 int python(const TemporaryDirectory& directory, const std::string& script,
