@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Writes a large GraphML graph for timing the grivane command: N nodes with an integer "score"
 (one of 1000 values) and EDGES edges (N by default), edge i linking node i mod N to a random
-node. Deterministic. With an OUTPUT ending in .gv the same graph is written as DOT, for Graphviz.
+node. Deterministic. With an OUTPUT ending in .gv the same graph is written as DOT, for Graphviz;
+in .gml as GML and in .net as a Pajek network (the score a vertex's x), as NetworkX writes them.
 
-usage: make_large_graph.py N OUTPUT.graphml|OUTPUT.gv [EDGES]
+usage: make_large_graph.py N OUTPUT.graphml|OUTPUT.gv|OUTPUT.gml|OUTPUT.net [EDGES]
 """
 import random
 import sys
@@ -19,6 +20,20 @@ with open(sys.argv[2], "w", encoding="utf-8") as out:
         out.writelines(f"n{i} [score={score}];\n" for i, score in enumerate(scores))
         out.writelines(f"n{source} -> n{target};\n" for source, target in ends)
         out.write("}\n")
+        sys.exit(0)
+    if sys.argv[2].endswith(".gml"):
+        out.write("graph [\n  directed 1\n")
+        out.writelines(f'  node [\n    id {i}\n    label "n{i}"\n    score {score}\n  ]\n'
+                       for i, score in enumerate(scores))
+        out.writelines(f"  edge [\n    source {source}\n    target {target}\n  ]\n"
+                       for source, target in ends)
+        out.write("]\n")
+        sys.exit(0)
+    if sys.argv[2].endswith(".net"):
+        out.write(f"*vertices {count}\n")
+        out.writelines(f'{i + 1} "n{i}" {score} 0.0 ellipse\n' for i, score in enumerate(scores))
+        out.write("*arcs\n")
+        out.writelines(f"{source + 1} {target + 1} 1.0\n" for source, target in ends)
         sys.exit(0)
     out.write('<?xml version="1.0" encoding="UTF-8"?>\n'
               '<graphml xmlns="http://graphml.graphdrawing.org/xmlns">\n'

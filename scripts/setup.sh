@@ -7,7 +7,7 @@ ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
 PACKAGES=(cmake g++ make pkg-config qtbase5-dev libgraphviz-dev graphviz libcli11-dev
           libpugixml-dev zlib1g-dev graphviz-doc libabsl-dev robin-map-dev libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-networkx python3-scipy valgrind clang libclang-rt-14-dev libigraph-dev
+          python3 python3-networkx python3-scipy python3-igraph valgrind clang libclang-rt-14-dev libigraph-dev
           python3-matplotlib python3-colorcet python3-colorspacious python3-colormath
           nodejs chromium)
 # The HTML view's build bundles npm packages and its tests drive Chromium from node. Debian ships

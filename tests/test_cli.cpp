@@ -194,15 +194,17 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"apply", "Tintspread", karate, "--measure", "degree", "-o", "out.jpg"},
        2,
        "^$",
-       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .gexf, .svg, .png or .html"},
+       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .gexf, .gml, .net, .svg, "
+       ".png "
+       "or .html"},
       {{"apply", "Tintspread", karate, "--from", "svg"},
        2,
        "^$",
-       "^grivane: --from svg: expected one of graphml, dot, gexf\n$"},
+       "^grivane: --from svg: expected one of graphml, dot, gexf, gml, pajek\n$"},
       {{"apply", "Tintspread", karate, "--to", "jpeg"},
        2,
        "^$",
-       "^grivane: --to jpeg: expected one of graphml, dot, gexf, svg, png, html\n$"},
+       "^grivane: --to jpeg: expected one of graphml, dot, gexf, gml, pajek, svg, png, html\n$"},
       // A format named by --to is written whatever the output's name, here standard output.
       {{"apply", "Tintspread", karate, "--measure", "degree", "--to", "GEXF"},
        0,
@@ -220,13 +222,14 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"apply", "Tintspread", "notes.txt", "--measure", "degree"},
        2,
        "^$",
-       "^grivane: notes.txt: unknown input format; expected .graphml, .dot, .gv or .gexf\n$"},
+       "^grivane: notes.txt: unknown input format; expected .graphml, .dot, .gv, .gexf, .gml or "
+       ".net\n$"},
       // Standard input, here empty, is known by its first bytes alone.
       {{"apply", "Tintspread", "-", "--measure", "degree"},
        2,
        "^$",
        "^grivane: standard input: unknown input format; expected GraphML \\(.graphml\\), DOT "
-       "\\(.dot, .gv\\) or GEXF \\(.gexf\\)\n$"},
+       "\\(.dot, .gv\\), GEXF \\(.gexf\\), GML \\(.gml\\) or Pajek \\(.net\\)\n$"},
       {{"apply", "Paint", karate},
        2,
        "^$",

@@ -36,6 +36,8 @@ TEST(FormatTable, ExtensionsInAnyLetterCase) {
       {"graph", "none"},
       {"dir.graphml/graph", "none"},
       {".gv", "DOT"},
+      {"karate.GML", "GML"},
+      {"network.net", "Pajek"},
   };
   for (const auto& expected : cases)
     EXPECT_EQ(nameOf(grvhost::formatOfPath(expected.path)), expected.format) << expected.path;
@@ -57,6 +59,13 @@ TEST(FormatTable, FirstBytesTellTheFormatsRead) {
       {"<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\">", "GEXF"},
       {"<svg xmlns=\"http://www.w3.org/2000/svg\">", "none"},
       {"", "none"},
+      {"graph [\n  node [ id 1 ]\n]", "GML"},
+      {"# a comment\ngraph\n[", "GML"},
+      {"Creator \"igraph\"\nVersion 1\ngraph\n[", "GML"},
+      {"graph [ label", "GML"},
+      {"% by hand\n*Vertices 3\n", "Pajek"},
+      {"*network karate\n*vertices 34", "Pajek"},
+      {"*Vertex", "none"},
   };
   for (const auto& expected : cases)
     EXPECT_EQ(nameOf(grvhost::formatOfContent(expected.head)), expected.format) << expected.head;
@@ -64,9 +73,11 @@ TEST(FormatTable, FirstBytesTellTheFormatsRead) {
 
 // The help and the messages list the formats from the table.
 TEST(FormatTable, ListsAndTheReadmeFollowTheTable) {
-  EXPECT_EQ(grvhost::readExtensions(), ".graphml, .dot, .gv or .gexf");
-  EXPECT_EQ(grvhost::writtenExtensions(), ".graphml, .dot, .gv, .gexf, .svg, .png or .html");
-  EXPECT_EQ(grvhost::readFormatNames(), "GraphML (.graphml), DOT (.dot, .gv) or GEXF (.gexf)");
+  EXPECT_EQ(grvhost::readExtensions(), ".graphml, .dot, .gv, .gexf, .gml or .net");
+  EXPECT_EQ(grvhost::writtenExtensions(),
+            ".graphml, .dot, .gv, .gexf, .gml, .net, .svg, .png or .html");
+  EXPECT_EQ(grvhost::readFormatNames(),
+            "GraphML (.graphml), DOT (.dot, .gv), GEXF (.gexf), GML (.gml) or Pajek (.net)");
   EXPECT_EQ(nameOf(grvhost::formatNamed("gexf")), "GEXF");
   EXPECT_EQ(nameOf(grvhost::formatNamed("GraphML")), "GraphML");
   EXPECT_EQ(nameOf(grvhost::formatNamed("xml")), "none");

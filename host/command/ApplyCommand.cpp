@@ -46,8 +46,10 @@ int apply(const ApplyOptions& request) {
   std::string commitError;
   {
     GraphDocument document;
-    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-",
-               request.from.empty() ? nullptr : formatNamed(request.from)},
+    const bool graphWritten = request.legend != "-";
+    readInput({input, request.limits, outputs.writesGraphML() && graphWritten,
+               request.from.empty() ? nullptr : formatNamed(request.from),
+               graphWritten ? outputs.graphFormatName() : std::string()},
               document);
     const MeasureRequest measure{request.measure, measureProperty, request.seed, request.weight,
                                  request.exact};

@@ -7,11 +7,15 @@
 #include "files/InputFile.h"
 #include "gexf/GexfReader.h"
 #include "gexf/GexfWriter.h"
+#include "gml/GmlReader.h"
+#include "gml/GmlWriter.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotReader.h"
 #include "graphviz/DotWriter.h"
 #include "html/HtmlView.h"
+#include "pajek/PajekReader.h"
+#include "pajek/PajekWriter.h"
 
 namespace grvhost {
 
@@ -62,7 +66,47 @@ bool looksLikeDot(std::string_view head) {
   if (head.compare(0, 3, "\xef\xbb\xbf") == 0) at = 3;
   skipBlanksAndComments();
   if (keyword("strict")) skipBlanksAndComments();
-  return keyword("graph") || keyword("digraph");
+  if (!keyword("graph") && !keyword("digraph")) return false;
+  // "graph [" opens a GML graph, never a DOT one.
+  skipBlanksAndComments();
+  return at == head.size() || head[at] != '[';
+}
+
+// The first words of a GML file, after blanks and # comments: igraph and yEd write a Creator
+// and a Version before the graph.
+bool looksLikeGml(std::string_view head) {
+  std::size_t at = head.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+  while (at < head.size()) {
+    if (std::isspace(static_cast<unsigned char>(head[at])))
+      ++at;
+    else if (head[at] == '#')
+      at = std::min(head.find('\n', at), head.size());
+    else
+      break;
+  }
+  std::size_t end = at;
+  while (end < head.size() &&
+         (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '_'))
+    ++end;
+  const std::string word = lowerCase(std::string(head.substr(at, end - at)));
+  if (word == "creator" || word == "version") return true;
+  while (end < head.size() && std::isspace(static_cast<unsigned char>(head[end]))) ++end;
+  return word == "graph" && end < head.size() && head[end] == '[';
+}
+
+// Pajek opens with *Network or *Vertices, after % comments.
+bool looksLikePajek(std::string_view head) {
+  std::size_t at = head.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+  while (at < head.size()) {
+    if (std::isspace(static_cast<unsigned char>(head[at])))
+      ++at;
+    else if (head[at] == '%')
+      at = std::min(head.find('\n', at), head.size());
+    else
+      break;
+  }
+  const std::string word = lowerCase(std::string(head.substr(at, 9)));
+  return word.compare(0, 8, "*network") == 0 || word == "*vertices";
 }
 
 // GEXF's root element, after the XML declaration and comments.
@@ -85,6 +129,24 @@ bool readGraphML(const std::string& path, GraphDocument& document, std::string& 
 bool readDot(const std::string& path, GraphDocument& document, std::string& error,
              const ReadLimits& limits) {
   return readDotFile(path, document, error, limits);
+}
+
+bool readGml(const std::string& path, GraphDocument& document, std::string& error,
+             const ReadLimits& limits) {
+  return readGmlFile(path, document, error, limits);
+}
+
+bool readPajek(const std::string& path, GraphDocument& document, std::string& error,
+               const ReadLimits& limits) {
+  return readPajekFile(path, document, error, limits);
+}
+
+bool writeGmlOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeGml(context.document, stream, error);
+}
+
+bool writePajekOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writePajek(context.document, stream, error);
 }
 
 bool writeGraphMLOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
@@ -178,6 +240,15 @@ const std::vector<FormatEntry>& formatTable() {
        false},
       {"DOT", {"dot", "gv"}, {}, &looksLikeDot, &readDot, &readDotBuffer, &writeDotOutput, false},
       {"GEXF", {"gexf"}, {}, &looksLikeGexf, &readGexf, &readGexfBuffer, &writeGexfOutput, false},
+      {"GML", {"gml"}, {}, &looksLikeGml, &readGml, &readGmlBuffer, &writeGmlOutput, false},
+      {"Pajek",
+       {"net"},
+       {},
+       &looksLikePajek,
+       &readPajek,
+       &readPajekBuffer,
+       &writePajekOutput,
+       false},
       {"SVG", {"svg"}, {}, nullptr, nullptr, nullptr, &writeSvg, true},
       {"PNG", {"png"}, {}, nullptr, nullptr, nullptr, &writePng, true},
       {"HTML", {"html"}, {"htm"}, nullptr, nullptr, nullptr, &writeView, true},

@@ -1,9 +1,11 @@
 #include "command/ReadStage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "command/CommandFailure.h"
 #include "command/FormatTable.h"
+#include "pajek/PajekWriter.h"
 
 namespace grvhost {
 
@@ -18,17 +20,64 @@ void countSubgraphs(const std::vector<DotSubgraph>& subgraphs, std::size_t& all,
   }
 }
 
-// GraphML has no place for DOT's subgraphs: say so once, in one line, when they are dropped.
-void warnOfDroppedSubgraphs(const std::string& input, const GraphDocument& document) {
+// GraphML, GML and Pajek have no place for DOT's subgraphs: say so once, in one line, when they
+// are dropped.
+void warnOfDroppedSubgraphs(const std::string& input, const std::string& format,
+                            const GraphDocument& document) {
   std::size_t all = 0;
   std::size_t clusters = 0;
   countSubgraphs(document.dot.subgraphs, all, clusters);
   if (all == 0) return;
   std::fprintf(stderr,
-               "grivane: warning: %s: GraphML has no place for subgraphs: %zu subgraph%s (%zu "
+               "grivane: warning: %s: %s has no place for subgraphs: %zu subgraph%s (%zu "
                "of them cluster%s) and their attributes are left out; their nodes and edges "
                "are written\n",
-               input.c_str(), all, all == 1 ? "" : "s", clusters, clusters == 1 ? "" : "s");
+               input.c_str(), format.c_str(), all, all == 1 ? "" : "s", clusters,
+               clusters == 1 ? "" : "s");
+}
+
+// "a, b and c"
+std::string listedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+  return text;
+}
+
+void warn(const std::string& input, const std::string& what) {
+  std::fprintf(stderr, "grivane: warning: %s: %s\n", input.c_str(), what.c_str());
+}
+
+// What a format other than GML, or Pajek, cannot hold of what the file held, in one line each.
+void warnOfDroppedParts(const std::string& input, const std::string& format,
+                        const GraphDocument& document) {
+  if (format != "GML") {
+    std::vector<std::string> lists;
+    for (const auto* fields : {&document.gml.nodes, &document.gml.edges})
+      for (const GmlListColumn& list : fields->lists)
+        lists.push_back(list.name + (fields == &document.gml.nodes ? " of nodes" : " of edges"));
+    if (!lists.empty())
+      warn(input, format + " has no place for GML's lists; left out: " + listedNames(lists));
+  }
+  if (format == "Pajek") {
+    std::vector<std::string> left;
+    for (const Domain domain : {Domain::Node, Domain::Edge})
+      for (const std::string& name : pajekOmittedColumns(document, domain))
+        left.push_back(name + (domain == Domain::Node ? " of nodes" : " of edges"));
+    if (!left.empty())
+      warn(input, "Pajek has no place for attributes but its own parameters; left out: " +
+                      listedNames(left));
+  } else {
+    const auto& sections = document.pajek.sections;
+    const auto undirected = static_cast<std::size_t>(
+        std::count_if(sections.begin(), sections.end(), [](PajekSection section) {
+          return section == PajekSection::Edges || section == PajekSection::Edgeslist;
+        }));
+    if (document.directed && undirected != 0)
+      warn(input, format + " has one direction for a graph: the " + std::to_string(undirected) +
+                      " edges of *Edges and *Edgeslist are written as arcs");
+  }
+  if (format != "GraphML" && format != "DOT") warnOfDroppedSubgraphs(input, format, document);
 }
 
 }  // namespace
@@ -45,7 +94,11 @@ void readInput(const ReadRequest& request, GraphDocument& document) {
     std::fprintf(stderr, "grivane: warning: %s: %s\n", request.path.c_str(), warning.c_str());
   if (document.graph().numberOfNodes() == 0)
     std::fprintf(stderr, "grivane: warning: %s: the graph has no nodes\n", request.path.c_str());
-  if (request.writtenAsGraphML) warnOfDroppedSubgraphs(request.path, document);
+  if (request.writtenAsGraphML) warnOfDroppedSubgraphs(request.path, "GraphML", document);
+  // Pictures and the page show no attributes at all: only the formats of graph files are told.
+  for (const FormatEntry& format : formatTable())
+    if (format.name == request.writtenFormat && format.read != nullptr)
+      warnOfDroppedParts(request.path, format.name, document);
 }
 
 }  // namespace grvhost

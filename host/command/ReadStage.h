@@ -16,6 +16,9 @@ struct ReadRequest {
   bool writtenAsGraphML = false;
   // The format --from names; null: told by the name or the content.
   const FormatEntry* format = nullptr;
+  // The format the graph is written in, empty when it is not written: what that format has no
+  // place for is named in one warning line.
+  std::string writtenFormat;
 };
 
 // Reads the input into `document` and prints its warnings, each naming the file. Throws a

@@ -39,6 +39,8 @@ class WriteStage {
 
   // Whether the graph is written as GraphML.
   bool writesGraphML() const;
+  // The name of the format the graph is written in; empty when no output is the graph.
+  std::string graphFormatName() const { return graphOutput ? format->name : std::string(); }
   // Writes the graph and the legend of the run into the outputs' temporary files; throws a
   // CommandFailure naming the output that cannot be written.
   void write(const GraphDocument& document, const RunResult& run);

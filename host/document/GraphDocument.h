@@ -12,7 +12,9 @@
 
 #include "document/DotFields.h"
 #include "document/GexfFields.h"
+#include "document/GmlFields.h"
 #include "document/GraphMLFields.h"
+#include "document/PajekFields.h"
 
 namespace grvhost {
 
@@ -40,6 +42,7 @@ struct AttributeColumn {
   GraphMLColumnFields graphml;
   DotColumnFields dot;
   GexfColumnFields gexf;
+  GmlColumnFields gml;
 };
 
 struct GraphAttribute {
@@ -111,6 +114,8 @@ class GraphDocument {
   GraphMLDocumentFields graphml;
   DotDocumentFields dot;
   GexfDocumentFields gexf;
+  GmlDocumentFields gml;
+  PajekDocumentFields pajek;
   // Things read but not kept, for the user to hear about.
   std::vector<std::string> warnings;
 

@@ -1,0 +1,28 @@
+#ifndef GRIVANE_HOST_PAJEKFIELDS_H
+#define GRIVANE_HOST_PAJEKFIELDS_H
+
+#include <string>
+#include <vector>
+
+namespace grvhost {
+
+// What a Pajek file says that other formats have no place for, kept in the document so that the
+// Pajek writer gives it back as it was read. Plain data: the pajek wing fills and reads it.
+
+// The section an edge was listed in.
+enum class PajekSection : unsigned char { Arcs, Edges, Arcslist, Edgeslist };
+
+struct PajekDocumentFields {
+  // By edge id; empty for a document read from another format.
+  std::vector<PajekSection> sections;
+  // The vertex keys (x, y, z, shape, then parameters) in the order the file first gave them.
+  std::vector<std::string> vertexKeys;
+  std::vector<std::string> edgeKeys;
+  // `*Vertices N M`: the first M vertices are of the first mode of a two-mode network; 0 when
+  // the network has one mode.
+  unsigned long firstMode = 0;
+};
+
+}  // namespace grvhost
+
+#endif
