@@ -46,7 +46,9 @@ int apply(const ApplyOptions& request) {
   std::string commitError;
   {
     GraphDocument document;
-    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-"}, document);
+    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-",
+               request.nodes, outputs.graphFormat()},
+              document);
     std::string error;
     if (!request.measure.empty() &&
         !computeNamedMeasure(document, {request.measure, measureProperty, request.seed}, error))
@@ -90,6 +92,8 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_option(
       "INPUT", options->input,
       readFormatNames() + " file, or - for standard input; the bundled example if omitted");
+  apply->add_option("--nodes", options->nodes,
+                    "node table (id,...) of a CSV edge table (source,target,...)");
   CLI::Option* outputOption = apply->add_option(
       "-o,--output", options->output,
       "output file: " + writtenExtensions() + "; GraphML on standard output if omitted or -");

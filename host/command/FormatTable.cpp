@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "csv/CsvReader.h"
+#include "csv/CsvWriter.h"
 #include "files/InputFile.h"
 #include "graphml/GraphMLReader.h"
 #include "graphml/GraphMLWriter.h"
@@ -80,6 +82,14 @@ bool writeDotOutput(const WriteContext& context, std::FILE* stream, std::string&
   return writeDot(context.document, &context.style, stream, error);
 }
 
+bool writeCsvOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeCsvEdges(context.document, stream, error);
+}
+
+bool writeCsvNodeTable(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeCsvNodes(context.document, stream, error);
+}
+
 bool writeSvg(const WriteContext& context, std::FILE* stream, std::string& error) {
   return renderPicture(context.document, context.style, context.legend, "svg", context.picture,
                        stream, error);
@@ -150,11 +160,30 @@ const std::vector<FormatEntry>& formatTable() {
        &writeGraphMLOutput,
        false},
       {"DOT", {"dot", "gv"}, {}, &looksLikeDot, &readDot, &readDotBuffer, &writeDotOutput, false},
+      {"CSV tables",
+       {"csv"},
+       {"tsv"},
+       nullptr,
+       &readCsvFile,
+       &readCsvBuffer,
+       &writeCsvOutput,
+       false,
+       &readCsvFiles,
+       &writeCsvNodeTable,
+       &csvLosses},
       {"SVG", {"svg"}, {}, nullptr, nullptr, nullptr, &writeSvg, true},
       {"PNG", {"png"}, {}, nullptr, nullptr, nullptr, &writePng, true},
       {"HTML", {"html"}, {"htm"}, nullptr, nullptr, nullptr, &writeView, true},
   };
   return table;
+}
+
+std::string nodeTablePath(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return path + ".nodes";
+  return path.substr(0, dot) + ".nodes" + path.substr(dot);
 }
 
 const FormatEntry* formatOfPath(const std::string& path) {

@@ -36,6 +36,12 @@ using FormatBufferReader = bool (*)(const char* data, std::size_t size,
                                     const std::string& displayName, GraphDocument& document,
                                     std::string& error, const ReadLimits& limits);
 using FormatWriter = bool (*)(const WriteContext& context, std::FILE* stream, std::string& error);
+// What the format cannot hold of a document, as a clause ("2 graph attributes"); empty: nothing.
+using FormatLosses = std::string (*)(const GraphDocument& document);
+// Reads a file with the node table beside it that --nodes names.
+using FormatTablesReader = bool (*)(const std::string& path, const std::string& nodesPath,
+                                    GraphDocument& document, std::string& error,
+                                    const ReadLimits& limits);
 
 // One file format the command reads or writes.
 struct FormatEntry {
@@ -50,6 +56,12 @@ struct FormatEntry {
   FormatBufferReader readBuffer = nullptr;
   FormatWriter write = nullptr;  // null: not written
   bool drawsLegend = false;      // the output shows the legend
+  // A format of two tables: the reader given the node table, and the writer of the node table
+  // beside the output (nodeTablePath); null for a format of one file.
+  FormatTablesReader readWithNodes = nullptr;
+  FormatWriter writeNodes = nullptr;
+  // What a document loses written in this format, said in one warning; null: nothing.
+  FormatLosses losses = nullptr;
 
   // The format's row of the README's table of formats.
   std::string readmeRow() const;
@@ -57,6 +69,9 @@ struct FormatEntry {
 
 // Every format, in the order the help lists them.
 const std::vector<FormatEntry>& formatTable();
+
+// Where the node table is written beside the output `path`: out.csv beside out.nodes.csv.
+std::string nodeTablePath(const std::string& path);
 
 // The format a file name stands for by its extension (in any letter case); null when none.
 const FormatEntry* formatOfPath(const std::string& path);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "command/FormatTable.h"
 #include "document/GraphDocument.h"
 #include "document/ReadLimits.h"
 
@@ -13,6 +14,10 @@ struct ReadRequest {
   ReadLimits limits;
   // The graph is written as GraphML, which has no place for DOT's subgraphs.
   bool writtenAsGraphML = false;
+  // The node table read with a format of two tables (--nodes); empty: none.
+  std::string nodesPath;
+  // The format the graph is written in, whose losses are said; null when it is not written.
+  const FormatEntry* writtenAs = nullptr;
 };
 
 // Reads the input into `document` and prints its warnings, each naming the file. Throws a

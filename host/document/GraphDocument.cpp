@@ -90,6 +90,7 @@ void GraphDocument::markComputed(Domain domain, const std::string& name, Attribu
   target.text = std::vector<std::string>();
   target.present.assign(count, true);
   target.dot.html.clear();
+  target.json.types.clear();
   if (kind == AttributeKind::Colour)
     (domain == Domain::Node ? nodeColourComputed : edgeColourComputed) = name;
 }

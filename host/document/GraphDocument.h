@@ -8,8 +8,10 @@
 
 #include <grivane/Graph.h>
 
+#include "document/CsvFields.h"
 #include "document/DotFields.h"
 #include "document/GraphMLFields.h"
+#include "document/JsonFields.h"
 
 namespace grvhost {
 
@@ -36,6 +38,7 @@ struct AttributeColumn {
   // What only one format says of the column.
   GraphMLColumnFields graphml;
   DotColumnFields dot;
+  JsonColumnFields json;
 };
 
 struct GraphAttribute {
@@ -95,6 +98,8 @@ class GraphDocument {
   // What only one format says of the whole document.
   GraphMLDocumentFields graphml;
   DotDocumentFields dot;
+  CsvDocumentFields csv;
+  JsonDocumentFields json;
   // Things read but not kept, for the user to hear about.
   std::vector<std::string> warnings;
 

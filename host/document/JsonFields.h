@@ -1,0 +1,41 @@
+#ifndef GRIVANE_HOST_JSONFIELDS_H
+#define GRIVANE_HOST_JSONFIELDS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace grvhost {
+
+// What a JSON graph says that the document has no other place for, so that the JSON writer gives
+// it back as it was read. Plain data: the json wing fills and reads it.
+
+// How a value was written: its text in the column is the string, the number as written, true or
+// false, null, or an array or object as compact JSON.
+enum class JsonType : unsigned char { String, Number, Boolean, Null, Composite };
+
+// By element id, the type of each value of a column; empty for a column that JSON did not give.
+struct JsonColumnFields {
+  std::vector<JsonType> types;
+};
+
+enum class JsonForm { NodeLink, Cytoscape };
+
+struct JsonDocumentFields {
+  JsonForm form = JsonForm::NodeLink;
+  bool read = false;  // the document came from JSON
+  bool multigraph = false;
+  // NetworkX's node-link names its list of edges "links" or "edges".
+  std::string edgesName = "links";
+  // By node id, the type of its id (a string or a number).
+  std::vector<JsonType> idTypes;
+  // Where "id", and "source" and "target", stood among an element's other members.
+  std::size_t idAt = 0;
+  std::size_t endsAt = 0;
+  // The graph's own object ("graph", or Cytoscape's "data"), as compact JSON; empty when none.
+  std::string graphObject;
+};
+
+}  // namespace grvhost
+
+#endif
