@@ -11,6 +11,8 @@
 #include "graphviz/DotReader.h"
 #include "graphviz/DotWriter.h"
 #include "html/HtmlView.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 
 namespace grvhost {
 
@@ -88,6 +90,21 @@ bool writeCsvOutput(const WriteContext& context, std::FILE* stream, std::string&
 
 bool writeCsvNodeTable(const WriteContext& context, std::FILE* stream, std::string& error) {
   return writeCsvNodes(context.document, stream, error);
+}
+
+bool writeJsonOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeJson(context.document, stream, error);
+}
+
+bool writeCytoscapeOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeCytoscapeJson(context.document, stream, error);
+}
+
+// A JSON graph is an object; which form it is in its reader tells by the members.
+bool looksLikeJson(std::string_view head) {
+  std::size_t at = head.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+  while (at < head.size() && std::isspace(static_cast<unsigned char>(head[at]))) ++at;
+  return at < head.size() && head[at] == '{';
 }
 
 bool writeSvg(const WriteContext& context, std::FILE* stream, std::string& error) {
@@ -171,6 +188,28 @@ const std::vector<FormatEntry>& formatTable() {
        &readCsvFiles,
        &writeCsvNodeTable,
        &csvLosses},
+      {"JSON (node-link)",
+       {"json"},
+       {},
+       &looksLikeJson,
+       &readJsonFile,
+       &readJsonBuffer,
+       &writeJsonOutput,
+       false,
+       nullptr,
+       nullptr,
+       &jsonLosses},
+      {"JSON (Cytoscape)",
+       {"cyjs"},
+       {},
+       nullptr,
+       &readJsonFile,
+       &readJsonBuffer,
+       &writeCytoscapeOutput,
+       false,
+       nullptr,
+       nullptr,
+       &jsonLosses},
       {"SVG", {"svg"}, {}, nullptr, nullptr, nullptr, &writeSvg, true},
       {"PNG", {"png"}, {}, nullptr, nullptr, nullptr, &writePng, true},
       {"HTML", {"html"}, {"htm"}, nullptr, nullptr, nullptr, &writeView, true},

@@ -127,12 +127,19 @@ bool writeCsvNodes(const GraphDocument& document, std::FILE* stream, std::string
   return writeTable(document, Domain::Node, stream, error);
 }
 
+static std::size_t subgraphCount(const std::vector<DotSubgraph>& subgraphs) {
+  std::size_t count = subgraphs.size();
+  for (const DotSubgraph& subgraph : subgraphs) count += subgraphCount(subgraph.subgraphs);
+  return count;
+}
+
 std::string csvLosses(const GraphDocument& document) {
   std::vector<std::string> lost;
   const auto counted = [&](std::size_t count, const char* one, const char* many) {
     if (count > 0) lost.push_back(std::to_string(count) + " " + (count == 1 ? one : many));
   };
   counted(document.graphAttributes.size(), "graph attribute", "graph attributes");
+  counted(subgraphCount(document.dot.subgraphs), "subgraph", "subgraphs");
   std::size_t markup = 0;
   for (const Domain domain : {Domain::Node, Domain::Edge})
     markup += static_cast<std::size_t>(

@@ -17,6 +17,8 @@ enum class JsonType : unsigned char { String, Number, Boolean, Null, Composite }
 // By element id, the type of each value of a column; empty for a column that JSON did not give.
 struct JsonColumnFields {
   std::vector<JsonType> types;
+  // A member of Cytoscape's elements beside their data (position, classes), not in it.
+  bool outside = false;
 };
 
 enum class JsonForm { NodeLink, Cytoscape };
@@ -29,6 +31,9 @@ struct JsonDocumentFields {
   std::string edgesName = "links";
   // By node id, the type of its id (a string or a number).
   std::vector<JsonType> idTypes;
+  // By edge id, the types of its source and target as written.
+  std::vector<JsonType> sourceTypes;
+  std::vector<JsonType> targetTypes;
   // Where "id", and "source" and "target", stood among an element's other members.
   std::size_t idAt = 0;
   std::size_t endsAt = 0;
