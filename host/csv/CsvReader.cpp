@@ -5,9 +5,9 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include <csv.h>
+#include <tsl/robin_map.h>
 
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
@@ -225,7 +225,10 @@ void addColumns(GraphDocument& document, Domain domain, Table& table,
   }
 }
 
-using NodeIndex = std::unordered_map<std::string_view, unsigned int>;
+// The hash is stored: comparing a key would reach into the table's text, far from the index.
+using NodeIndex = tsl::robin_map<std::string_view, unsigned int, std::hash<std::string_view>,
+                                 std::equal_to<std::string_view>,
+                                 std::allocator<std::pair<std::string_view, unsigned int>>, true>;
 
 bool readNodeTable(const CsvText& input, Table& table, NodeIndex& index,
                    std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
@@ -246,7 +249,7 @@ bool readNodeTable(const CsvText& input, Table& table, NodeIndex& index,
       error = place + ": a node without an id";
       return false;
     }
-    if (!index.emplace(id, static_cast<unsigned int>(row)).second) {
+    if (!index.try_emplace(id, static_cast<unsigned int>(row)).second) {
       error = place + ": a second node of id \"" + id.substr(0, 64) + "\"";
       return false;
     }
@@ -287,7 +290,8 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   const std::vector<std::string>& targets = edgeTable.values[*target];
   std::vector<std::pair<unsigned int, unsigned int>> ends(sources.size());
   const auto nodeOf = [&](const std::string& id) {
-    const auto [found, made] = index.emplace(id, static_cast<unsigned int>(listed + added.size()));
+    const auto [found, made] =
+        index.try_emplace(id, static_cast<unsigned int>(listed + added.size()));
     if (made) added.emplace_back(id);
     return found->second;
   };

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include <simdjson.h>
+#include <tsl/robin_map.h>
 
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
@@ -21,18 +22,25 @@ struct ReadFailure {
   std::string what;
 };
 
-// The columns of one domain as they are met, each name once.
+// The columns of one domain as they are met, each name once. Elements mostly have the same
+// few members in the same order: the search starts after the column last found.
 struct Columns {
   std::vector<AttributeColumn>& columns;
-  std::unordered_map<std::string, std::size_t> byName;
+  std::size_t next = 0;
 
   AttributeColumn& named(std::string_view name) {
-    const auto [found, made] = byName.emplace(std::string(name), columns.size());
-    if (made) {
-      columns.emplace_back();
-      columns.back().name = std::string(name);
+    const std::size_t count = columns.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = (next + k) % count;
+      if (columns[at].name == name) {
+        next = at + 1;
+        return columns[at];
+      }
     }
-    return columns[found->second];
+    columns.emplace_back();
+    columns.back().name = std::string(name);
+    next = columns.size();
+    return columns.back();
   }
 };
 
@@ -42,8 +50,8 @@ class Reader {
       : begin(begin),
         limits(limits),
         document(document),
-        nodeColumns{document.columns(Domain::Node), {}},
-        edgeColumns{document.columns(Domain::Edge), {}} {}
+        nodeColumns{document.columns(Domain::Node)},
+        edgeColumns{document.columns(Domain::Edge)} {}
 
   void read(od::document& root);
 
@@ -72,7 +80,9 @@ class Reader {
   GraphDocument& document;
   Columns nodeColumns;
   Columns edgeColumns;
-  std::unordered_map<std::string, unsigned int> nodeIndex;
+  tsl::robin_map<std::string, unsigned int, std::hash<std::string>, std::equal_to<std::string>,
+                 std::allocator<std::pair<std::string, unsigned int>>, true>
+      nodeIndex;
   std::vector<std::pair<std::string, std::string>> ends;
   std::size_t edgeCount = 0;
   std::vector<std::string> leftOut;
@@ -197,7 +207,7 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
   if (nodes) {
     if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
-    if (!nodeIndex.emplace(first, static_cast<unsigned int>(id)).second)
+    if (!nodeIndex.try_emplace(first, static_cast<unsigned int>(id)).second)
       failAt(at, "a second node of id \"" + first.substr(0, 64) + "\"");
     document.nodeIds.push_back(std::move(first));
     document.json.idTypes.push_back(firstType);
@@ -312,7 +322,7 @@ void Reader::finish() {
   std::size_t added = 0;
   const auto nodeOf = [&](const std::string& id, JsonType type) {
     const auto [found, made] =
-        nodeIndex.emplace(id, static_cast<unsigned int>(document.nodeIds.size()));
+        nodeIndex.try_emplace(id, static_cast<unsigned int>(document.nodeIds.size()));
     if (made) {
       document.nodeIds.push_back(id);
       document.json.idTypes.push_back(type);
