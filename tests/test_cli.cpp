@@ -174,7 +174,8 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"apply", "Tintspread", karate, "--measure", "degree", "-o", "out.jpg"},
        2,
        "^$",
-       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .svg, .png or .html"},
+       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .csv, .json, .cyjs, .svg, "
+       ".png or .html"},
       {{"apply", "Tintspread", "graph.xml", "--measure", "degree", "--legend", "-"},
        0,
        "^kind,value,color,count\nnode,1,",
@@ -187,13 +188,15 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"apply", "Tintspread", "notes.txt", "--measure", "degree"},
        2,
        "^$",
-       "^grivane: notes.txt: unknown input format; expected .graphml, .dot or .gv\n$"},
+       "^grivane: notes.txt: unknown input format; expected .graphml, .dot, .gv, .csv, .json or "
+       ".cyjs\n$"},
       // Standard input, here empty, is known by its first bytes alone.
       {{"apply", "Tintspread", "-", "--measure", "degree"},
        2,
        "^$",
-       "^grivane: standard input: unknown input format; expected GraphML \\(.graphml\\) or DOT "
-       "\\(.dot, .gv\\)\n$"},
+       "^grivane: standard input: unknown input format; expected GraphML \\(.graphml\\), DOT "
+       "\\(.dot, .gv\\), CSV tables \\(.csv\\), JSON \\(node-link\\) \\(.json\\) or JSON "
+       "\\(Cytoscape\\) \\(.cyjs\\)\n$"},
       {{"apply", "Paint", karate},
        2,
        "^$",

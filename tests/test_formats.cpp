@@ -58,9 +58,12 @@ TEST(FormatTable, FirstBytesTellTheFormatsRead) {
 
 // The help and the messages list the formats from the table.
 TEST(FormatTable, ListsAndTheReadmeFollowTheTable) {
-  EXPECT_EQ(grvhost::readExtensions(), ".graphml, .dot, .gv or .csv");
-  EXPECT_EQ(grvhost::writtenExtensions(), ".graphml, .dot, .gv, .csv, .svg, .png or .html");
-  EXPECT_EQ(grvhost::readFormatNames(), "GraphML (.graphml), DOT (.dot, .gv) or CSV tables (.csv)");
+  EXPECT_EQ(grvhost::readExtensions(), ".graphml, .dot, .gv, .csv, .json or .cyjs");
+  EXPECT_EQ(grvhost::writtenExtensions(),
+            ".graphml, .dot, .gv, .csv, .json, .cyjs, .svg, .png or .html");
+  EXPECT_EQ(grvhost::readFormatNames(),
+            "GraphML (.graphml), DOT (.dot, .gv), CSV tables (.csv), JSON (node-link) (.json) or "
+            "JSON (Cytoscape) (.cyjs)");
   std::vector<std::string> rows;
   for (const grvhost::FormatEntry& format : grvhost::formatTable())
     rows.push_back(format.readmeRow());

@@ -148,8 +148,8 @@ TEST_F(CommandOutputs, AFailingOutputChangesNoOutput) {
       {{"-o", "", "--legend", "legend.csv"}, 2, "^grivane: --output: the value is empty\n$"},
       {{"-o", "out.jpeg", "--legend", "legend.csv"},
        2,
-       "^grivane: -o out.jpeg: unknown output format; expected .graphml, .dot, .gv, .svg, .png "
-       "or .html\n$"},
+       "^grivane: -o out.jpeg: unknown output format; expected .graphml, .dot, .gv, .csv, .json, "
+       ".cyjs, .svg, .png or .html\n$"},
   };
   for (const auto& bad : cases) {
     std::vector<std::string> arguments = run;
