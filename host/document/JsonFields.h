@@ -11,8 +11,8 @@ namespace grvhost {
 // it back as it was read. Plain data: the json wing fills and reads it.
 
 // How a value was written: its text in the column is the string, the number as written, true or
-// false, null, or an array or object as compact JSON.
-enum class JsonType : unsigned char { String, Number, Boolean, Null, Composite };
+// false, null, or an array or object as written; Absent where the element has no such member.
+enum class JsonType : unsigned char { String, Number, Boolean, Null, Composite, Absent };
 
 // By element id, the type of each value of a column; empty for a column that JSON did not give.
 struct JsonColumnFields {

@@ -140,7 +140,7 @@ void Reader::store(Columns& columns, std::string_view key, od::value value, std:
   if (column.text.size() > id) failAt(here(value), "a second member \"" + std::string(key) + "\"");
   column.text.resize(id + 1);
   column.present.resize(id + 1, false);
-  column.json.types.resize(id + 1, JsonType::Null);
+  column.json.types.resize(id + 1, JsonType::Absent);
   JsonType type = JsonType::Null;
   readValue(value, column.text[id], type);
   column.json.types[id] = type;
@@ -352,7 +352,7 @@ void Reader::finish() {
     for (AttributeColumn& column : document.columns(domain)) {
       column.text.resize(count);
       column.present.resize(count, false);
-      column.json.types.resize(count, JsonType::Null);
+      column.json.types.resize(count, JsonType::Absent);
       typeColumn(document, domain, column);
     }
   }

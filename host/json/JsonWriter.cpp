@@ -127,6 +127,7 @@ void writeValue(JsonOutput& output, const Member& member, unsigned int id, std::
       output.raw(text);
       break;
     case JsonType::Null:
+    case JsonType::Absent:
       output.raw("null");
       break;
     case JsonType::String:
