@@ -177,3 +177,34 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// Across formats the command says in one line what the target has no place for; the node table
+// is one of the run's outputs, and --nodes goes with an edge table only.
+TEST(TablesCommand, SaysWhatIsLeftOutAndWritesTheNodeTableBeside) {
+  TemporaryDirectory directory;
+  const std::string karate = std::string(GRIVANE_EXAMPLES_DIR) + "/karate.graphml";
+  const Outcome written = runProcess(
+      GRIVANE_COMMAND, {"apply", "Tintspread", karate, "--measure", "degree", "-o", "k.csv"},
+      directory.path);
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.err, "grivane: warning: " + karate +
+                             ": no place in CSV tables for 1 graph attribute; left out\n");
+  EXPECT_EQ(readFile(directory.file("k.nodes.csv")).substr(0, 40).find("id,"), 0u);
+  const Outcome back = runProcess(GRIVANE_COMMAND,
+                                  {"apply", "Tintspread", "k.csv", "--nodes", "k.nodes.csv",
+                                   "--param", "metric=viewMetric", "-o", "k.json"},
+                                  directory.path);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.err, "");
+  const Outcome refused = runProcess(
+      GRIVANE_COMMAND, {"apply", "Tintspread", karate, "--nodes", "k.nodes.csv", "-o", "x.csv"},
+      directory.path);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "grivane: --nodes k.nodes.csv: a node table goes with an edge table "
+            "(.csv) only\n");
+}
+
+}  // namespace

@@ -46,9 +46,8 @@ struct Columns {
 
 class Reader {
  public:
-  Reader(const char* begin, const ReadLimits& limits, GraphDocument& document)
-      : begin(begin),
-        limits(limits),
+  Reader(const ReadLimits& limits, GraphDocument& document)
+      : limits(limits),
         document(document),
         nodeColumns{document.columns(Domain::Node)},
         edgeColumns{document.columns(Domain::Edge)} {}
@@ -75,7 +74,6 @@ class Reader {
   void readGraphObject(od::value value);
   void finish();
 
-  const char* begin;
   const ReadLimits& limits;
   GraphDocument& document;
   Columns nodeColumns;
@@ -388,7 +386,7 @@ bool readPadded(const simdjson::padded_string& text, const std::string& displayN
       error = displayName + ": malformed JSON: " + simdjson::error_message(failed);
       return false;
     }
-    Reader(text.data(), limits, read).read(root);
+    Reader(limits, read).read(root);
   } catch (const ReadFailure& failure) {
     error = displayName + ": " + placeAt(text.data(), text.size(), failure.at) + failure.what;
     return false;
