@@ -134,6 +134,22 @@ TEST(OwnFormat, CsvComesBackByteForByte) {
   EXPECT_EQ(written(&grvhost::writeCsvNodes, document), "label;ID;flag\nA;a;TRUE\n;c;false\n;b;\n");
 }
 
+// A node table of the id alone has no separator of its own to tell: it takes the edge table's.
+TEST(OwnFormat, ANodeTableOfOneColumnTakesTheEdgeTablesSeparator) {
+  const std::string edges = "source\ttarget\tnote\r\na\tb,c\tx;y\r\n";
+  grvhost::GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readCsvBuffer(edges.data(), edges.size(), "e.csv", document, error))
+      << error;
+  const std::string nodes = written(&grvhost::writeCsvNodes, document);
+  EXPECT_EQ(nodes, "id\r\na\r\nb,c\r\n");
+  grvhost::GraphDocument again;
+  ASSERT_TRUE(grvhost::readCsvTables({edges.data(), edges.size(), "e.csv"},
+                                     {nodes.data(), nodes.size(), "n.csv"}, again, error))
+      << error;
+  EXPECT_EQ(again.nodeIds, document.nodeIds);
+}
+
 struct BadInput {
   const char* name;
   const char* text;

@@ -41,8 +41,9 @@ std::string placeAt(const char* data, std::size_t offset) {
          std::to_string(static_cast<std::size_t>(data + offset - lineStart) + 1);
 }
 
-// The separator the header line uses most, outside quotes: ',', ';' or a tab.
-char detectDelimiter(std::string_view text) {
+// The separator the header line uses most, outside quotes: ',', ';' or a tab; `otherwise` when
+// it has none (a table of one column).
+char detectDelimiter(std::string_view text, char otherwise) {
   std::size_t commas = 0, semicolons = 0, tabs = 0;
   bool quoted = false;
   for (const char c : text) {
@@ -55,7 +56,7 @@ char detectDelimiter(std::string_view text) {
   }
   if (tabs > commas && tabs >= semicolons) return '\t';
   if (semicolons > commas) return ';';
-  return ',';
+  return commas > 0 ? ',' : otherwise;
 }
 
 // libcsv's callbacks fill the table a field at a time, counting lines as they go.
@@ -125,7 +126,8 @@ void rowCallback(int terminator, void* scan) { static_cast<Scan*>(scan)->onRowEn
 // Spaces around a field are part of its value.
 int noSpace(unsigned char) { return 0; }
 
-bool scanTable(const CsvText& input, const ReadLimits& limits, Table& table, std::string& error) {
+bool scanTable(const CsvText& input, const ReadLimits& limits, char otherwise, Table& table,
+               std::string& error) {
   const char* data = input.data;
   std::size_t size = input.size;
   if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) {
@@ -138,7 +140,7 @@ bool scanTable(const CsvText& input, const ReadLimits& limits, Table& table, std
             ": a byte that is not UTF-8 text (or a control character)";
     return false;
   }
-  table.delimiter = detectDelimiter(std::string_view(data, size));
+  table.delimiter = detectDelimiter(std::string_view(data, size), otherwise);
   const void* firstEnd = std::memchr(data, '\n', size);
   table.crlf =
       firstEnd == nullptr || (firstEnd != data && static_cast<const char*>(firstEnd)[-1] == '\r');
@@ -265,7 +267,7 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   Progress::announceLarge("parsing " + edges.displayName, edges.size + nodes.size);
   Table edgeTable;
   Table nodeTable;
-  if (!scanTable(edges, limits, edgeTable, error)) return false;
+  if (!scanTable(edges, limits, ',', edgeTable, error)) return false;
   if (!checkHeader(edgeTable, edges.displayName, error)) return false;
   const std::optional<std::size_t> source = columnNamed(edgeTable, "source");
   const std::optional<std::size_t> target = columnNamed(edgeTable, "target");
@@ -279,7 +281,8 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   GraphDocument read;
   NodeIndex index;
   if (nodes.data != nullptr) {
-    if (!scanTable(nodes, limits, nodeTable, error) ||
+    // A node table of the id alone is written with the edge table's separator.
+    if (!scanTable(nodes, limits, edgeTable.delimiter, nodeTable, error) ||
         !readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error))
       return false;
     read.csv.idName = nodeTable.header[read.csv.idAt];

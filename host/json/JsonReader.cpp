@@ -288,7 +288,8 @@ void Reader::read(od::document& root) {
       if (value.type().value() != od::json_type::object)
         failAt(at, "\"elements\" is not an object");
       cytoscape = true;
-      for (od::field part : value.get_object().value()) {
+      od::object parts = value.get_object().value();
+      for (od::field part : parts) {
         const std::string name(keyOf(part));
         od::value list = part.value();
         if (name != "nodes" && name != "edges") {
