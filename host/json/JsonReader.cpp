@@ -73,6 +73,13 @@ class Reader {
                    const char* at);
   void readGraphObject(od::value value);
   void finish();
+  // The parse of an array or object is left to the element that takes it whole, which skips
+  // its inside: kept as it was written, it must be JSON itself.
+  void checkComposite(const std::string& text, const char* at) {
+    simdjson::dom::element parsed;
+    if (compositeParser.parse(text.data(), text.size(), true).get(parsed) != simdjson::SUCCESS)
+      failAt(at, "malformed JSON inside an array or object");
+  }
 
   const ReadLimits& limits;
   GraphDocument& document;
@@ -84,6 +91,7 @@ class Reader {
   std::vector<std::pair<std::string, std::string>> ends;
   std::size_t edgeCount = 0;
   std::vector<std::string> leftOut;
+  simdjson::dom::parser compositeParser;
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -123,6 +131,7 @@ void Reader::readValue(od::value value, std::string& text, JsonType& type) {
       return;
     default:
       text.assign(trimmed(simdjson::to_json_string(value).value()));
+      checkComposite(text, at);
       if (limits.maxValueBytes != 0 && text.size() > limits.maxValueBytes)
         failAt(at, "an array or object of " + std::to_string(text.size()) + " bytes, more than " +
                        std::to_string(limits.maxValueBytes) +
@@ -241,12 +250,15 @@ void Reader::readEdges(od::array edges, bool cytoscape) {
 
 void Reader::readGraphObject(od::value value) {
   const bool object = value.type().value() == od::json_type::object;
+  const char* at = here(value);
   if (!object) {
     document.json.graphObject.assign(trimmed(simdjson::to_json_string(value).value()));
+    checkComposite(document.json.graphObject, at);
     return;
   }
   od::object members = value.get_object().value();
   document.json.graphObject.assign(trimmed(simdjson::to_json_string(members).value()));
+  checkComposite(document.json.graphObject, at);
   members.reset();
   for (od::field field : members) {
     GraphAttribute attribute;
