@@ -30,6 +30,13 @@ bool fill(grv::Graph& graph, Domain domain, const AttributeColumn& column, VALUE
   return true;
 }
 
+// Digits, perhaps after a minus sign, and short enough for a long.
+bool isWholeNumber(const std::string& text) {
+  const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > start && text.size() - start <= 18 &&
+         text.find_first_not_of("0123456789", start) == std::string::npos;
+}
+
 }  // namespace
 
 void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column) {
@@ -57,7 +64,12 @@ void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column)
                                       return grv::Color::fromHex(text, value);
                                     }))
     column.kind = AttributeKind::Colour;
-  if (column.kind == AttributeKind::Number) column.graphml.declaredType = "double";
+  if (column.kind != AttributeKind::Number) return;
+  // Whole numbers stay whole for the formats that type their keys.
+  bool whole = true;
+  for (std::size_t id = 0; id < column.text.size() && whole; ++id)
+    whole = !column.present[id] || isWholeNumber(column.text[id]);
+  column.graphml.declaredType = whole ? "long" : "double";
 }
 
 }  // namespace grvhost

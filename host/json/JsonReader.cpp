@@ -365,6 +365,10 @@ void Reader::finish() {
       column.present.resize(count, false);
       column.json.types.resize(count, JsonType::Absent);
       typeColumn(document, domain, column);
+      const bool booleans = std::all_of(
+          column.json.types.begin(), column.json.types.end(),
+          [](JsonType type) { return type == JsonType::Boolean || type == JsonType::Absent; });
+      if (column.kind == AttributeKind::Text && booleans) column.graphml.declaredType = "boolean";
     }
   }
   document.json.read = true;
