@@ -177,6 +177,8 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
        "g.json: neither NetworkX's node-link form (\"nodes\" and \"links\") nor Cytoscape's "
        "(\"elements\" with \"nodes\" and \"edges\")"},
       {"g.json", "[1, 2]", "g.json: the document is not a JSON object of a graph"},
+      {"g.json", "{\"nodes\": []}\n{\"nodes\": []}",
+       "g.json: line 2, column 1: text after the graph's object"},
       {"g.json", "{\"nodes\": [{\"id\": 1, \"a\": [1,, 2]}]}",
        "g.json: line 1, column 27: malformed JSON inside an array or object"},
   };

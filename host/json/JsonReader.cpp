@@ -321,6 +321,10 @@ void Reader::read(od::document& root) {
       leftOut.push_back(key);
     }
   }
+  // simdjson leaves what follows the object to its caller.
+  const char* rest = nullptr;
+  if (root.current_location().get(rest) == simdjson::SUCCESS && rest != nullptr)
+    failAt(rest, "text after the graph's object");
   if (!nodesSeen)
     failAt(nullptr,
            "neither NetworkX's node-link form (\"nodes\" and \"links\") nor Cytoscape's "
