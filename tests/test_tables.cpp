@@ -150,6 +150,17 @@ TEST(OwnFormat, ANodeTableOfOneColumnTakesTheEdgeTablesSeparator) {
   EXPECT_EQ(again.nodeIds, document.nodeIds);
 }
 
+// The separator is told by the header, past blank lines; a name holding another one is quoted.
+TEST(OwnFormat, TheHeaderTellsTheSeparator) {
+  const std::string edges = "\r\n\"a,b\";source;target\r\n1;x;y\r\n";
+  grvhost::GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readCsvBuffer(edges.data(), edges.size(), "e.csv", document, error))
+      << error;
+  EXPECT_EQ(document.columns(grvhost::Domain::Edge).at(0).name, "a,b");
+  EXPECT_EQ(written(&grvhost::writeCsvEdges, document), edges.substr(2));
+}
+
 struct BadInput {
   const char* name;
   const char* text;

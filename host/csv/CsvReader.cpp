@@ -46,10 +46,15 @@ std::string placeAt(const char* data, std::size_t offset) {
 char detectDelimiter(std::string_view text, char otherwise) {
   std::size_t commas = 0, semicolons = 0, tabs = 0;
   bool quoted = false;
+  bool any = false;  // blank lines before the header are skipped, as the scan skips them
   for (const char c : text) {
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
-    if (c == '\n' || c == '\r') break;
+    if (c == '\n' || c == '\r') {
+      if (any) break;
+      continue;
+    }
+    any = true;
     commas += c == ',';
     semicolons += c == ';';
     tabs += c == '\t';

@@ -16,10 +16,13 @@ class CsvOutput {
   CsvOutput(std::FILE* stream, char delimiter, bool crlf)
       : stream(stream), delimiter(delimiter), lineEnd(crlf ? "\r\n" : "\n") {}
 
-  void field(std::string_view text) {
+  // A header's name holding another separator is quoted too, so that the reader, which tells
+  // the separator by the header line, tells this one.
+  void field(std::string_view text, bool header = false) {
     if (!atRowStart) buffer += delimiter;
     atRowStart = false;
-    const bool quoted = text.find_first_of(special()) != std::string_view::npos;
+    const bool quoted =
+        text.find_first_of(header ? ",;\t\"\r\n" : special()) != std::string_view::npos;
     if (!quoted) {
       buffer += text;
       return;
@@ -92,7 +95,8 @@ bool writeTable(const GraphDocument& document, Domain domain, std::FILE* stream,
   for (const long slot : order)
     output.field(slot == -1   ? (edges ? fields.sourceName : fields.idName)
                  : slot == -2 ? fields.targetName
-                              : written[static_cast<std::size_t>(slot)]->name);
+                              : written[static_cast<std::size_t>(slot)]->name,
+                 true);
   output.endRow();
   std::vector<ColumnValues> values;
   values.reserve(written.size());
