@@ -9,7 +9,7 @@ PACKAGES=(cmake g++ make pkg-config qtbase5-dev libgraphviz-dev graphviz libcli1
           libpugixml-dev zlib1g-dev graphviz-doc libabsl-dev robin-map-dev libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-networkx python3-scipy python3-igraph valgrind clang libclang-rt-14-dev libigraph-dev
           python3-matplotlib python3-colorcet python3-colorspacious python3-colormath
-          nodejs chromium)
+          libcsv-dev libsimdjson-dev nodejs chromium)
 # The HTML view's build bundles npm packages and its tests drive Chromium from node. Debian ships
 # npm apart from nodejs; a nodejs that carries its own npm must not be given Debian's as well.
 command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)

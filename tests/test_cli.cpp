@@ -194,17 +194,17 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"apply", "Tintspread", karate, "--measure", "degree", "-o", "out.jpg"},
        2,
        "^$",
-       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .gexf, .gml, .net, .svg, "
-       ".png "
-       "or .html"},
+       "out.jpg: unknown output format; expected .graphml, .dot, .gv, .gexf, .gml, .net, .csv, "
+       ".json, .cyjs, .svg, .png or .html"},
       {{"apply", "Tintspread", karate, "--from", "svg"},
        2,
        "^$",
-       "^grivane: --from svg: expected one of graphml, dot, gexf, gml, pajek\n$"},
+       "^grivane: --from svg: expected one of graphml, dot, gexf, gml, net, csv, json, cyjs\n$"},
       {{"apply", "Tintspread", karate, "--to", "jpeg"},
        2,
        "^$",
-       "^grivane: --to jpeg: expected one of graphml, dot, gexf, gml, pajek, svg, png, html\n$"},
+       "^grivane: --to jpeg: expected one of graphml, dot, gexf, gml, net, csv, json, cyjs, svg, "
+       "png, html\n$"},
       // A format named by --to is written whatever the output's name, here standard output.
       {{"apply", "Tintspread", karate, "--measure", "degree", "--to", "GEXF"},
        0,
@@ -222,14 +222,16 @@ TEST_F(CommandLine, ExitStatusAndOutput) {
       {{"apply", "Tintspread", "notes.txt", "--measure", "degree"},
        2,
        "^$",
-       "^grivane: notes.txt: unknown input format; expected .graphml, .dot, .gv, .gexf, .gml or "
-       ".net\n$"},
+       "^grivane: notes.txt: unknown input format; expected .graphml, .dot, .gv, .gexf, .gml, "
+       ".net, "
+       ".csv, .json or .cyjs\n$"},
       // Standard input, here empty, is known by its first bytes alone.
       {{"apply", "Tintspread", "-", "--measure", "degree"},
        2,
        "^$",
        "^grivane: standard input: unknown input format; expected GraphML \\(.graphml\\), DOT "
-       "\\(.dot, .gv\\), GEXF \\(.gexf\\), GML \\(.gml\\) or Pajek \\(.net\\)\n$"},
+       "\\(.dot, .gv\\), GEXF \\(.gexf\\), GML \\(.gml\\), Pajek \\(.net\\), CSV tables "
+       "\\(.csv\\), JSON \\(node-link\\) \\(.json\\) or JSON \\(Cytoscape\\) \\(.cyjs\\)\n$"},
       {{"apply", "Paint", karate},
        2,
        "^$",

@@ -73,13 +73,17 @@ TEST(FormatTable, FirstBytesTellTheFormatsRead) {
 
 // The help and the messages list the formats from the table.
 TEST(FormatTable, ListsAndTheReadmeFollowTheTable) {
-  EXPECT_EQ(grvhost::readExtensions(), ".graphml, .dot, .gv, .gexf, .gml or .net");
+  EXPECT_EQ(grvhost::readExtensions(),
+            ".graphml, .dot, .gv, .gexf, .gml, .net, .csv, .json or .cyjs");
   EXPECT_EQ(grvhost::writtenExtensions(),
-            ".graphml, .dot, .gv, .gexf, .gml, .net, .svg, .png or .html");
+            ".graphml, .dot, .gv, .gexf, .gml, .net, .csv, .json, .cyjs, .svg, .png or .html");
   EXPECT_EQ(grvhost::readFormatNames(),
-            "GraphML (.graphml), DOT (.dot, .gv), GEXF (.gexf), GML (.gml) or Pajek (.net)");
+            "GraphML (.graphml), DOT (.dot, .gv), GEXF (.gexf), GML (.gml), Pajek (.net), CSV "
+            "tables (.csv), JSON (node-link) (.json) or JSON (Cytoscape) (.cyjs)");
   EXPECT_EQ(nameOf(grvhost::formatNamed("gexf")), "GEXF");
   EXPECT_EQ(nameOf(grvhost::formatNamed("GraphML")), "GraphML");
+  EXPECT_EQ(nameOf(grvhost::formatNamed("net")), "Pajek");
+  EXPECT_EQ(nameOf(grvhost::formatNamed("CYJS")), "JSON (Cytoscape)");
   EXPECT_EQ(nameOf(grvhost::formatNamed("xml")), "none");
   std::vector<std::string> rows;
   for (const grvhost::FormatEntry& format : grvhost::formatTable())

@@ -150,7 +150,7 @@ TEST_F(CommandOutputs, AFailingOutputChangesNoOutput) {
       {{"-o", "out.jpeg", "--legend", "legend.csv"},
        2,
        "^grivane: -o out.jpeg: unknown output format; expected .graphml, .dot, .gv, .gexf, .gml, "
-       ".net, .svg, .png or .html\n$"},
+       ".net, .csv, .json, .cyjs, .svg, .png or .html\n$"},
   };
   for (const auto& bad : cases) {
     std::vector<std::string> arguments = run;

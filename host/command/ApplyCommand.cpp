@@ -46,10 +46,9 @@ int apply(const ApplyOptions& request) {
   std::string commitError;
   {
     GraphDocument document;
-    const bool graphWritten = request.legend != "-";
-    readInput({input, request.limits, outputs.writesGraphML() && graphWritten,
-               request.from.empty() ? nullptr : formatNamed(request.from),
-               graphWritten ? outputs.graphFormatName() : std::string()},
+    readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-",
+               request.from.empty() ? nullptr : formatNamed(request.from), request.nodes,
+               outputs.graphFormat()},
               document);
     const MeasureRequest measure{request.measure, measureProperty, request.seed, request.weight,
                                  request.exact};
@@ -114,6 +113,8 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_option(
       "INPUT", options->input,
       readFormatNames() + " file, or - for standard input; the bundled example if omitted");
+  apply->add_option("--nodes", options->nodes,
+                    "node table (id,...) of a CSV edge table (source,target,...)");
   CLI::Option* outputOption = apply->add_option(
       "-o,--output", options->output,
       "output file: " + writtenExtensions() + "; GraphML on standard output if omitted or -");

@@ -17,6 +17,7 @@ namespace grvhost {
 struct ApplyOptions {
   std::string pluginName;
   std::string input;                    // empty: the bundled example
+  std::string nodes;                    // a node table beside an edge table; empty: none
   std::string output;                   // empty: GraphML on standard output
   std::vector<std::string> parameters;  // NAME=VALUE
   std::string measure;                  // empty, or a measure of the measure table

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "csv/CsvReader.h"
+#include "csv/CsvWriter.h"
 #include "files/Gzip.h"
 #include "files/InputFile.h"
 #include "gexf/GexfReader.h"
@@ -14,6 +16,8 @@
 #include "graphviz/DotReader.h"
 #include "graphviz/DotWriter.h"
 #include "html/HtmlView.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 #include "pajek/PajekReader.h"
 #include "pajek/PajekWriter.h"
 
@@ -157,6 +161,29 @@ bool writeDotOutput(const WriteContext& context, std::FILE* stream, std::string&
   return writeDot(context.document, &context.style, stream, error);
 }
 
+bool writeCsvOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeCsvEdges(context.document, stream, error);
+}
+
+bool writeCsvNodeTable(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeCsvNodes(context.document, stream, error);
+}
+
+bool writeJsonOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeJson(context.document, stream, error);
+}
+
+bool writeCytoscapeOutput(const WriteContext& context, std::FILE* stream, std::string& error) {
+  return writeCytoscapeJson(context.document, stream, error);
+}
+
+// A JSON graph is an object; which form it is in its reader tells by the members.
+bool looksLikeJson(std::string_view head) {
+  std::size_t at = head.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+  while (at < head.size() && std::isspace(static_cast<unsigned char>(head[at]))) ++at;
+  return at < head.size() && head[at] == '{';
+}
+
 bool writeSvg(const WriteContext& context, std::FILE* stream, std::string& error) {
   return renderPicture(context.document, context.style, context.legend, "svg", context.picture,
                        stream, error);
@@ -249,11 +276,52 @@ const std::vector<FormatEntry>& formatTable() {
        &readPajekBuffer,
        &writePajekOutput,
        false},
+      {"CSV tables",
+       {"csv"},
+       {"tsv"},
+       nullptr,
+       &readCsvFile,
+       &readCsvBuffer,
+       &writeCsvOutput,
+       false,
+       &readCsvFiles,
+       &writeCsvNodeTable,
+       &csvLosses},
+      {"JSON (node-link)",
+       {"json"},
+       {},
+       &looksLikeJson,
+       &readJsonFile,
+       &readJsonBuffer,
+       &writeJsonOutput,
+       false,
+       nullptr,
+       nullptr,
+       &jsonLosses},
+      {"JSON (Cytoscape)",
+       {"cyjs"},
+       {},
+       nullptr,
+       &readJsonFile,
+       &readJsonBuffer,
+       &writeCytoscapeOutput,
+       false,
+       nullptr,
+       nullptr,
+       &jsonLosses},
       {"SVG", {"svg"}, {}, nullptr, nullptr, nullptr, &writeSvg, true},
       {"PNG", {"png"}, {}, nullptr, nullptr, nullptr, &writePng, true},
       {"HTML", {"html"}, {"htm"}, nullptr, nullptr, nullptr, &writeView, true},
   };
   return table;
+}
+
+std::string nodeTablePath(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return path + ".nodes";
+  return path.substr(0, dot) + ".nodes" + path.substr(dot);
 }
 
 const FormatEntry* formatOfPath(const std::string& path) {
@@ -301,14 +369,14 @@ std::string readFormatNames() {
 const FormatEntry* formatNamed(const std::string& name) {
   const std::string wanted = lowerCase(name);
   for (const FormatEntry& format : formatTable())
-    if (lowerCase(format.name) == wanted) return &format;
+    if (lowerCase(format.name) == wanted || format.extensions.front() == wanted) return &format;
   return nullptr;
 }
 
 std::string formatNames(bool (*wanted)(const FormatEntry&)) {
   std::string text;
   for (const FormatEntry& format : formatTable())
-    if (wanted(format)) text += (text.empty() ? "" : ", ") + lowerCase(format.name);
+    if (wanted(format)) text += (text.empty() ? "" : ", ") + format.extensions.front();
   return text;
 }
 

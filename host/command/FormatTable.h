@@ -38,6 +38,12 @@ using FormatBufferReader = bool (*)(const char* data, std::size_t size,
                                     const std::string& displayName, GraphDocument& document,
                                     std::string& error, const ReadLimits& limits);
 using FormatWriter = bool (*)(const WriteContext& context, std::FILE* stream, std::string& error);
+// What the format cannot hold of a document, as a clause ("2 graph attributes"); empty: nothing.
+using FormatLosses = std::string (*)(const GraphDocument& document);
+// Reads a file with the node table beside it that --nodes names.
+using FormatTablesReader = bool (*)(const std::string& path, const std::string& nodesPath,
+                                    GraphDocument& document, std::string& error,
+                                    const ReadLimits& limits);
 
 // One file format the command reads or writes.
 struct FormatEntry {
@@ -52,6 +58,12 @@ struct FormatEntry {
   FormatBufferReader readBuffer = nullptr;
   FormatWriter write = nullptr;  // null: not written
   bool drawsLegend = false;      // the output shows the legend
+  // A format of two tables: the reader given the node table, and the writer of the node table
+  // beside the output (nodeTablePath); null for a format of one file.
+  FormatTablesReader readWithNodes = nullptr;
+  FormatWriter writeNodes = nullptr;
+  // What a document loses written in this format, said in one warning; null: nothing.
+  FormatLosses losses = nullptr;
 
   // The format's row of the README's table of formats.
   std::string readmeRow() const;
@@ -59,6 +71,9 @@ struct FormatEntry {
 
 // Every format, in the order the help lists them.
 const std::vector<FormatEntry>& formatTable();
+
+// Where the node table is written beside the output `path`: out.csv beside out.nodes.csv.
+std::string nodeTablePath(const std::string& path);
 
 // The format a file name stands for by its extension (in any letter case); null when none.
 const FormatEntry* formatOfPath(const std::string& path);
@@ -73,9 +88,11 @@ std::string writtenExtensions();
 // The formats read, as "GraphML (.graphml) or DOT (.dot, .gv)".
 std::string readFormatNames();
 
-// The format of that name (in any letter case), as --from and --to name it; null when none.
+// The format of that name or first extension (in any letter case), as --from and --to name it;
+// null when none.
 const FormatEntry* formatNamed(const std::string& name);
-// The names of the formats read (or written), in lower case: "graphml, dot".
+// The first extensions of the formats read (or written), as --from and --to take them:
+// "graphml, dot".
 std::string formatNames(bool (*wanted)(const FormatEntry&));
 
 // Reads a graph file in the format `given` or, when null, the one its extension names or,

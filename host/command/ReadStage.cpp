@@ -80,13 +80,25 @@ void warnOfDroppedParts(const std::string& input, const std::string& format,
   if (format != "GraphML" && format != "DOT") warnOfDroppedSubgraphs(input, format, document);
 }
 
+// A format of two tables read with its node table.
+void readWithNodeTable(const ReadRequest& request, GraphDocument& document) {
+  const FormatEntry* format = formatOfPath(request.path);
+  if (format == nullptr || format->readWithNodes == nullptr)
+    usage("--nodes " + request.nodesPath + ": a node table goes with an edge table (.csv) only");
+  std::string error;
+  if (!format->readWithNodes(request.path, request.nodesPath, document, error, request.limits))
+    fail(error);
+}
+
 }  // namespace
 
 void readInput(const ReadRequest& request, GraphDocument& document) {
   std::string error;
   bool unknownFormat = false;
-  if (!readGraphFile(request.path, document, error, request.limits, unknownFormat,
-                     request.format)) {
+  if (!request.nodesPath.empty()) {
+    readWithNodeTable(request, document);
+  } else if (!readGraphFile(request.path, document, error, request.limits, unknownFormat,
+                            request.format)) {
     if (unknownFormat) usage(error);
     fail(error);
   }
@@ -96,9 +108,14 @@ void readInput(const ReadRequest& request, GraphDocument& document) {
     std::fprintf(stderr, "grivane: warning: %s: the graph has no nodes\n", request.path.c_str());
   if (request.writtenAsGraphML) warnOfDroppedSubgraphs(request.path, "GraphML", document);
   // Pictures and the page show no attributes at all: only the formats of graph files are told.
-  for (const FormatEntry& format : formatTable())
-    if (format.name == request.writtenFormat && format.read != nullptr)
-      warnOfDroppedParts(request.path, format.name, document);
+  if (request.writtenAs != nullptr && request.writtenAs->read != nullptr)
+    warnOfDroppedParts(request.path, request.writtenAs->name, document);
+  if (request.writtenAs != nullptr && request.writtenAs->losses != nullptr) {
+    const std::string lost = request.writtenAs->losses(document);
+    if (!lost.empty())
+      std::fprintf(stderr, "grivane: warning: %s: no place in %s for %s; left out\n",
+                   request.path.c_str(), request.writtenAs->name.c_str(), lost.c_str());
+  }
 }
 
 }  // namespace grvhost

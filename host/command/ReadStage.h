@@ -16,9 +16,10 @@ struct ReadRequest {
   bool writtenAsGraphML = false;
   // The format --from names; null: told by the name or the content.
   const FormatEntry* format = nullptr;
-  // The format the graph is written in, empty when it is not written: what that format has no
-  // place for is named in one warning line.
-  std::string writtenFormat;
+  // The node table read with a format of two tables (--nodes); empty: none.
+  std::string nodesPath;
+  // The format the graph is written in, whose losses are said; null when it is not written.
+  const FormatEntry* writtenAs = nullptr;
 };
 
 // Reads the input into `document` and prints its warnings, each naming the file. Throws a

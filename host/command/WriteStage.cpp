@@ -46,6 +46,8 @@ WriteStage::WriteStage(WriteRequest given)
   if (format == nullptr)
     usage("-o " + request.output + ": unknown output format; expected " + writtenExtensions());
   if (!request.output.empty() || request.legend != "-") graphOutput = outputs.add(graphPath, "-o");
+  if (graphOutput && format->writeNodes != nullptr)
+    nodesOutput = outputs.add(nodeTablePath(graphPath), "-o");
   if (!request.legend.empty()) legendOutput = outputs.add(request.legend, "--legend");
   std::string error;
   if (!outputs.open(error)) fail(error);
@@ -87,6 +89,8 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run) {
                                run.dark};
     if (!format->write(context, stream, error) || (gzip && !gzip->finish(error)))
       fail(shownName(graphPath) + ": " + error);
+    if (nodesOutput && !format->writeNodes(context, outputs.stream(*nodesOutput), error))
+      fail(nodeTablePath(graphPath) + ": " + error);
   }
   if (legendOutput && !writeLegendCsv(legend, outputs.stream(*legendOutput), error))
     fail(shownName(request.legend) + ": " + error);

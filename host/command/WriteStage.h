@@ -39,8 +39,8 @@ class WriteStage {
 
   // Whether the graph is written as GraphML.
   bool writesGraphML() const;
-  // The name of the format the graph is written in; empty when no output is the graph.
-  std::string graphFormatName() const { return graphOutput ? format->name : std::string(); }
+  // The format the graph is written in; null when it is not written.
+  const FormatEntry* graphFormat() const { return graphOutput ? format : nullptr; }
   // Writes the graph and the legend of the run into the outputs' temporary files; throws a
   // CommandFailure naming the output that cannot be written.
   void write(const GraphDocument& document, const RunResult& run);
@@ -57,6 +57,8 @@ class WriteStage {
   OutputTransaction outputs;
   std::optional<std::size_t> graphOutput;
   std::optional<std::size_t> legendOutput;
+  // The node table of a format of two tables, beside the graph's output.
+  std::optional<std::size_t> nodesOutput;
 };
 
 }  // namespace grvhost

@@ -146,6 +146,7 @@ void GraphDocument::markComputed(Domain domain, const std::string& name, Attribu
   target.present.assign(count, true);
   target.dot.html.clear();
   target.gml.numeric.clear();
+  target.json.types.clear();
   if (kind == AttributeKind::Colour)
     (domain == Domain::Node ? nodeColourComputed : edgeColourComputed) = name;
 }

@@ -10,10 +10,12 @@
 
 #include <grivane/Graph.h>
 
+#include "document/CsvFields.h"
 #include "document/DotFields.h"
 #include "document/GexfFields.h"
 #include "document/GmlFields.h"
 #include "document/GraphMLFields.h"
+#include "document/JsonFields.h"
 #include "document/PajekFields.h"
 
 namespace grvhost {
@@ -43,6 +45,7 @@ struct AttributeColumn {
   DotColumnFields dot;
   GexfColumnFields gexf;
   GmlColumnFields gml;
+  JsonColumnFields json;
 };
 
 struct GraphAttribute {
@@ -116,6 +119,8 @@ class GraphDocument {
   GexfDocumentFields gexf;
   GmlDocumentFields gml;
   PajekDocumentFields pajek;
+  CsvDocumentFields csv;
+  JsonDocumentFields json;
   // Things read but not kept, for the user to hear about.
   std::vector<std::string> warnings;
 

@@ -1,0 +1,53 @@
+// The CSV reader on arbitrary input, as an edge table and, split at its first NUL byte, an edge
+// table and a node table: no crash, no leak, every failure an error naming the file, and every
+// document it reads written as the two tables and read back with the same elements.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "ReaderChecks.h"
+#include "csv/CsvReader.h"
+#include "csv/CsvWriter.h"
+
+namespace {
+
+std::string tableText(const grvhost::GraphDocument& document,
+                      bool (*write)(const grvhost::GraphDocument&, std::FILE*, std::string&)) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  if (stream == nullptr) readerchecks::fail("no memory stream");
+  std::string error;
+  const bool wrote = write(document, stream, error);
+  std::fclose(stream);
+  const std::string result(text, size);
+  std::free(text);
+  if (!wrote) readerchecks::fail("a document read could not be written: " + error);
+  return result;
+}
+
+// The node table written last travels after a NUL byte, as the fuzzer's input gives it.
+bool readTables(const char* text, std::size_t length, grvhost::GraphDocument& document,
+                std::string& error) {
+  const char* nul = static_cast<const char*>(std::memchr(text, '\0', length));
+  if (nul == nullptr)
+    return grvhost::readCsvBuffer(text, length, readerchecks::displayName, document, error);
+  const std::size_t edges = static_cast<std::size_t>(nul - text);
+  return grvhost::readCsvTables({text, edges, readerchecks::displayName},
+                                {nul + 1, length - edges - 1, readerchecks::displayName},
+                                document, error);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  readerchecks::checkReader(
+      data, size, &readTables,
+      [](const grvhost::GraphDocument& document, std::FILE* stream, std::string&) {
+        const std::string both = tableText(document, &grvhost::writeCsvEdges) + '\0' +
+                                 tableText(document, &grvhost::writeCsvNodes);
+        return std::fwrite(both.data(), 1, both.size(), stream) == both.size();
+      });
+  return 0;
+}

@@ -1,0 +1,386 @@
+#include "CsvReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include <csv.h>
+#include <tsl/robin_map.h>
+
+#include "document/ColumnTyping.h"
+#include "document/Utf8Text.h"
+#include "files/InputFile.h"
+#include "files/MappedFile.h"
+#include "files/Progress.h"
+
+namespace grvhost {
+
+namespace {
+
+// A table as read: the header's names and, by column, each row's field.
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> values;
+  std::vector<std::size_t> rowLines;  // the line each row starts on
+  char delimiter = ',';
+  bool crlf = true;
+};
+
+// Where in the text an offset lies, as "line L, column C".
+std::string placeAt(const char* data, std::size_t offset) {
+  const char* lineStart = data;
+  std::size_t line = 1;
+  for (const char* at = data; at < data + offset; ++at)
+    if (*at == '\n') {
+      ++line;
+      lineStart = at + 1;
+    }
+  return "line " + std::to_string(line) + ", column " +
+         std::to_string(static_cast<std::size_t>(data + offset - lineStart) + 1);
+}
+
+// The separator the header line uses most, outside quotes: ',', ';' or a tab; `otherwise` when
+// it has none (a table of one column).
+char detectDelimiter(std::string_view text, char otherwise) {
+  std::size_t commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  bool any = false;  // blank lines before the header are skipped, as the scan skips them
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n' || c == '\r') {
+      if (any) break;
+      continue;
+    }
+    any = true;
+    commas += c == ',';
+    semicolons += c == ';';
+    tabs += c == '\t';
+  }
+  if (tabs > commas && tabs >= semicolons) return '\t';
+  if (semicolons > commas) return ';';
+  return commas > 0 ? ',' : otherwise;
+}
+
+// libcsv's callbacks fill the table a field at a time, counting lines as they go.
+struct Scan {
+  Table& table;
+  const ReadLimits& limits;
+  std::size_t field = 0;
+  std::size_t line = 1;
+  std::size_t rowLine = 1;
+  std::size_t rowNewlines = 0;
+  bool inHeader = true;
+  std::string error;
+
+  void onField(const char* text, std::size_t length) {
+    if (!error.empty()) return;
+    if (limits.maxValueBytes != 0 && length > limits.maxValueBytes) {
+      error = "line " + std::to_string(rowLine) + ": field " + std::to_string(field + 1) + " is " +
+              std::to_string(length) + " bytes long, more than " +
+              std::to_string(limits.maxValueBytes) +
+              "; give --max-value-bytes N to allow more (0: no limit)";
+      return;
+    }
+    for (const char* at = text;
+         (at = static_cast<const char*>(std::memchr(at, '\n', length - (at - text)))) != nullptr;
+         ++at)
+      ++rowNewlines;
+    if (inHeader) {
+      table.header.emplace_back(text, length);
+    } else if (field >= table.header.size()) {
+      error = "line " + std::to_string(rowLine) + ": more fields than the header's " +
+              std::to_string(table.header.size());
+      return;
+    } else {
+      table.values[field].emplace_back(text, length);
+    }
+    ++field;
+  }
+
+  void onRowEnd(int terminator) {
+    if (!error.empty()) return;
+    const std::size_t started = rowLine;
+    line += rowNewlines + (terminator == '\n' ? 1 : 0);
+    rowNewlines = 0;
+    rowLine = line;
+    if (field == 0) return;  // a blank line
+    if (inHeader) {
+      inHeader = false;
+      table.values.resize(table.header.size());
+    } else if (field < table.header.size()) {
+      error = "line " + std::to_string(started) + ": " + std::to_string(field) + " field" +
+              (field == 1 ? "" : "s") + " where the header names " +
+              std::to_string(table.header.size());
+      return;
+    } else {
+      table.rowLines.push_back(started);
+    }
+    field = 0;
+  }
+};
+
+void fieldCallback(void* text, std::size_t length, void* scan) {
+  static_cast<Scan*>(scan)->onField(static_cast<const char*>(text), length);
+}
+
+void rowCallback(int terminator, void* scan) { static_cast<Scan*>(scan)->onRowEnd(terminator); }
+
+// Spaces around a field are part of its value.
+int noSpace(unsigned char) { return 0; }
+
+bool scanTable(const CsvText& input, const ReadLimits& limits, char otherwise, Table& table,
+               std::string& error) {
+  const char* data = input.data;
+  std::size_t size = input.size;
+  if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) {
+    data += 3;
+    size -= 3;
+  }
+  const std::size_t bad = invalidTextOffset(std::string_view(data, size));
+  if (bad != std::string_view::npos) {
+    error = input.displayName + ": " + placeAt(data, bad) +
+            ": a byte that is not UTF-8 text (or a control character)";
+    return false;
+  }
+  table.delimiter = detectDelimiter(std::string_view(data, size), otherwise);
+  const void* firstEnd = std::memchr(data, '\n', size);
+  table.crlf =
+      firstEnd == nullptr || (firstEnd != data && static_cast<const char*>(firstEnd)[-1] == '\r');
+  csv_parser parser;
+  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL | CSV_APPEND_NULL) != 0) {
+    error = input.displayName + ": out of memory";
+    return false;
+  }
+  csv_set_delim(&parser, static_cast<unsigned char>(table.delimiter));
+  csv_set_space_func(&parser, &noSpace);
+  Scan scan{table, limits, 0, 1, 1, 0, true, {}};
+  const std::size_t parsed = csv_parse(&parser, data, size, &fieldCallback, &rowCallback, &scan);
+  bool ok = true;
+  if (parsed < size && scan.error.empty()) {
+    error = input.displayName + ": " + placeAt(data, parsed) + ": " +
+            (csv_error(&parser) == CSV_EPARSE ? "a quote inside a field that is not quoted, or "
+                                                "text after the closing quote of one"
+                                              : csv_strerror(csv_error(&parser)));
+    ok = false;
+  } else if (scan.error.empty() && csv_fini(&parser, &fieldCallback, &rowCallback, &scan) != 0) {
+    error = input.displayName + ": line " + std::to_string(scan.rowLine) +
+            ": the file ends inside a quoted field";
+    ok = false;
+  }
+  csv_free(&parser);
+  if (ok && !scan.error.empty()) {
+    error = input.displayName + ": " + scan.error;
+    ok = false;
+  }
+  if (ok && table.header.empty()) {
+    error = input.displayName + ": no header line; the first line names the columns";
+    ok = false;
+  }
+  return ok;
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::optional<std::size_t> columnNamed(const Table& table, const std::string& name) {
+  for (std::size_t k = 0; k < table.header.size(); ++k)
+    if (lowerCase(table.header[k]) == name) return k;
+  return std::nullopt;
+}
+
+std::string headerList(const Table& table) {
+  std::string text;
+  for (const std::string& name : table.header) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+bool checkHeader(const Table& table, const std::string& displayName, std::string& error) {
+  for (std::size_t k = 0; k < table.header.size(); ++k) {
+    if (table.header[k].empty()) {
+      error =
+          displayName + ": line 1: column " + std::to_string(k + 1) + " of the header has no name";
+      return false;
+    }
+    for (std::size_t j = 0; j < k; ++j)
+      if (table.header[j] == table.header[k]) {
+        error = displayName + ": line 1: the header names column \"" + table.header[k] + "\" twice";
+        return false;
+      }
+  }
+  return true;
+}
+
+// The table's columns but `skipped` become the document's columns of `domain`, by row.
+void addColumns(GraphDocument& document, Domain domain, Table& table,
+                const std::vector<std::size_t>& skipped, std::size_t count) {
+  for (std::size_t k = 0; k < table.header.size(); ++k) {
+    if (std::find(skipped.begin(), skipped.end(), k) != skipped.end()) continue;
+    AttributeColumn column;
+    column.name = table.header[k];
+    column.text = std::move(table.values[k]);
+    column.present.resize(count, false);
+    for (std::size_t row = 0; row < column.text.size(); ++row)
+      column.present[row] = !column.text[row].empty();
+    column.text.resize(count);
+    document.columns(domain).push_back(std::move(column));
+  }
+}
+
+// The hash is stored: comparing a key would reach into the table's text, far from the index.
+using NodeIndex = tsl::robin_map<std::string_view, unsigned int, std::hash<std::string_view>,
+                                 std::equal_to<std::string_view>,
+                                 std::allocator<std::pair<std::string_view, unsigned int>>, true>;
+
+bool readNodeTable(const CsvText& input, Table& table, NodeIndex& index,
+                   std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
+  if (!checkHeader(table, input.displayName, error)) return false;
+  const std::optional<std::size_t> idColumn = columnNamed(table, "id");
+  if (!idColumn) {
+    error = input.displayName + ": line 1: the node table's header names no id column (it names " +
+            headerList(table) + ")";
+    return false;
+  }
+  idAt = *idColumn;
+  std::vector<std::string>& read = table.values[*idColumn];
+  index.reserve(read.size());
+  for (std::size_t row = 0; row < read.size(); ++row) {
+    const std::string& id = read[row];
+    const std::string place = input.displayName + ": line " + std::to_string(table.rowLines[row]);
+    if (id.empty()) {
+      error = place + ": a node without an id";
+      return false;
+    }
+    if (!index.try_emplace(id, static_cast<unsigned int>(row)).second) {
+      error = place + ": a second node of id \"" + id.substr(0, 64) + "\"";
+      return false;
+    }
+  }
+  ids = read;
+  return true;
+}
+
+}  // namespace
+
+bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& document,
+                   std::string& error, const ReadLimits& limits) {
+  Progress::announceLarge("parsing " + edges.displayName, edges.size + nodes.size);
+  Table edgeTable;
+  Table nodeTable;
+  if (!scanTable(edges, limits, ',', edgeTable, error)) return false;
+  if (!checkHeader(edgeTable, edges.displayName, error)) return false;
+  const std::optional<std::size_t> source = columnNamed(edgeTable, "source");
+  const std::optional<std::size_t> target = columnNamed(edgeTable, "target");
+  if (!source || !target) {
+    error = edges.displayName +
+            ": line 1: the edge table's header names no source and target columns (it names " +
+            headerList(edgeTable) + ")";
+    return false;
+  }
+
+  GraphDocument read;
+  NodeIndex index;
+  if (nodes.data != nullptr) {
+    // A node table of the id alone is written with the edge table's separator.
+    if (!scanTable(nodes, limits, edgeTable.delimiter, nodeTable, error) ||
+        !readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error))
+      return false;
+    read.csv.idName = nodeTable.header[read.csv.idAt];
+  }
+  const std::size_t listed = read.nodeIds.size();
+  std::vector<std::string_view> added;
+  const std::vector<std::string>& sources = edgeTable.values[*source];
+  const std::vector<std::string>& targets = edgeTable.values[*target];
+  std::vector<std::pair<unsigned int, unsigned int>> ends(sources.size());
+  const auto nodeOf = [&](const std::string& id) {
+    const auto [found, made] =
+        index.try_emplace(id, static_cast<unsigned int>(listed + added.size()));
+    if (made) added.emplace_back(id);
+    return found->second;
+  };
+  for (std::size_t row = 0; row < sources.size(); ++row) {
+    if (sources[row].empty() || targets[row].empty()) {
+      error = edges.displayName + ": line " + std::to_string(edgeTable.rowLines[row]) +
+              ": an edge without a " + (sources[row].empty() ? "source" : "target");
+      return false;
+    }
+    ends[row] = {nodeOf(sources[row]), nodeOf(targets[row])};
+  }
+  read.nodeIds.reserve(listed + added.size());
+  for (const std::string_view id : added) read.nodeIds.emplace_back(id);
+  index = NodeIndex();
+
+  grv::Graph& graph = read.graph();
+  graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
+  graph.reserveEdges(static_cast<unsigned int>(ends.size()));
+  for (const auto& [from, to] : ends) graph.addEdge(grv::node(from), grv::node(to));
+
+  if (nodes.data != nullptr)
+    addColumns(read, Domain::Node, nodeTable, {read.csv.idAt}, read.nodeIds.size());
+  addColumns(read, Domain::Edge, edgeTable, {*source, *target}, ends.size());
+  for (const Domain domain : {Domain::Node, Domain::Edge})
+    for (AttributeColumn& column : read.columns(domain)) typeColumn(read, domain, column);
+  read.csv.delimiter = edgeTable.delimiter;
+  read.csv.crlf = edgeTable.crlf;
+  read.csv.sourceName = edgeTable.header[*source];
+  read.csv.targetName = edgeTable.header[*target];
+  read.csv.sourceAt = *source;
+  read.csv.targetAt = *target;
+  document = std::move(read);
+  return true;
+}
+
+namespace {
+
+// A file's text, mapped when it is a regular file, else read whole.
+struct FileText {
+  explicit FileText(const std::string& path) : mapped(path) {}
+  bool load(const std::string& path, CsvText& text, std::string& error) {
+    text.displayName = path;
+    if (mapped.data != nullptr) {
+      text.data = mapped.data;
+      text.size = mapped.size;
+      return true;
+    }
+    if (!readWholeFile(path, whole, error)) return false;
+    text.data = whole.data();
+    text.size = whole.size();
+    return true;
+  }
+  MappedFile mapped;
+  std::string whole;
+};
+
+}  // namespace
+
+bool readCsvFiles(const std::string& edgesPath, const std::string& nodesPath,
+                  GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  FileText edgeFile(edgesPath);
+  CsvText edges;
+  if (!edgeFile.load(edgesPath, edges, error)) return false;
+  CsvText nodes;
+  std::optional<FileText> nodeFile;
+  if (!nodesPath.empty()) {
+    nodeFile.emplace(nodesPath);
+    if (!nodeFile->load(nodesPath, nodes, error)) return false;
+    if (nodes.data == nullptr) nodes.data = "";
+  }
+  return readCsvTables(edges, nodes, document, error, limits);
+}
+
+bool readCsvFile(const std::string& path, GraphDocument& document, std::string& error,
+                 const ReadLimits& limits) {
+  return readCsvFiles(path, "", document, error, limits);
+}
+
+bool readCsvBuffer(const char* data, std::size_t size, const std::string& displayName,
+                   GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  return readCsvTables({data, size, displayName}, {}, document, error, limits);
+}
+
+}  // namespace grvhost

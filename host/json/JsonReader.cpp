@@ -1,0 +1,442 @@
+#include "JsonReader.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <simdjson.h>
+#include <tsl/robin_map.h>
+
+#include "document/ColumnTyping.h"
+#include "document/Utf8Text.h"
+#include "files/Progress.h"
+
+namespace grvhost {
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// A failure at a place of the text, thrown inside this file only.
+struct ReadFailure {
+  const char* at;
+  std::string what;
+};
+
+// The columns of one domain as they are met, each name once. Elements mostly have the same
+// few members in the same order: the search starts after the column last found.
+struct Columns {
+  std::vector<AttributeColumn>& columns;
+  std::size_t next = 0;
+
+  AttributeColumn& named(std::string_view name) {
+    const std::size_t count = columns.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = (next + k) % count;
+      if (columns[at].name == name) {
+        next = at + 1;
+        return columns[at];
+      }
+    }
+    columns.emplace_back();
+    columns.back().name = std::string(name);
+    next = columns.size();
+    return columns.back();
+  }
+};
+
+class Reader {
+ public:
+  Reader(const ReadLimits& limits, GraphDocument& document)
+      : limits(limits),
+        document(document),
+        nodeColumns{document.columns(Domain::Node)},
+        edgeColumns{document.columns(Domain::Edge)} {}
+
+  void read(od::document& root);
+
+ private:
+  [[noreturn]] void failAt(const char* at, std::string what) {
+    throw ReadFailure{at, std::move(what)};
+  }
+  const char* here(od::value& value) {
+    const char* at = nullptr;
+    return value.current_location().get(at) == simdjson::SUCCESS ? at : nullptr;
+  }
+
+  // A value as the text a column keeps, and its type.
+  void readValue(od::value value, std::string& text, JsonType& type);
+  void store(Columns& columns, std::string_view key, od::value value, std::size_t id);
+  std::string_view keyOf(od::field& field);
+  void readNodes(od::array nodes, bool cytoscape);
+  void readEdges(od::array edges, bool cytoscape);
+  void readElement(od::object element, Domain domain, bool cytoscape, std::size_t id,
+                   const char* at);
+  void readGraphObject(od::value value);
+  void finish();
+  // The parse of an array or object is left to the element that takes it whole, which skips
+  // its inside: kept as it was written, it must be JSON itself.
+  void checkComposite(const std::string& text, const char* at) {
+    simdjson::dom::element parsed;
+    if (compositeParser.parse(text.data(), text.size(), true).get(parsed) != simdjson::SUCCESS)
+      failAt(at, "malformed JSON inside an array or object");
+  }
+
+  const ReadLimits& limits;
+  GraphDocument& document;
+  Columns nodeColumns;
+  Columns edgeColumns;
+  tsl::robin_map<std::string, unsigned int, std::hash<std::string>, std::equal_to<std::string>,
+                 std::allocator<std::pair<std::string, unsigned int>>, true>
+      nodeIndex;
+  std::vector<std::pair<std::string, std::string>> ends;
+  std::size_t edgeCount = 0;
+  std::vector<std::string> leftOut;
+  simdjson::dom::parser compositeParser;
+};
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
+
+void Reader::readValue(od::value value, std::string& text, JsonType& type) {
+  const char* at = here(value);
+  switch (value.type().value()) {
+    case od::json_type::string: {
+      const std::string_view read = value.get_string().value();
+      if (limits.maxValueBytes != 0 && read.size() > limits.maxValueBytes)
+        failAt(at, "a string of " + std::to_string(read.size()) + " bytes, more than " +
+                       std::to_string(limits.maxValueBytes) +
+                       "; give --max-value-bytes N to allow more (0: no limit)");
+      if (invalidTextOffset(read) != std::string_view::npos)
+        failAt(at, "a string holding a control character");
+      text.assign(read);
+      type = JsonType::String;
+      return;
+    }
+    case od::json_type::number:
+      text.assign(trimmed(value.raw_json_token()));
+      type = JsonType::Number;
+      return;
+    case od::json_type::boolean:
+      text = value.get_bool().value() ? "true" : "false";
+      type = JsonType::Boolean;
+      return;
+    case od::json_type::null:
+      if (!value.is_null().value()) failAt(at, "a malformed null");
+      text.clear();
+      type = JsonType::Null;
+      return;
+    default:
+      text.assign(trimmed(simdjson::to_json_string(value).value()));
+      checkComposite(text, at);
+      if (limits.maxValueBytes != 0 && text.size() > limits.maxValueBytes)
+        failAt(at, "an array or object of " + std::to_string(text.size()) + " bytes, more than " +
+                       std::to_string(limits.maxValueBytes) +
+                       "; give --max-value-bytes N to allow more (0: no limit)");
+      if (invalidTextOffset(text) != std::string_view::npos)
+        failAt(at, "a string holding a control character");
+      type = JsonType::Composite;
+  }
+}
+
+void Reader::store(Columns& columns, std::string_view key, od::value value, std::size_t id) {
+  AttributeColumn& column = columns.named(key);
+  if (column.text.size() > id) failAt(here(value), "a second member \"" + std::string(key) + "\"");
+  column.text.resize(id + 1);
+  column.present.resize(id + 1, false);
+  column.json.types.resize(id + 1, JsonType::Absent);
+  JsonType type = JsonType::Null;
+  readValue(value, column.text[id], type);
+  column.json.types[id] = type;
+  column.present[id] = type != JsonType::Null;
+}
+
+std::string_view Reader::keyOf(od::field& field) {
+  const std::string_view key = field.unescaped_key().value();
+  if (invalidTextOffset(key) != std::string_view::npos)
+    failAt(nullptr, "a member name holding a control character");
+  return key;
+}
+
+void Reader::readElement(od::object element, Domain domain, bool cytoscape, std::size_t id,
+                         const char* at) {
+  const bool nodes = domain == Domain::Node;
+  Columns& columns = nodes ? nodeColumns : edgeColumns;
+  std::string first;
+  std::string second;
+  bool hasFirst = false;
+  bool hasSecond = false;
+  JsonType firstType = JsonType::String;
+  JsonType secondType = JsonType::String;
+  std::size_t position = 0;
+  bool sawData = false;
+  for (od::field field : element) {
+    const std::string_view key = keyOf(field);
+    od::value value = field.value();
+    if (cytoscape && key == "data") {
+      if (sawData) failAt(at, "a second \"data\"");
+      if (value.type().value() != od::json_type::object) failAt(at, "\"data\" is not an object");
+      sawData = true;
+      readElement(value.get_object().value(), domain, false, id, at);
+      continue;
+    }
+    if (cytoscape) {
+      // Cytoscape's members beside the data (position, classes, selected) are columns too,
+      // written back beside it.
+      if (key == "source" || key == "target" || key == "id")
+        failAt(at, "\"" + std::string(key) + "\" outside \"data\"");
+      store(columns, key, value, id);
+      columns.named(key).json.outside = true;
+      continue;
+    }
+    const bool isFirst = nodes ? key == "id" : key == "source";
+    const bool isSecond = !nodes && key == "target";
+    if (isFirst || isSecond) {
+      if (id == 0) (nodes ? document.json.idAt : document.json.endsAt) = position;
+      readValue(value, isFirst ? first : second, isFirst ? firstType : secondType);
+      (isFirst ? hasFirst : hasSecond) = true;
+      if (isFirst && (firstType == JsonType::Null || firstType == JsonType::Boolean))
+        failAt(at, std::string(nodes ? "an id" : "a source") +
+                       " that is neither a string nor a number");
+      if (isSecond && (secondType == JsonType::Null || secondType == JsonType::Boolean))
+        failAt(at, "a target that is neither a string nor a number");
+      continue;
+    }
+    ++position;
+    store(columns, key, value, id);
+  }
+  if (cytoscape) {
+    if (!sawData) failAt(at, std::string(nodes ? "a node" : "an edge") + " without \"data\"");
+    return;
+  }
+  if (nodes) {
+    if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
+    if (!nodeIndex.try_emplace(first, static_cast<unsigned int>(id)).second)
+      failAt(at, "a second node of id \"" + first.substr(0, 64) + "\"");
+    document.nodeIds.push_back(std::move(first));
+    document.json.idTypes.push_back(firstType);
+  } else {
+    if (!hasFirst || !hasSecond)
+      failAt(at, "edge " + std::to_string(id + 1) + " has no \"" +
+                     (hasFirst ? "target" : "source") + "\"");
+    ends.emplace_back(std::move(first), std::move(second));
+    document.json.sourceTypes.push_back(firstType);
+    document.json.targetTypes.push_back(secondType);
+  }
+}
+
+void Reader::readNodes(od::array nodes, bool cytoscape) {
+  std::size_t id = document.nodeIds.size();
+  for (od::value element : nodes) {
+    const char* at = here(element);
+    if (element.type().value() != od::json_type::object) failAt(at, "a node that is not an object");
+    readElement(element.get_object().value(), Domain::Node, cytoscape, id, at);
+    ++id;
+  }
+}
+
+void Reader::readEdges(od::array edges, bool cytoscape) {
+  for (od::value element : edges) {
+    const char* at = here(element);
+    if (element.type().value() != od::json_type::object)
+      failAt(at, "an edge that is not an object");
+    readElement(element.get_object().value(), Domain::Edge, cytoscape, edgeCount, at);
+    ++edgeCount;
+  }
+}
+
+void Reader::readGraphObject(od::value value) {
+  const bool object = value.type().value() == od::json_type::object;
+  const char* at = here(value);
+  if (!object) {
+    document.json.graphObject.assign(trimmed(simdjson::to_json_string(value).value()));
+    checkComposite(document.json.graphObject, at);
+    return;
+  }
+  od::object members = value.get_object().value();
+  document.json.graphObject.assign(trimmed(simdjson::to_json_string(members).value()));
+  checkComposite(document.json.graphObject, at);
+  members.reset();
+  for (od::field field : members) {
+    GraphAttribute attribute;
+    attribute.name.assign(keyOf(field));
+    JsonType type = JsonType::Null;
+    readValue(field.value(), attribute.value, type);
+    if (type != JsonType::Null && type != JsonType::Composite)
+      document.graphAttributes.push_back(std::move(attribute));
+  }
+}
+
+void Reader::read(od::document& root) {
+  if (root.type().value() != od::json_type::object)
+    failAt(nullptr, "the document is not a JSON object of a graph");
+  od::object top = root.get_object().value();
+  bool cytoscape = false;
+  bool nodesSeen = false;
+  for (od::field field : top) {
+    const std::string key(keyOf(field));
+    od::value value = field.value();
+    const char* at = here(value);
+    if (key == "directed" || key == "multigraph") {
+      if (value.type().value() != od::json_type::boolean)
+        failAt(at, "\"" + key + "\" is not true or false");
+      (key == "directed" ? document.directed : document.json.multigraph) = value.get_bool().value();
+    } else if (key == "graph" || key == "data") {
+      readGraphObject(value);
+    } else if (key == "nodes" || key == "links" || key == "edges") {
+      if (value.type().value() != od::json_type::array)
+        failAt(at, "\"" + key + "\" is not an array");
+      if (key == "nodes") {
+        nodesSeen = true;
+        readNodes(value.get_array().value(), false);
+      } else {
+        document.json.edgesName = key;
+        readEdges(value.get_array().value(), false);
+      }
+    } else if (key == "elements") {
+      if (value.type().value() != od::json_type::object)
+        failAt(at, "\"elements\" is not an object");
+      cytoscape = true;
+      od::object parts = value.get_object().value();
+      for (od::field part : parts) {
+        const std::string name(keyOf(part));
+        od::value list = part.value();
+        if (name != "nodes" && name != "edges") {
+          leftOut.push_back("elements." + name);
+          continue;
+        }
+        if (list.type().value() != od::json_type::array)
+          failAt(here(list), "\"elements." + name + "\" is not an array");
+        if (name == "nodes") {
+          nodesSeen = true;
+          readNodes(list.get_array().value(), true);
+        } else {
+          readEdges(list.get_array().value(), true);
+        }
+      }
+    } else {
+      leftOut.push_back(key);
+    }
+  }
+  // simdjson leaves what follows the object to its caller.
+  const char* rest = nullptr;
+  if (root.current_location().get(rest) == simdjson::SUCCESS && rest != nullptr)
+    failAt(rest, "text after the graph's object");
+  if (!nodesSeen)
+    failAt(nullptr,
+           "neither NetworkX's node-link form (\"nodes\" and \"links\") nor Cytoscape's "
+           "(\"elements\" with \"nodes\" and \"edges\")");
+  document.json.form = cytoscape ? JsonForm::Cytoscape : JsonForm::NodeLink;
+  finish();
+}
+
+void Reader::finish() {
+  std::size_t added = 0;
+  const auto nodeOf = [&](const std::string& id, JsonType type) {
+    const auto [found, made] =
+        nodeIndex.try_emplace(id, static_cast<unsigned int>(document.nodeIds.size()));
+    if (made) {
+      document.nodeIds.push_back(id);
+      document.json.idTypes.push_back(type);
+      ++added;
+    }
+    return found->second;
+  };
+  std::vector<std::pair<unsigned int, unsigned int>> nodesOf(ends.size());
+  for (std::size_t k = 0; k < ends.size(); ++k)
+    nodesOf[k] = {nodeOf(ends[k].first, document.json.sourceTypes[k]),
+                  nodeOf(ends[k].second, document.json.targetTypes[k])};
+  grv::Graph& graph = document.graph();
+  graph.addNodes(static_cast<unsigned int>(document.nodeIds.size()));
+  graph.reserveEdges(static_cast<unsigned int>(ends.size()));
+  for (const auto& [from, to] : nodesOf) graph.addEdge(grv::node(from), grv::node(to));
+  if (added > 0)
+    document.warnings.push_back(std::to_string(added) + " node" + (added == 1 ? "" : "s") +
+                                " named by edges but not listed among the nodes; added");
+  if (!leftOut.empty()) {
+    std::string names;
+    for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + name;
+    document.warnings.push_back("members the graph has no place for, left out: " + names);
+  }
+  for (const Domain domain : {Domain::Node, Domain::Edge}) {
+    const std::size_t count =
+        domain == Domain::Node ? graph.numberOfNodes() : graph.numberOfEdges();
+    for (AttributeColumn& column : document.columns(domain)) {
+      column.text.resize(count);
+      column.present.resize(count, false);
+      column.json.types.resize(count, JsonType::Absent);
+      typeColumn(document, domain, column);
+      const bool booleans = std::all_of(
+          column.json.types.begin(), column.json.types.end(),
+          [](JsonType type) { return type == JsonType::Boolean || type == JsonType::Absent; });
+      if (column.kind == AttributeKind::Text && booleans) column.graphml.declaredType = "boolean";
+    }
+  }
+  document.json.read = true;
+}
+
+// "line L, column C" of a place in the text.
+std::string placeAt(const char* data, std::size_t size, const char* at) {
+  if (at == nullptr || at < data || at > data + size) return std::string();
+  std::size_t line = 1;
+  const char* lineStart = data;
+  for (const char* c = data; c < at; ++c)
+    if (*c == '\n') {
+      ++line;
+      lineStart = c + 1;
+    }
+  return "line " + std::to_string(line) + ", column " +
+         std::to_string(static_cast<std::size_t>(at - lineStart) + 1) + ": ";
+}
+
+}  // namespace
+
+namespace {
+
+bool readPadded(const simdjson::padded_string& text, const std::string& displayName,
+                GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  Progress::announceLarge("parsing " + displayName, text.size());
+  od::parser parser;
+  od::document root;
+  GraphDocument read;
+  try {
+    if (const auto failed = parser.iterate(text).get(root)) {
+      error = displayName + ": malformed JSON: " + simdjson::error_message(failed);
+      return false;
+    }
+    Reader(limits, read).read(root);
+  } catch (const ReadFailure& failure) {
+    error = displayName + ": " + placeAt(text.data(), text.size(), failure.at) + failure.what;
+    return false;
+  } catch (const simdjson::simdjson_error& failure) {
+    const char* at = nullptr;
+    if (root.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
+    error = displayName + ": " + placeAt(text.data(), text.size(), at) +
+            "malformed JSON: " + failure.what();
+    return false;
+  }
+  document = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+bool readJsonBuffer(const char* data, std::size_t size, const std::string& displayName,
+                    GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  return readPadded(simdjson::padded_string(data, size), displayName, document, error, limits);
+}
+
+bool readJsonFile(const std::string& path, GraphDocument& document, std::string& error,
+                  const ReadLimits& limits) {
+  simdjson::padded_string text;
+  if (const auto failed = simdjson::padded_string::load(path).get(text)) {
+    error = path + ": cannot read: " + simdjson::error_message(failed);
+    return false;
+  }
+  return readPadded(text, path, document, error, limits);
+}
+
+}  // namespace grvhost

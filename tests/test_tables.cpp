@@ -1,0 +1,241 @@
+// CSV tables and JSON graphs: files NetworkX wrote are read, coloured, written and read back by
+// NetworkX; a file read and written in its own format comes back byte for byte; bad input is one
+// message naming the file, the line and what is wrong.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "CommandProcess.h"
+#include "TestFiles.h"
+#include "csv/CsvReader.h"
+#include "csv/CsvWriter.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
+
+namespace {
+
+// What NetworkX writes of the karate club, in each form, and how it reads our output back.
+struct PeerCase {
+  const char* output;
+  const char* write;
+  const char* readBack;
+};
+
+const char* const karateWithTypes =
+    "import networkx as nx, json, csv\n"
+    "g = nx.karate_club_graph()\n"
+    "for n in g: g.nodes[n]['member'] = n % 2 == 0; g.nodes[n]['size'] = n + 0.5\n";
+
+const PeerCase peerCases[] = {
+    {"out.json", "json.dump(nx.node_link_data(g), open('in.json', 'w'))\n",
+     "h = nx.node_link_graph(json.load(open('out.json')))\n"},
+    {"out.cyjs", "json.dump(nx.cytoscape_data(g), open('in.cyjs', 'w'))\n",
+     "h = nx.cytoscape_graph(json.load(open('out.cyjs')))\n"
+     "h = nx.relabel_nodes(h, {n: int(n) for n in h})\n"
+     "for n in h: del h.nodes[n]['id']; del h.nodes[n]['value']; del h.nodes[n]['name']\n"},
+    // A pandas-style pair of tables, written with the csv module.
+    {"out.csv",
+     "w = csv.writer(open('in.csv', 'w', newline=''))\n"
+     "w.writerow(['source', 'target', 'weight'])\n"
+     "w.writerows([u, v, d['weight']] for u, v, d in g.edges(data=True))\n"
+     "w = csv.writer(open('in.nodes.csv', 'w', newline=''))\n"
+     "w.writerow(['id', 'club', 'member', 'size'])\n"
+     "w.writerows([n, d['club'], d['member'], d['size']] for n, d in g.nodes(data=True))\n",
+     "h = nx.Graph()\n"
+     "for r in csv.DictReader(open('out.nodes.csv', newline='')):\n"
+     "    h.add_node(int(r.pop('id')), club=r['club'], member=r['member'] == 'True',\n"
+     "               size=float(r['size']), viewColor=r['viewColor'], viewMetric=r['viewMetric'])\n"
+     "for r in csv.DictReader(open('out.csv', newline='')):\n"
+     "    h.add_edge(int(r['source']), int(r['target']), weight=int(r['weight']))\n"},
+};
+
+class PeerFiles : public testing::TestWithParam<PeerCase> {};
+
+TEST_P(PeerFiles, AreColouredAndReadBackByNetworkX) {
+  const PeerCase& given = GetParam();
+  TemporaryDirectory directory;
+  writeFile(directory.file("write.py"), std::string(karateWithTypes) + given.write);
+  ASSERT_EQ(runProcess(GRIVANE_PYTHON3, {"write.py"}, directory.path).status, 0);
+  const std::string input = "in" + std::string(given.output).substr(3);
+  std::vector<std::string> arguments{"apply",  "Tintspread", input,       "--measure",
+                                     "degree", "-o",         given.output};
+  if (input == "in.csv") arguments.insert(arguments.begin() + 3, {"--nodes", "in.nodes.csv"});
+  const Outcome applied = runProcess(GRIVANE_COMMAND, arguments, directory.path);
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  writeFile(directory.file("check.py"),
+            std::string(karateWithTypes) + given.readBack +
+                "assert sorted(h.edges) == sorted(g.edges), 'edges'\n"
+                "for n, d in g.nodes(data=True):\n"
+                "    e = h.nodes[n]\n"
+                "    assert len(e.pop('viewColor')) == 9 and e.pop('viewMetric'), e\n"
+                "    assert e == d and type(e['member']) is bool, (d, e)\n"
+                "for u, v, d in g.edges(data=True):\n"
+                "    assert h.edges[u, v]['weight'] == d['weight'], (u, v)\n"
+                "    assert type(h.edges[u, v]['weight']) is int\n"
+                "print(h.number_of_nodes(), h.number_of_edges())\n");
+  const Outcome checked = runProcess(GRIVANE_PYTHON3, {"check.py"}, directory.path);
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "34 78\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, PeerFiles, testing::ValuesIn(peerCases));
+
+std::string written(bool (*write)(const grvhost::GraphDocument&, std::FILE*, std::string&),
+                    const grvhost::GraphDocument& document) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  std::string error;
+  EXPECT_TRUE(write(document, stream, error)) << error;
+  std::fclose(stream);
+  const std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+// Types, member order and spellings a file chose, kept through a read and a write.
+TEST(OwnFormat, JsonComesBackByteForByte) {
+  for (const std::string& text : {
+           std::string(
+               "{\n  \"directed\": true,\n  \"multigraph\": false,\n  \"graph\": "
+               "{\"name\": \"g\", \"n\": [1, 2]},\n  \"nodes\": [\n    {\"a\": 1.0, \"b\": "
+               "\"5\", \"id\": \"x\", \"c\": true, \"d\": null},\n    {\"a\": 2, \"id\": 7, "
+               "\"c\": false, \"e\": {\"k\": [1, \"\\u00e9\"]}}\n  ],\n  \"links\": [\n    "
+               "{\"w\": -1.5e-07, \"source\": \"x\", \"target\": 7}\n  ]\n}\n"),
+           std::string(
+               "{\n  \"directed\": false,\n  \"multigraph\": false,\n  \"data\": [[\"name\", "
+               "\"c\"]],\n  \"elements\": {\"nodes\": [\n    {\"data\": {\"id\": \"1\", "
+               "\"value\": 1, \"name\": \"1\"}, \"position\": {\"x\": 0.5, \"y\": 2}},\n    "
+               "{\"data\": {\"id\": \"2\", \"value\": 2, \"name\": \"2\"}}\n  ], \"edges\": "
+               "[\n    {\"data\": {\"source\": 1, \"target\": 2, \"weight\": 3}}\n  ]}\n}\n"),
+       }) {
+    grvhost::GraphDocument document;
+    std::string error;
+    ASSERT_TRUE(grvhost::readJsonBuffer(text.data(), text.size(), "in.json", document, error))
+        << error;
+    EXPECT_EQ(written(&grvhost::writeJson, document), text);
+  }
+}
+
+TEST(OwnFormat, CsvComesBackByteForByte) {
+  const std::string edges =
+      "w;Source;note;Target\n1.50;a;\"semi;colon\";b\n;b;\"say \"\"hi\"\"\nthere\";c\n";
+  const std::string nodes = "label;ID;flag\nA;a;TRUE\n;c;false\n";
+  grvhost::GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readCsvTables({edges.data(), edges.size(), "e.csv"},
+                                     {nodes.data(), nodes.size(), "n.csv"}, document, error))
+      << error;
+  EXPECT_EQ(document.nodeIds, (std::vector<std::string>{"a", "c", "b"}));
+  EXPECT_EQ(written(&grvhost::writeCsvEdges, document), edges);
+  EXPECT_EQ(written(&grvhost::writeCsvNodes, document), "label;ID;flag\nA;a;TRUE\n;c;false\n;b;\n");
+}
+
+// A node table of the id alone has no separator of its own to tell: it takes the edge table's.
+TEST(OwnFormat, ANodeTableOfOneColumnTakesTheEdgeTablesSeparator) {
+  const std::string edges = "source\ttarget\tnote\r\na\tb,c\tx;y\r\n";
+  grvhost::GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readCsvBuffer(edges.data(), edges.size(), "e.csv", document, error))
+      << error;
+  const std::string nodes = written(&grvhost::writeCsvNodes, document);
+  EXPECT_EQ(nodes, "id\r\na\r\nb,c\r\n");
+  grvhost::GraphDocument again;
+  ASSERT_TRUE(grvhost::readCsvTables({edges.data(), edges.size(), "e.csv"},
+                                     {nodes.data(), nodes.size(), "n.csv"}, again, error))
+      << error;
+  EXPECT_EQ(again.nodeIds, document.nodeIds);
+}
+
+// The separator is told by the header, past blank lines; a name holding another one is quoted.
+TEST(OwnFormat, TheHeaderTellsTheSeparator) {
+  const std::string edges = "\r\n\"a,b\";source;target\r\n1;x;y\r\n";
+  grvhost::GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readCsvBuffer(edges.data(), edges.size(), "e.csv", document, error))
+      << error;
+  EXPECT_EQ(document.columns(grvhost::Domain::Edge).at(0).name, "a,b");
+  EXPECT_EQ(written(&grvhost::writeCsvEdges, document), edges.substr(2));
+}
+
+struct BadInput {
+  const char* name;
+  const char* text;
+  const char* message;
+};
+
+TEST(BadInput, NamesTheFileTheLineAndTheFault) {
+  const BadInput cases[] = {
+      {"e.csv", "source,target\na,b\n\"c,d\n",
+       "e.csv: line 3: the file ends inside a quoted field"},
+      {"e.csv", "source,target\na,b\nc\"x,d\n",
+       "e.csv: line 3, column 2: a quote inside a field that is not quoted, or text after the "
+       "closing quote of one"},
+      {"e.csv", "source,target\r\na,b\r\n\r\nc,d,e\r\n",
+       "e.csv: line 4: more fields than the header's 2"},
+      {"e.csv", "from,to\na,b\n",
+       "e.csv: line 1: the edge table's header names no source and target columns (it names from, "
+       "to)"},
+      {"e.csv", "source,target\n,b\n", "e.csv: line 2: an edge without a source"},
+      {"g.json", "{\"nodes\": [{\"id\": 1},\n {\"name\": 2}]}",
+       "g.json: line 2, column 2: node 2 has no \"id\""},
+      {"g.json", "{\"nodes\": [], \"links\": [{\"source\": 1}]}",
+       "g.json: line 1, column 25: edge 1 has no \"target\""},
+      {"g.json", "{\"graph\": {}}",
+       "g.json: neither NetworkX's node-link form (\"nodes\" and \"links\") nor Cytoscape's "
+       "(\"elements\" with \"nodes\" and \"edges\")"},
+      {"g.json", "[1, 2]", "g.json: the document is not a JSON object of a graph"},
+      {"g.json", "{\"nodes\": []}\n{\"nodes\": []}",
+       "g.json: line 2, column 1: text after the graph's object"},
+      {"g.json", "{\"nodes\": [{\"id\": 1, \"a\": [1,, 2]}]}",
+       "g.json: line 1, column 27: malformed JSON inside an array or object"},
+  };
+  for (const BadInput& bad : cases) {
+    grvhost::GraphDocument document;
+    std::string error;
+    const std::string text = bad.text;
+    const bool read =
+        std::string(bad.name).find(".csv") != std::string::npos
+            ? grvhost::readCsvBuffer(text.data(), text.size(), bad.name, document, error)
+            : grvhost::readJsonBuffer(text.data(), text.size(), bad.name, document, error);
+    EXPECT_FALSE(read) << bad.text;
+    EXPECT_EQ(error, bad.message);
+    EXPECT_EQ(document.graph().numberOfNodes(), 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Across formats the command says in one line what the target has no place for; the node table
+// is one of the run's outputs, and --nodes goes with an edge table only.
+TEST(TablesCommand, SaysWhatIsLeftOutAndWritesTheNodeTableBeside) {
+  TemporaryDirectory directory;
+  const std::string karate = std::string(GRIVANE_EXAMPLES_DIR) + "/karate.graphml";
+  const Outcome written = runProcess(
+      GRIVANE_COMMAND, {"apply", "Tintspread", karate, "--measure", "degree", "-o", "k.csv"},
+      directory.path);
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.err, "grivane: warning: " + karate +
+                             ": no place in CSV tables for 1 graph attribute; left out\n");
+  EXPECT_EQ(readFile(directory.file("k.nodes.csv")).substr(0, 40).find("id,"), 0u);
+  const Outcome back = runProcess(GRIVANE_COMMAND,
+                                  {"apply", "Tintspread", "k.csv", "--nodes", "k.nodes.csv",
+                                   "--param", "metric=viewMetric", "-o", "k.json"},
+                                  directory.path);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.err, "");
+  const Outcome refused = runProcess(
+      GRIVANE_COMMAND, {"apply", "Tintspread", karate, "--nodes", "k.nodes.csv", "-o", "x.csv"},
+      directory.path);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "grivane: --nodes k.nodes.csv: a node table goes with an edge table "
+            "(.csv) only\n");
+}
+
+}  // namespace
