@@ -95,6 +95,38 @@ void checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE wr
   checkReader(data, size, read, write, [](const char*, std::size_t) { return false; });
 }
 
+// What the writer writes of a document, whole.
+template <typename WRITE>
+std::string written(const grvhost::GraphDocument& document, WRITE write) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  if (stream == nullptr) fail("no memory stream");
+  std::string error;
+  const bool wrote = write(document, stream, error);
+  std::fclose(stream);
+  std::string text(buffer, size);
+  std::free(buffer);
+  if (!wrote) fail("a document read could not be written: " + error);
+  return text;
+}
+
+// For a format that keeps what it reads: what the writer wrote, read and written again, is the
+// same text, so that no value, type or order moves in a round trip of the format's own.
+template <typename READ, typename WRITE>
+void checkFixedPoint(const std::uint8_t* data, std::size_t size, READ read, WRITE write) {
+  grvhost::GraphDocument document;
+  std::string error;
+  if (!read(reinterpret_cast<const char*>(data), size, document, error)) return;
+  const std::string once = written(document, write);
+  grvhost::GraphDocument again;
+  if (!read(once.data(), once.size(), again, error))
+    fail("what the writer wrote does not read back: " + error + "\n" + once);
+  const std::string twice = written(again, write);
+  if (twice != once)
+    fail("written, read and written again, the text changed:\n" + once + "\n---\n" + twice);
+}
+
 }  // namespace readerchecks
 
 #endif

@@ -35,8 +35,8 @@ bool readTables(const char* text, std::size_t length, grvhost::GraphDocument& do
     return grvhost::readCsvBuffer(text, length, readerchecks::displayName, document, error);
   const std::size_t edges = static_cast<std::size_t>(nul - text);
   return grvhost::readCsvTables({text, edges, readerchecks::displayName},
-                                {nul + 1, length - edges - 1, readerchecks::displayName},
-                                document, error);
+                                {nul + 1, length - edges - 1, readerchecks::displayName}, document,
+                                error);
 }
 
 }  // namespace
