@@ -50,7 +50,12 @@ class IndexQueue {
     first = slots.data() + front;
   }
   void growBack(std::size_t count, const VALUE& fill) {
-    slots.resize(slots.size() + count, fill);
+    // Grown, then filled from a local copy: the library's filling insertion copies a colour
+    // byte by byte through the stack, and reads it back as a word, which stalls every store.
+    const std::size_t old = slots.size();
+    slots.resize(old + count);
+    const VALUE value = fill;
+    std::fill(slots.begin() + old, slots.end(), value);
     first = slots.data() + front;
   }
   void growFront(std::size_t count, const VALUE& fill) {
@@ -74,6 +79,12 @@ class IndexQueue {
     front = 0;
     first = slots.data();
   }
+  // Drop values at either end; neither allocates.
+  void dropFront(std::size_t count) {
+    front += count;
+    first = slots.data() + front;
+  }
+  void dropBack(std::size_t count) { slots.erase(slots.end() - count, slots.end()); }
   // Drops the values and keeps the allocation.
   void clear() {
     slots.clear();
@@ -136,12 +147,15 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   inline void set(const unsigned int i, ReturnedConstValue value);
   void setAll(ReturnedConstValue value);
   // For k from 0 to count - 1, in that order: index indexOf(k) takes the value valueOf(k). The
-  // values read afterwards are those of one `set` per k; the density test runs once, on the
-  // whole result, instead of once per value, and a dense batch fills the queue in one pass.
+  // container ends exactly as one `set` per k leaves it: values, representation, bounds, count,
+  // and so the order in which it lists its indexes. A run of entries that no density test of
+  // those stores can act on goes into the queue in one pass; the others are set one by one.
+  // Running out of memory leaves what the entries before the failing run or store left.
   template <typename INDEX_OF, typename VALUE_OF>
   void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf);
   // The same with each store bracketed: around(k, store) calls store() once to store entry k,
-  // and may do anything else before and after, setting other values included.
+  // and may do anything else before and after, setting other values included. Each store is
+  // one `set`, so that whatever runs in between finds the container as that set leaves it.
   template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
   void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf, AROUND around);
 
@@ -160,12 +174,10 @@ class GRIVANE_CORE_EXPORT MutableContainer {
 
  private:
   inline void compress(unsigned int min, unsigned int max, unsigned int nbElements);
-  // Chooses the representation for a batch and, in the queue, covers its range; false in a
-  // state that cannot arise.
-  template <typename INDEX_OF>
-  bool prepareBatch(std::size_t count, INDEX_OF indexOf);
-  // One store of a batch: `set` without the density test.
-  inline void setInBatch(const unsigned int i, ReturnedConstValue value);
+  // Entries begin to end - 1 of a batch in one pass over the queue, when the density tests of
+  // their stores provably change nothing; false, with nothing stored, when they might.
+  template <typename INDEX_OF, typename VALUE_OF>
+  bool setRunInQueue(std::size_t begin, std::size_t end, INDEX_OF indexOf, VALUE_OF valueOf);
   // Asks the processor for the queue's slot of index i ahead of its store; nothing in the map.
   inline void prefetchSlot(const unsigned int i) const;
   inline void vectset(const unsigned int i, Value value);

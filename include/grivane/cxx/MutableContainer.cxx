@@ -334,74 +334,6 @@ void MutableContainer<TYPE>::setAll(ReturnedConstValue value) {
 }
 
 template <typename TYPE>
-template <typename INDEX_OF>
-bool MutableContainer<TYPE>::prepareBatch(std::size_t count, INDEX_OF indexOf) {
-  if (state != VECT && state != HASH) return false;
-  unsigned int low = UINT_MAX;
-  unsigned int high = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const unsigned int i = indexOf(k);
-    low = std::min(low, i);
-    high = std::max(high, i);
-  }
-  // In the map the bounds may be UINT_MAX and 0 for no range, which min and max pass over.
-  const unsigned int rangeMin = std::min(low, minIndex);
-  const unsigned int rangeMax = maxIndex == UINT_MAX ? high : std::max(high, maxIndex);
-  const double rangeLength = double(rangeMax - rangeMin) + 1.0;
-  // The representation that the batch will need, chosen before any value goes in: a sparse
-  // batch never spreads a queue over its whole range, and a dense one leaves the map.
-  const double atMost = double(elementInserted) + double(count);
-  if (state == VECT && rangeLength >= 11 && atMost < ratio * rangeLength)
-    vecttohash();
-  else if (state == HASH && atMost > ratio * rangeLength * 1.5)
-    hashtovect();
-
-  if (state == HASH) {
-    // Room for every entry first, so that running out of memory leaves the map as it was.
-    hData->reserve(std::size_t(elementInserted) + count);
-    return true;
-  }
-  // The queue covers the whole batch before any value goes in; each growth allocates once and
-  // leaves the container as it was if that fails.
-  if (minIndex == UINT_MAX) {
-    vData->assign(std::size_t(high - low) + 1, defaultValue);
-    minIndex = low;
-    maxIndex = high;
-    return true;
-  }
-  if (high > maxIndex) {
-    vData->growBack(high - maxIndex, defaultValue);
-    maxIndex = high;
-  }
-  if (low < minIndex) {
-    vData->growFront(minIndex - low, defaultValue);
-    minIndex = low;
-  }
-  return true;
-}
-
-template <typename TYPE>
-void MutableContainer<TYPE>::setInBatch(const unsigned int i, ReturnedConstValue value) {
-  // The state is asked again at every store: whoever brackets the stores may have set values
-  // of its own in between.
-  if (state == VECT && i >= minIndex && i <= maxIndex) {
-    Value& stored = (*vData)[i - minIndex];
-    const bool wasDefault = StoredType<TYPE>::equal(defaultValue, stored);
-    const bool isDefault = StoredType<TYPE>::equal(defaultValue, value);
-    // A value equal to the default is a reset: the default itself is kept, as `set` keeps it.
-    stored = isDefault ? defaultValue : StoredType<TYPE>::clone(value);
-    elementInserted += int(wasDefault) - int(isDefault);
-  } else if (state == HASH) {
-    if (StoredType<TYPE>::equal(defaultValue, value))
-      resetInHashState(i);
-    else
-      storeInHashState(i, StoredType<TYPE>::clone(value));
-  } else {
-    set(i, value);
-  }
-}
-
-template <typename TYPE>
 void MutableContainer<TYPE>::prefetchSlot(const unsigned int i) const {
   if (state == VECT && i >= minIndex && i <= maxIndex)
     __builtin_prefetch(&(*vData)[i - minIndex], 1);
@@ -409,48 +341,116 @@ void MutableContainer<TYPE>::prefetchSlot(const unsigned int i) const {
 
 template <typename TYPE>
 template <typename INDEX_OF, typename VALUE_OF>
-void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf) {
-  if (count == 0) return;
-  if (!prepareBatch(count, indexOf)) {
-    for (std::size_t k = 0; k < count; ++k) set(indexOf(k), valueOf(k));
-    return;
+bool MutableContainer<TYPE>::setRunInQueue(std::size_t begin, std::size_t end, INDEX_OF indexOf,
+                                           VALUE_OF valueOf) {
+  unsigned int low = UINT_MAX;
+  unsigned int high = 0;
+  for (std::size_t k = begin; k < end; ++k) {
+    const unsigned int i = indexOf(k);
+    low = std::min(low, i);
+    high = std::max(high, i);
   }
-  if (state == HASH) {
-    for (std::size_t k = 0; k < count; ++k) setInBatch(indexOf(k), valueOf(k));
-  } else {
-    // Locals, so that stores of byte-sized values cannot make the compiler reload them.
-    Value* const first = &(*vData)[0];
-    const unsigned int offset = minIndex;
-    const Value byDefault = defaultValue;
-    long long inserted = elementInserted;
-    for (std::size_t k = 0; k < count; ++k) {
-      Value& stored = first[indexOf(k) - offset];
-      const Value value = StoredType<TYPE>::clone(valueOf(k));
-      const bool isDefault = StoredType<TYPE>::equal(byDefault, value);
-      inserted += int(!isDefault) - int(!StoredType<TYPE>::equal(byDefault, stored));
-      stored = isDefault ? byDefault : value;
+  const bool empty = maxIndex == UINT_MAX;
+  const unsigned int first = empty ? low : std::min(low, minIndex);
+  const unsigned int last = empty ? high : std::max(high, maxIndex);
+  const std::size_t length = end - begin;
+  const std::size_t covered = empty ? 0 : std::size_t(maxIndex - minIndex) + 1;
+  // The queue first covers every index of the run; an index far outside, which only a reset
+  // could leave uncovered again, sends the run to one set per entry rather than into a queue
+  // that large.
+  if (std::size_t(last - first) + 1 > covered + 2 * length) return false;
+  // The test range of every store of the run lies within [first, last], and no store before it
+  // in the run can have lowered the count by more than one per store: if even that count passes
+  // the test for that range, every test of the run keeps the queue.
+  if (last - first >= 10) {
+    const unsigned int lowest = elementInserted > length ? elementInserted - unsigned(length) : 0;
+    if (double(lowest) < ratio * (double(last - first) + 1.0)) return false;
+  }
+
+  // Each growth allocates once; should the second fail, the first is undone, so that running
+  // out of memory leaves the container as it was.
+  if (empty) {
+    vData->assign(std::size_t(last - first) + 1, defaultValue);
+  } else if (last > maxIndex) {
+    vData->growBack(last - maxIndex, defaultValue);
+    try {
+      if (first < minIndex) vData->growFront(minIndex - first, defaultValue);
+    } catch (...) {
+      vData->dropBack(last - maxIndex);
+      throw;
     }
-    elementInserted = static_cast<unsigned int>(inserted);
+  } else if (first < minIndex) {
+    vData->growFront(minIndex - first, defaultValue);
   }
-  compress(minIndex, maxIndex, elementInserted);
+  const unsigned int oldMin = minIndex;
+  const unsigned int oldMax = maxIndex;
+  minIndex = first;
+  maxIndex = last;
+
+  // Locals, so that stores of byte-sized values cannot make the compiler reload them. A reset
+  // outside the range that one set per entry would cover at that point finds the default that
+  // the growth wrote, and stores nothing new.
+  Value* const slots = &(*vData)[0];
+  const Value byDefault = defaultValue;
+  long long inserted = elementInserted;
+  unsigned int storedLow = UINT_MAX;
+  unsigned int storedHigh = 0;
+  for (std::size_t k = begin; k < end; ++k) {
+    const unsigned int i = indexOf(k);
+    Value& stored = slots[i - first];
+    const Value value = StoredType<TYPE>::clone(valueOf(k));
+    const bool isDefault = StoredType<TYPE>::equal(byDefault, value);
+    inserted += int(!isDefault) - int(!StoredType<TYPE>::equal(byDefault, stored));
+    stored = isDefault ? byDefault : value;
+    storedLow = isDefault ? storedLow : std::min(storedLow, i);
+    storedHigh = isDefault ? storedHigh : std::max(storedHigh, i);
+  }
+  elementInserted = static_cast<unsigned int>(inserted);
+
+  // One set per entry widens the range with its non-default values only.
+  if (empty && storedLow == UINT_MAX) {
+    vData->clear();
+    minIndex = UINT_MAX;
+    maxIndex = UINT_MAX;
+    return true;
+  }
+  minIndex = empty ? storedLow : std::min(oldMin, storedLow);
+  maxIndex = empty ? storedHigh : std::max(oldMax, storedHigh);
+  vData->dropFront(minIndex - first);
+  vData->dropBack(last - maxIndex);
+  return true;
+}
+
+template <typename TYPE>
+template <typename INDEX_OF, typename VALUE_OF>
+void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf) {
+  // Runs of about half the count, so that a growing queue soon takes long runs, and short
+  // enough for their indexes to be read a second time from the cache.
+  constexpr std::size_t shortest = 64;
+  constexpr std::size_t longest = 2048;
+  for (std::size_t begin = 0; begin < count;) {
+    const std::size_t length =
+        std::min(count - begin, std::clamp<std::size_t>(elementInserted / 2, shortest, longest));
+    const std::size_t end = begin + length;
+    if (state != VECT || !setRunInQueue(begin, end, indexOf, valueOf))
+      for (std::size_t k = begin; k < end; ++k) set(indexOf(k), valueOf(k));
+    begin = end;
+  }
 }
 
 template <typename TYPE>
 template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
 void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf,
                                       AROUND around) {
-  if (count == 0) return;
-  const bool prepared = prepareBatch(count, indexOf);
-  // An observed batch comes in the caller's order, which may be any order over the queue: each
+  // A bracketed batch comes in the caller's order, which may be any order over the queue: each
   // store's slot is fetched a few stores early, while the notifications in between run.
   constexpr std::size_t ahead = 8;
   for (std::size_t k = 0; k < count; ++k) {
     if (k + ahead < count) prefetchSlot(indexOf(k + ahead));
     const unsigned int i = indexOf(k);
     const Value value = StoredType<TYPE>::clone(valueOf(k));
-    around(k, [this, i, &value] { setInBatch(i, value); });
+    around(k, [this, i, &value] { set(i, value); });
   }
-  if (prepared) compress(minIndex, maxIndex, elementInserted);
 }
 
 template <typename TYPE>
