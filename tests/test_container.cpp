@@ -384,12 +384,14 @@ struct State {
   std::vector<unsigned int> listed;
 };
 
+// Listed first: a batch in progress settles its representation when asked for the listing.
 template <typename TYPE>
 State<TYPE> stateOf(const grv::MutableContainer<TYPE>& container) {
-  State<TYPE> state{Access::snapshot(container), {}};
+  State<TYPE> state;
   std::unique_ptr<grv::Iterator<unsigned int>> listed(
       container.findAll(container.getDefault(), false));
   while (listed->hasNext()) state.listed.push_back(listed->next());
+  state.snapshot = Access::snapshot(container);
   return state;
 }
 
@@ -418,20 +420,24 @@ void setEach(grv::MutableContainer<TYPE>& container, const std::vector<Operation
   for (const Operation& entry : entries) container.set(entry.index, valueOf<TYPE>(entry.value));
 }
 
-enum Bracket { PLAIN, BRACKETED, STORING_BETWEEN };
-
-// The entries as one batch: plain, each store bracketed, or bracketed with a store of
-// `between[k]` after entry k, as an observer that sets values of its own would.
+// The entries as one batch, plain or with each store bracketed: `after(k)` runs after the
+// store of entry k, as an observer's callback would.
 template <typename TYPE>
-void setAsBatch(grv::MutableContainer<TYPE>& container, const std::vector<Operation>& entries,
-                Bracket bracket, const std::vector<Operation>& between = {}) {
-  const auto indexOf = [&](std::size_t k) { return entries[k].index; };
-  const auto valueOfEntry = [&](std::size_t k) { return valueOf<TYPE>(entries[k].value); };
-  if (bracket == PLAIN) return container.setBatch(entries.size(), indexOf, valueOfEntry);
-  container.setBatch(entries.size(), indexOf, valueOfEntry, [&](std::size_t k, auto store) {
-    store();
-    if (bracket == STORING_BETWEEN) apply(container, between[k]);
-  });
+void setAsBatch(grv::MutableContainer<TYPE>& container, const std::vector<Operation>& entries) {
+  container.setBatch(
+      entries.size(), [&](std::size_t k) { return entries[k].index; },
+      [&](std::size_t k) { return valueOf<TYPE>(entries[k].value); });
+}
+template <typename TYPE, typename AFTER>
+void setAsBracketedBatch(grv::MutableContainer<TYPE>& container,
+                         const std::vector<Operation>& entries, AFTER after) {
+  container.setBatch(
+      entries.size(), [&](std::size_t k) { return entries[k].index; },
+      [&](std::size_t k) { return valueOf<TYPE>(entries[k].value); },
+      [&](std::size_t k, auto store) {
+        store();
+        after(k);
+      });
 }
 
 // A batch leaves the values and the state that one `set` per entry leaves, whatever the
@@ -501,8 +507,18 @@ TYPED_TEST(Container, BatchEndsInTheStateOfOneSetPerEntry) {
   std::vector<Operation> resetMost;
   for (unsigned int i = 0; i < 90; ++i) resetMost.push_back(set(i, 0));
   const std::vector<Operation> mapOfOne{set(0, 1), set(5, 2), set(0, 0), set(5, 0), set(30, 3)};
+  // At 0.25, each within the bounds it has: 5 values over 21 indexes are below the queue's
+  // limit of 5.25, 9 values over 23 indexes above the map's limit of 8.625 (and the queue then
+  // keeps its bounds through a reset).
+  std::vector<Operation> intoTheMap = setRange(0, 20, 1);
+  for (unsigned int i = 1; i <= 16; ++i) intoTheMap.push_back(set(i, 0));
+  intoTheMap.push_back(set(10, 2));
+  const std::vector<Operation> backIntoTheQueue =
+      std::vector<Operation>{set(0, 1), set(22, 2)} + setRange(1, 8, 3) +
+      std::vector<Operation>{set(0, 0), set(9, 4), set(10, 5)};
   const struct {
     const char* what;
+    double ratio;  // 0 for the container's own
     std::vector<Operation> before;
     std::vector<Operation> batch;
     int state;
@@ -510,6 +526,7 @@ TYPED_TEST(Container, BatchEndsInTheStateOfOneSetPerEntry) {
     std::size_t stored;
   } cases[] = {
       {"resets over a wide range of an empty container",
+       0,
        {},
        {set(0, 0), set(500, 0)},
        VECT,
@@ -518,6 +535,7 @@ TYPED_TEST(Container, BatchEndsInTheStateOfOneSetPerEntry) {
        0,
        0},
       {"resets over a narrow range of an empty container",
+       0,
        {},
        {set(3, 0), set(7, 0)},
        VECT,
@@ -525,20 +543,35 @@ TYPED_TEST(Container, BatchEndsInTheStateOfOneSetPerEntry) {
        NONE,
        0,
        0},
-      {"two values beside a map of one", mapOfOne, {set(31, 4), set(32, 5)}, HASH, 30, 32, 3, 3},
-      {"90 resets of a full queue of 100", setRange(0, 99, 1), resetMost, VECT, 0, 99, 10, 100},
-      {"34 values over 100 indexes, the second at the far end", {}, spread, HASH, 0, 99, 34, 34},
-      {"values in order into an empty container", {}, setRange(0, 99, 1), VECT, 0, 99, 100, 100},
+      {"two values beside a map of one", 0, mapOfOne, {set(31, 4), set(32, 5)}, HASH, 30, 32, 3, 3},
+      {"90 resets of a full queue of 100", 0, setRange(0, 99, 1), resetMost, VECT, 0, 99, 10, 100},
+      {"34 values over 100 indexes, the second at the far end", 0, {}, spread, HASH, 0, 99, 34, 34},
+      {"values in order into an empty container", 0, {}, setRange(0, 99, 1), VECT, 0, 99, 100, 100},
+      {"a queue just below its limit turns into a map", 0.25, {}, intoTheMap, HASH, 0, 20, 6, 6},
+      {"a map just above its limit turns back into a queue",
+       0.25,
+       {},
+       backIntoTheQueue,
+       VECT,
+       0,
+       22,
+       11,
+       23},
   };
   for (const auto& expected : cases)
-    for (const Bracket bracket : {PLAIN, BRACKETED}) {
-      SCOPED_TRACE(std::string(expected.what) + (bracket == PLAIN ? "" : ", bracketed"));
-      grv::MutableContainer<TypeParam> container(valueOf<TypeParam>(0));
-      grv::MutableContainer<TypeParam> reference(valueOf<TypeParam>(0));
+    for (const bool bracketed : {false, true}) {
+      SCOPED_TRACE(std::string(expected.what) + (bracketed ? ", bracketed" : ""));
+      const double ratio =
+          expected.ratio > 0 ? expected.ratio : grv::MutableContainer<TypeParam>::defaultRatio();
+      grv::MutableContainer<TypeParam> container(valueOf<TypeParam>(0), ratio);
+      grv::MutableContainer<TypeParam> reference(valueOf<TypeParam>(0), ratio);
       setEach(container, expected.before);
       setEach(reference, expected.before);
       setEach(reference, expected.batch);
-      setAsBatch(container, expected.batch, bracket);
+      if (bracketed)
+        setAsBracketedBatch(container, expected.batch, [](std::size_t) {});
+      else
+        setAsBatch(container, expected.batch);
 
       const State<TypeParam> state = stateOf(container);
       EXPECT_EQ(state.snapshot.state, expected.state);
@@ -551,8 +584,10 @@ TYPED_TEST(Container, BatchEndsInTheStateOfOneSetPerEntry) {
     }
 }
 
-// Random batches from random starting containers, in every bracketing, against one `set` per
-// entry: the same state, and the same value at every index either one touched.
+// Random batches from random starting containers against one `set` per entry: the same state,
+// and the same value at every index either one touched. Bracketed, with nothing in between,
+// with a store of another index after each entry, with the state compared now and then while
+// the batch runs, or with the bracket throwing part-way.
 TYPED_TEST(Container, RandomBatchesEndInTheStateOfOneSetPerEntry) {
   std::mt19937 random(20261225);
   const auto below = [&](unsigned int n) { return unsigned(random() % n); };
@@ -573,52 +608,79 @@ TYPED_TEST(Container, RandomBatchesEndInTheStateOfOneSetPerEntry) {
     }
     return made;
   };
-  const double ratios[] = {grv::MutableContainer<TypeParam>::defaultRatio(), 0.05, 0.6};
+  enum Bracket { PLAIN, BRACKETED, STORING_BETWEEN, COMPARED_BETWEEN, THROWING };
+  const char* const brackets[] = {"plain", "bracketed", "storing in between", "compared in between",
+                                  "throwing part-way"};
+  struct Stop {};
+  // 0.25 makes limits that are whole numbers, where the tests keep the representation.
+  const double ratios[] = {grv::MutableContainer<TypeParam>::defaultRatio(), 0.05, 0.25, 0.6};
   const int runs = 20000;
-  int differing[3] = {0, 0, 0};
+  int differing[5] = {0, 0, 0, 0, 0};
   for (int run = 0; run < runs; ++run) {
-    const double ratio = ratios[below(3)];
-    grv::MutableContainer<TypeParam> reference(valueOf<TypeParam>(0), ratio);
+    const double ratio = ratios[below(4)];
+    grv::MutableContainer<TypeParam> started(valueOf<TypeParam>(0), ratio);
     std::vector<Operation> start = entries(below(2000), below(4) * below(60), below(5));
     if (below(8) == 0)
       start.insert(start.begin() + below(unsigned(start.size()) + 1), setAll(someValue(4)));
-    for (const Operation& operation : start) apply(reference, operation);
+    for (const Operation& operation : start) apply(started, operation);
     // About the bounds of the start, below them, above them, or far away.
-    const Access::Snapshot begun = Access::snapshot(reference);
+    const Access::Snapshot begun = Access::snapshot(started);
     const unsigned int low = begun.minIndex == NONE ? 1000 : begun.minIndex;
     const unsigned int bases[] = {low, low > 50 ? low - 50 : 0, low + 100, 3000000};
     const std::size_t count = below(4) == 0 ? below(4) : below(150);
     const std::vector<Operation> batch = entries(bases[below(4)], count, below(9));
     const std::vector<Operation> between = entries(low, count, below(9));
-    std::vector<Operation> perEntry;
-    for (std::size_t k = 0; k < count; ++k) {
-      perEntry.push_back(batch[k]);
-      perEntry.push_back(between[k]);
-    }
-    for (const Bracket bracket : {PLAIN, BRACKETED, STORING_BETWEEN}) {
-      grv::MutableContainer<TypeParam> container(valueOf<TypeParam>(0), ratio);
-      for (const Operation& operation : start) apply(container, operation);
-      grv::MutableContainer<TypeParam> expected(valueOf<TypeParam>(0), ratio);
-      for (const Operation& operation : start) apply(expected, operation);
-      setEach(expected, bracket == STORING_BETWEEN ? perEntry : batch);
-      setAsBatch(container, batch, bracket, between);
+    const std::size_t every = 1 + below(40);
+    const std::size_t stopAt = count == 0 ? 0 : below(unsigned(count));
+    for (const Bracket bracket : {PLAIN, BRACKETED, STORING_BETWEEN, COMPARED_BETWEEN, THROWING}) {
+      const auto made = [&] {
+        auto container =
+            std::make_unique<grv::MutableContainer<TypeParam>>(valueOf<TypeParam>(0), ratio);
+        for (const Operation& operation : start) apply(*container, operation);
+        return container;
+      };
+      const auto container = made();
+      const auto expected = made();
+      bool same = true;
+      std::vector<unsigned int> touched;
+      const auto after = [&](std::size_t k) {
+        setEach(*expected, {batch[k]});
+        touched.push_back(batch[k].index);
+        if (bracket == STORING_BETWEEN) {
+          apply(*container, between[k]);
+          apply(*expected, between[k]);
+          touched.push_back(between[k].index);
+        }
+        if (bracket == COMPARED_BETWEEN && k % every == every - 1)
+          same = same && stateOf(*container) == stateOf(*expected);
+        if (bracket == THROWING && k == stopAt) throw Stop();
+      };
+      if (bracket == PLAIN) {
+        setAsBatch(*container, batch);
+        setEach(*expected, batch);
+      } else {
+        try {
+          setAsBracketedBatch(*container, batch, after);
+        } catch (const Stop&) {
+        }
+      }
 
-      bool same = stateOf(container) == stateOf(expected);
+      same = same && stateOf(*container) == stateOf(*expected);
       for (const Operation& operation : start)
-        same = same && container.get(operation.index) == expected.get(operation.index);
-      for (const Operation& operation : perEntry)
-        same = same && container.get(operation.index) == expected.get(operation.index);
+        same = same && container->get(operation.index) == expected->get(operation.index);
+      for (const Operation& operation : batch)
+        same = same && container->get(operation.index) == expected->get(operation.index);
+      for (const unsigned int i : touched) same = same && container->get(i) == expected->get(i);
       if (same) continue;
       if (differing[bracket]++ < 3)
-        ADD_FAILURE() << "run " << run << ", bracketing " << bracket << ", " << count
+        ADD_FAILURE() << "run " << run << ", " << brackets[bracket] << ", " << count
                       << " entries from " << start.size() << " operations, ratio " << ratio
-                      << ":\n batch:             " << describe(stateOf(container))
-                      << "\n one set per entry: " << describe(stateOf(expected));
+                      << ":\n batch:             " << describe(stateOf(*container))
+                      << "\n one set per entry: " << describe(stateOf(*expected));
     }
   }
-  EXPECT_EQ(differing[PLAIN], 0) << "of " << runs << " plain batches";
-  EXPECT_EQ(differing[BRACKETED], 0) << "of " << runs << " bracketed batches";
-  EXPECT_EQ(differing[STORING_BETWEEN], 0) << "of " << runs << " batches storing in between";
+  for (const Bracket bracket : {PLAIN, BRACKETED, STORING_BETWEEN, COMPARED_BETWEEN, THROWING})
+    EXPECT_EQ(differing[bracket], 0) << "of " << runs << " batches, " << brackets[bracket];
 }
 
 // The line for a state that cannot arise, written where the operation meets it.
@@ -857,7 +919,7 @@ TEST(ContainerMemory, FailedBatchKeepsAPrefixOfItsEntries) {
       const auto container = made();
       failingAllocation = allowed;
       try {
-        setAsBatch(*container, failure.batch, PLAIN);
+        setAsBatch(*container, failure.batch);
         failingAllocation = -1;
         EXPECT_TRUE(stateOf(*container) == stateOf(*reference));
         break;
@@ -872,7 +934,7 @@ TEST(ContainerMemory, FailedBatchKeepsAPrefixOfItsEntries) {
         setEach(*prefix, {failure.batch[stored++]});
       ASSERT_TRUE(stateOf(*prefix) == stateOf(*container) && sameReads(*prefix, *container))
           << "after failure " << failed << ": " << describe(stateOf(*container));
-      setAsBatch(*container, failure.batch, PLAIN);
+      setAsBatch(*container, failure.batch);
       EXPECT_EQ(container->numberOfNonDefaultValues(), reference->numberOfNonDefaultValues());
       ASSERT_TRUE(sameReads(*container, *reference)) << "retried after failure " << failed;
     }

@@ -2,6 +2,7 @@
 #define GRIVANE_MUTABLECONTAINER_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <functional>
@@ -50,12 +51,18 @@ class IndexQueue {
     first = slots.data() + front;
   }
   void growBack(std::size_t count, const VALUE& fill) {
-    // Grown, then filled from a local copy: the library's filling insertion copies a colour
-    // byte by byte through the stack, and reads it back as a word, which stalls every store.
-    const std::size_t old = slots.size();
-    slots.resize(old + count);
-    const VALUE value = fill;
-    std::fill(slots.begin() + old, slots.end(), value);
+    // Room first, doubling as the vector does, so that only this can run out of memory. The
+    // values are copied from a block of the fill: the library's own filling insertion copies a
+    // colour byte by byte through the stack and reads it back as a word, stalling every store.
+    const std::size_t needed = slots.size() + count;
+    if (needed > slots.capacity()) slots.reserve(std::max(needed, 2 * slots.capacity()));
+    std::array<VALUE, 64> block;
+    block.fill(fill);
+    for (std::size_t left = count; left > 0;) {
+      const std::size_t step = std::min(left, block.size());
+      slots.insert(slots.end(), block.begin(), block.begin() + step);
+      left -= step;
+    }
     first = slots.data() + front;
   }
   void growFront(std::size_t count, const VALUE& fill) {
@@ -154,8 +161,12 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   template <typename INDEX_OF, typename VALUE_OF>
   void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf);
   // The same with each store bracketed: around(k, store) calls store() once to store entry k,
-  // and may do anything else before and after, setting other values included. Each store is
-  // one `set`, so that whatever runs in between finds the container as that set leaves it.
+  // and may do anything else before and after, setting other values included; whatever it asks
+  // of the container finds it as one `set` per entry so far leaves it. A dense batch into an
+  // empty container goes into one queue over its indexes, following on the counts alone the
+  // representation and bounds that one set per entry would have; anything but a read settles
+  // that, the entries so far set again one by one should those stores have made a map.
+  // indexOf and valueOf give the same answer each time they are asked.
   template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
   void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf, AROUND around);
 
@@ -173,7 +184,38 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   static double defaultRatio();
 
  private:
+  // A bracketed batch that keeps its values in one queue over its indexes: the representation
+  // and bounds that one set per entry would have reached, and what it takes to get there.
+  struct Deferred {
+    State state;
+    unsigned int minIndex;
+    unsigned int maxIndex;
+    // For a store within [fastMin, fastMax], a count that certainly keeps the representation:
+    // in the queue any count from it up, in the map any count up to it.
+    unsigned int fastMin;
+    unsigned int fastMax;
+    long long threshold;
+    // Entries stored so far, and how to set them again one by one.
+    std::size_t stored;
+    void (*setAgain)(MutableContainer& container, const void* batch, std::size_t count);
+    const void* batch;
+  };
+
   inline void compress(unsigned int min, unsigned int max, unsigned int nbElements);
+  // Whether the density test of a store, in state `from`, changes the representation.
+  inline bool densityMoves(State from, unsigned int min, unsigned int max,
+                           unsigned int nbElements) const;
+  // The density test of a store whose test range is [min, max], as a count: in the queue the
+  // representation changes below it, in the map above it.
+  long long densityThreshold(State from, unsigned int min, unsigned int max) const;
+  // One store of a deferred batch: the queue's slot, and the representation and bounds that
+  // one set would leave.
+  [[gnu::always_inline]] inline void setDeferred(const unsigned int i, const Value& value);
+  // The rarer part of it, before the store: the exact density test, the bounds, and the range
+  // and count within which the next stores need neither.
+  void reachDeferred(const unsigned int i);
+  // Leaves the state that one set per entry of the deferred batch so far would have left.
+  void settle();
   // Entries begin to end - 1 of a batch in one pass over the queue, when the density tests of
   // their stores provably change nothing; false, with nothing stored, when they might.
   template <typename INDEX_OF, typename VALUE_OF>
@@ -200,6 +242,8 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   unsigned int elementInserted;
   double ratio;
   bool compressing;
+  // The bracketed batch in progress that keeps its values aside from its representation.
+  Deferred* deferred;
 };
 
 extern template class MutableContainer<Color>;

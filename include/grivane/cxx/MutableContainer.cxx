@@ -1,6 +1,7 @@
 // Template definitions of grv::MutableContainer, included by MutableContainer.h.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <typeinfo>
 
@@ -88,7 +89,8 @@ MutableContainer<TYPE>::MutableContainer(ReturnedConstValue defaultValue, double
       state(VECT),
       elementInserted(0),
       ratio(ratio),
-      compressing(false) {}
+      compressing(false),
+      deferred(nullptr) {}
 
 template <typename TYPE>
 MutableContainer<TYPE>::~MutableContainer() {
@@ -138,6 +140,7 @@ typename MutableContainer<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(
 
 template <typename TYPE>
 void MutableContainer<TYPE>::set(const unsigned int i, ReturnedConstValue value) {
+  if (deferred != nullptr) settle();
   if (StoredType<TYPE>::equal(defaultValue, value)) {
     if (state != VECT) {
       resetInHashState(i);
@@ -225,16 +228,22 @@ void MutableContainer<TYPE>::vectgrow(const unsigned int i, Value value) {
 }
 
 template <typename TYPE>
+bool MutableContainer<TYPE>::densityMoves(State from, unsigned int min, unsigned int max,
+                                          unsigned int nbElements) const {
+  if (max == UINT_MAX || (max - min) < 10) return false;
+  const double limitValue = ratio * (double(max - min) + 1.0);
+  return from == VECT ? double(nbElements) < limitValue : double(nbElements) > limitValue * 1.5;
+}
+
+template <typename TYPE>
 void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max, unsigned int nbElements) {
   if (max == UINT_MAX || (max - min) < 10) return;
-  const double limitValue = ratio * (double(max - min) + 1.0);
-  if (state == VECT) {
-    if (double(nbElements) < limitValue) vecttohash();
-  } else if (state == HASH) {
-    if (double(nbElements) > limitValue * 1.5) hashtovect();
-  } else {
-    reportUnexpectedState("compress");
-  }
+  if (state != VECT && state != HASH) return reportUnexpectedState("compress");
+  if (!densityMoves(state, min, max, nbElements)) return;
+  if (state == VECT)
+    vecttohash();
+  else
+    hashtovect();
 }
 
 template <typename TYPE>
@@ -313,6 +322,7 @@ void MutableContainer<TYPE>::hashtovect() {
 
 template <typename TYPE>
 void MutableContainer<TYPE>::setAll(ReturnedConstValue value) {
+  if (deferred != nullptr) settle();
   if (state == VECT) {
     vData->clear();
   } else {
@@ -428,6 +438,7 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
   // enough for their indexes to be read a second time from the cache.
   constexpr std::size_t shortest = 64;
   constexpr std::size_t longest = 2048;
+  if (deferred != nullptr) settle();
   for (std::size_t begin = 0; begin < count;) {
     const std::size_t length =
         std::min(count - begin, std::clamp<std::size_t>(elementInserted / 2, shortest, longest));
@@ -439,23 +450,170 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
 }
 
 template <typename TYPE>
+long long MutableContainer<TYPE>::densityThreshold(State from, unsigned int min,
+                                                   unsigned int max) const {
+  // Above any count; a limit that is not a number never changes the representation.
+  constexpr double beyond = 8589934592.0;
+  if (max == UINT_MAX || (max - min) < 10) return from == VECT ? 0 : (long long)beyond;
+  // The same limit as the test's: a count is below a limit exactly when it is below the limit
+  // rounded up, and above it exactly when it is above the limit rounded down.
+  const double limitValue = ratio * (double(max - min) + 1.0);
+  if (from == VECT) {
+    const double below = std::ceil(limitValue);
+    return below > 0 ? (long long)std::min(below, beyond) : 0;
+  }
+  const double above = std::floor(limitValue * 1.5);
+  if (above < 0) return -1;
+  return above >= 0 ? (long long)std::min(above, beyond) : (long long)beyond;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::setDeferred(const unsigned int i, const Value& value) {
+  Deferred& batch = *deferred;
+  Value& stored = (*vData)[i - minIndex];
+  ++batch.stored;
+  const bool wasDefault = StoredType<TYPE>::equal(defaultValue, stored);
+  // Every non-default value is in the queue, and, in either representation, within the bounds
+  // that one set per entry would have: a reset takes a value away exactly when the slot holds one.
+  if (StoredType<TYPE>::equal(defaultValue, value)) {
+    if (!wasDefault) {
+      stored = defaultValue;
+      --elementInserted;
+    }
+    return;
+  }
+  const long long count = elementInserted;
+  const bool keeps = batch.state == VECT ? count >= batch.threshold : count <= batch.threshold;
+  if (keeps && i >= batch.minIndex && i <= batch.maxIndex) {
+  } else if (keeps && i >= batch.fastMin && i <= batch.fastMax) {
+    if (i < batch.minIndex)
+      batch.minIndex = i;
+    else
+      batch.maxIndex = i;
+  } else {
+    reachDeferred(i);
+  }
+  stored = value;
+  elementInserted += wasDefault;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::reachDeferred(const unsigned int i) {
+  Deferred& batch = *deferred;
+  if (densityMoves(batch.state, std::min(i, batch.minIndex), std::max(i, batch.maxIndex),
+                   elementInserted)) {
+    // Either change of representation bounds the range by the values it carries over.
+    unsigned int low = batch.minIndex;
+    unsigned int high = batch.maxIndex;
+    while (low <= high && StoredType<TYPE>::equal(defaultValue, (*vData)[low - minIndex])) ++low;
+    while (high >= low && StoredType<TYPE>::equal(defaultValue, (*vData)[high - minIndex])) --high;
+    const bool none = low > high;
+    batch.state = batch.state == VECT ? HASH : VECT;
+    batch.minIndex = none ? UINT_MAX : low;
+    batch.maxIndex = none ? (batch.state == HASH ? 0 : UINT_MAX) : high;
+  }
+  // A queue with no range takes i as both bounds; otherwise, queue and map alike, the bounds
+  // widen to i (a map's maxIndex is never UINT_MAX).
+  batch.minIndex = std::min(batch.minIndex, i);
+  batch.maxIndex = batch.maxIndex == UINT_MAX ? i : std::max(batch.maxIndex, i);
+  // Stores a little beyond the bounds widen the range: the queue's limit only grows with it, so
+  // that of the widest range holds for all of them; the map's too, so that of the narrowest
+  // range that is tested holds.
+  const unsigned int slack = (batch.maxIndex - batch.minIndex) / 8 + 64;
+  batch.fastMin = batch.minIndex > slack ? batch.minIndex - slack : 0;
+  batch.fastMax = batch.maxIndex < UINT_MAX - 1 - slack ? batch.maxIndex + slack : UINT_MAX - 1;
+  batch.threshold = batch.state == VECT
+                        ? densityThreshold(VECT, batch.fastMin, batch.fastMax)
+                        : densityThreshold(HASH, 0, std::max(batch.maxIndex - batch.minIndex, 10u));
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::settle() {
+  const Deferred batch = *deferred;
+  deferred = nullptr;
+  if (batch.state == VECT && batch.maxIndex == UINT_MAX) {
+    vData->clear();
+    minIndex = UINT_MAX;
+    maxIndex = UINT_MAX;
+  } else if (batch.state == VECT) {
+    // Outside the bounds that one set per entry would have, the queue holds the default.
+    vData->dropFront(batch.minIndex - minIndex);
+    vData->dropBack(maxIndex - batch.maxIndex);
+    minIndex = batch.minIndex;
+    maxIndex = batch.maxIndex;
+  } else {
+    // A map's order is that of its history, so the entries so far are set again one by one
+    // into the empty container that the batch started from.
+    vData->clear();
+    minIndex = UINT_MAX;
+    maxIndex = UINT_MAX;
+    elementInserted = 0;
+    batch.setAgain(*this, batch.batch, batch.stored);
+  }
+}
+
+template <typename TYPE>
 template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
 void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf,
                                       AROUND around) {
+  if (deferred != nullptr) settle();
+  struct Entries {
+    INDEX_OF& indexOf;
+    VALUE_OF& valueOf;
+  } entries{indexOf, valueOf};
+  // On the heap, as the container points at it; the pointer goes before the batch returns.
+  const auto batch = std::make_unique<Deferred>(
+      Deferred{VECT, UINT_MAX, UINT_MAX, UINT_MAX, 0, 0, 0,
+               [](MutableContainer& container, const void* entries, std::size_t stored) {
+                 const Entries& again = *static_cast<const Entries*>(entries);
+                 for (std::size_t k = 0; k < stored; ++k)
+                   container.set(again.indexOf(k), again.valueOf(k));
+               },
+               &entries});
+  // Deferred only into an empty container, which setting the entries again can start from, and
+  // only for a batch whose indexes a queue covers at no more than two slots per entry.
+  if (state == VECT && maxIndex == UINT_MAX && count > 0) {
+    unsigned int low = UINT_MAX;
+    unsigned int high = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      low = std::min(low, indexOf(k));
+      high = std::max(high, indexOf(k));
+    }
+    if (std::size_t(high - low) < 2 * count) {
+      vData->assign(std::size_t(high - low) + 1, defaultValue);
+      minIndex = low;
+      maxIndex = high;
+      deferred = batch.get();
+    }
+  }
   // A bracketed batch comes in the caller's order, which may be any order over the queue: each
   // store's slot is fetched a few stores early, while the notifications in between run.
   constexpr std::size_t ahead = 8;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k + ahead < count) prefetchSlot(indexOf(k + ahead));
-    const unsigned int i = indexOf(k);
-    const Value value = StoredType<TYPE>::clone(valueOf(k));
-    around(k, [this, i, &value] { set(i, value); });
+  try {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + ahead < count) prefetchSlot(indexOf(k + ahead));
+      const unsigned int i = indexOf(k);
+      const Value value = StoredType<TYPE>::clone(valueOf(k));
+      around(k, [this, i, &value, &batch] {
+        if (deferred == batch.get())
+          setDeferred(i, value);
+        else
+          set(i, value);
+      });
+    }
+  } catch (...) {
+    if (deferred == batch.get()) settle();
+    throw;
   }
+  if (deferred == batch.get()) settle();
 }
 
 template <typename TYPE>
 Iterator<unsigned int>* MutableContainer<TYPE>::findAll(ReturnedConstValue value,
                                                         bool equal) const {
+  // The order of the listing is the representation's: a deferred batch settles it first, which
+  // changes how the values are kept but none of them.
+  if (deferred != nullptr) const_cast<MutableContainer*>(this)->settle();
   if (equal && StoredType<TYPE>::equal(defaultValue, value)) return nullptr;
   if (state == HASH) return new detail::MapIndexIterator<TYPE, IndexMap>(*hData, value, equal);
   return new detail::QueueIndexIterator<TYPE>(*vData, minIndex, value, equal);
