@@ -463,8 +463,8 @@ long long MutableContainer<TYPE>::densityThreshold(State from, unsigned int min,
     return below > 0 ? (long long)std::min(below, beyond) : 0;
   }
   const double above = std::floor(limitValue * 1.5);
-  if (above < 0) return -1;
-  return above >= 0 ? (long long)std::min(above, beyond) : (long long)beyond;
+  if (std::isnan(above)) return (long long)beyond;
+  return above < 0 ? -1 : (long long)std::min(above, beyond);
 }
 
 template <typename TYPE>
@@ -484,14 +484,13 @@ void MutableContainer<TYPE>::setDeferred(const unsigned int i, const Value& valu
   }
   const long long count = elementInserted;
   const bool keeps = batch.state == VECT ? count >= batch.threshold : count <= batch.threshold;
-  if (keeps && i >= batch.minIndex && i <= batch.maxIndex) {
-  } else if (keeps && i >= batch.fastMin && i <= batch.fastMax) {
-    if (i < batch.minIndex)
+  if (!keeps || i < batch.minIndex || i > batch.maxIndex) {
+    if (!keeps || i < batch.fastMin || i > batch.fastMax)
+      reachDeferred(i);
+    else if (i < batch.minIndex)
       batch.minIndex = i;
     else
       batch.maxIndex = i;
-  } else {
-    reachDeferred(i);
   }
   stored = value;
   elementInserted += wasDefault;
