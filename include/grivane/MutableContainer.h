@@ -190,11 +190,12 @@ class GRIVANE_CORE_EXPORT MutableContainer {
     State state;
     unsigned int minIndex;
     unsigned int maxIndex;
-    // For a store within [fastMin, fastMax], a count that certainly keeps the representation:
-    // in the queue any count from it up, in the map any count up to it.
+    // For a store within [fastMin, fastMax], the counts that certainly keep the representation:
+    // [keepFrom, keepUpTo], which is unbounded above in the queue and below in the map.
     unsigned int fastMin;
     unsigned int fastMax;
-    long long threshold;
+    long long keepFrom;
+    long long keepUpTo;
     // Entries stored so far, and how to set them again one by one.
     std::size_t stored;
     void (*setAgain)(MutableContainer& container, const void* batch, std::size_t count);
@@ -210,7 +211,8 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   long long densityThreshold(State from, unsigned int min, unsigned int max) const;
   // One store of a deferred batch: the queue's slot, and the representation and bounds that
   // one set would leave.
-  [[gnu::always_inline]] inline void setDeferred(const unsigned int i, const Value& value);
+  [[gnu::always_inline]] inline void setDeferred(Deferred& batch, const unsigned int i,
+                                                 const Value& value);
   // The rarer part of it, before the store: the exact density test, the bounds, and the range
   // and count within which the next stores need neither.
   void reachDeferred(const unsigned int i);

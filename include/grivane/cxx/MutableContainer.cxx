@@ -468,8 +468,8 @@ long long MutableContainer<TYPE>::densityThreshold(State from, unsigned int min,
 }
 
 template <typename TYPE>
-void MutableContainer<TYPE>::setDeferred(const unsigned int i, const Value& value) {
-  Deferred& batch = *deferred;
+void MutableContainer<TYPE>::setDeferred(Deferred& batch, const unsigned int i,
+                                         const Value& value) {
   Value& stored = (*vData)[i - minIndex];
   ++batch.stored;
   const bool wasDefault = StoredType<TYPE>::equal(defaultValue, stored);
@@ -483,7 +483,7 @@ void MutableContainer<TYPE>::setDeferred(const unsigned int i, const Value& valu
     return;
   }
   const long long count = elementInserted;
-  const bool keeps = batch.state == VECT ? count >= batch.threshold : count <= batch.threshold;
+  const bool keeps = count >= batch.keepFrom && count <= batch.keepUpTo;
   if (!keeps || i < batch.minIndex || i > batch.maxIndex) {
     if (!keeps || i < batch.fastMin || i > batch.fastMax)
       reachDeferred(i);
@@ -521,9 +521,14 @@ void MutableContainer<TYPE>::reachDeferred(const unsigned int i) {
   const unsigned int slack = (batch.maxIndex - batch.minIndex) / 8 + 64;
   batch.fastMin = batch.minIndex > slack ? batch.minIndex - slack : 0;
   batch.fastMax = batch.maxIndex < UINT_MAX - 1 - slack ? batch.maxIndex + slack : UINT_MAX - 1;
-  batch.threshold = batch.state == VECT
-                        ? densityThreshold(VECT, batch.fastMin, batch.fastMax)
-                        : densityThreshold(HASH, 0, std::max(batch.maxIndex - batch.minIndex, 10u));
+  constexpr long long unbounded = 1LL << 40;
+  if (batch.state == VECT) {
+    batch.keepFrom = densityThreshold(VECT, batch.fastMin, batch.fastMax);
+    batch.keepUpTo = unbounded;
+  } else {
+    batch.keepFrom = -unbounded;
+    batch.keepUpTo = densityThreshold(HASH, 0, std::max(batch.maxIndex - batch.minIndex, 10u));
+  }
 }
 
 template <typename TYPE>
@@ -562,7 +567,7 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
   } entries{indexOf, valueOf};
   // On the heap, as the container points at it; the pointer goes before the batch returns.
   const auto batch = std::make_unique<Deferred>(
-      Deferred{VECT, UINT_MAX, UINT_MAX, UINT_MAX, 0, 0, 0,
+      Deferred{VECT, UINT_MAX, UINT_MAX, UINT_MAX, 0, 0, 0, 0,
                [](MutableContainer& container, const void* entries, std::size_t stored) {
                  const Entries& again = *static_cast<const Entries*>(entries);
                  for (std::size_t k = 0; k < stored; ++k)
@@ -595,7 +600,7 @@ void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE
       const Value value = StoredType<TYPE>::clone(valueOf(k));
       around(k, [this, i, &value, &batch] {
         if (deferred == batch.get())
-          setDeferred(i, value);
+          setDeferred(*batch, i, value);
         else
           set(i, value);
       });
