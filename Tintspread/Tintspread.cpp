@@ -119,10 +119,9 @@ bool groupByHash(const std::vector<ELT>& elements, READ readMeasure, std::size_t
 // distinct values sorted; with many, the elements themselves are sorted by value. Either way
 // the order is that of `<` alone, as an ordered map of the values would give it.
 //
-// `write(list, valueOf)` gives list[k] the colour valueOf(k) for every k, in that order. The
-// list is the graph's own when nobody observes the result; when someone does (`byGroup`), the
-// elements go group after group, each group in the graph's order, so that the notifications
-// arrive in that order.
+// `write(list, valueOf)` gives list[k] the colour valueOf(k) for every k, in that order. With
+// `byGroup` the elements go group after group, each group in the graph's order, as the run is
+// told; without it the list is the graph's own, for a result whose stores nobody can tell apart.
 template <typename ELT, typename READ, typename WRITE>
 void colourPass(const std::vector<ELT>& elements, bool byGroup, READ readMeasure, WRITE write) {
   const std::size_t count = elements.size();
@@ -256,20 +255,22 @@ bool Tintspread::run() {
 
   result->copy(colors);
   grv::ColorProperty* const target = result;
-  const bool observed = target->hasObservers();
   // The framework's own colour property takes a whole pass at once; a derived kind may store
-  // differently, so it gets one setNodeValue or setEdgeValue per element.
+  // differently, so it gets one setNodeValue or setEdgeValue per element. Either way an observer
+  // or a derived kind's own stores see the elements group after group; only the framework's
+  // own property, unobserved, takes them in the graph's order.
   const bool ownKind = typeid(*target) == typeid(grv::ColorProperty);
+  const bool byGroup = !ownKind || target->hasObservers();
   if (onNodes)
     colourPass(
-        graph->getNodeVector(), observed, [metric](grv::node n) { return metric->getNodeValue(n); },
+        graph->getNodeVector(), byGroup, [metric](grv::node n) { return metric->getNodeValue(n); },
         [target, ownKind](const std::vector<grv::node>& nodes, auto valueOf) {
           if (ownKind) return target->setNodeValues(nodes, valueOf);
           for (std::size_t k = 0; k < nodes.size(); ++k) target->setNodeValue(nodes[k], valueOf(k));
         });
   if (onEdges)
     colourPass(
-        graph->getEdgeVector(), observed, [metric](grv::edge e) { return metric->getEdgeValue(e); },
+        graph->getEdgeVector(), byGroup, [metric](grv::edge e) { return metric->getEdgeValue(e); },
         [target, ownKind](const std::vector<grv::edge>& edges, auto valueOf) {
           if (ownKind) return target->setEdgeValues(edges, valueOf);
           for (std::size_t k = 0; k < edges.size(); ++k) target->setEdgeValue(edges[k], valueOf(k));

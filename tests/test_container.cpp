@@ -376,9 +376,73 @@ TYPED_TEST(Container, AgreesWithAModelThroughRandomOperations) {
   }
 }
 
-// A batch leaves the values that one `set` per entry leaves, whatever the representation it
-// starts from, and ends in a representation that its density test keeps.
-TYPED_TEST(Container, BatchLeavesTheValuesOfOneSetPerEntry) {
+// What decides how a container goes on and what it shows: the representation, bounds, count
+// and stored length, and the order in which it lists its non-default indexes.
+template <typename TYPE>
+struct State {
+  Access::Snapshot snapshot;
+  std::vector<unsigned int> listed;
+};
+
+// Listed first: a batch in progress settles its representation when asked for the listing.
+template <typename TYPE>
+State<TYPE> stateOf(const grv::MutableContainer<TYPE>& container) {
+  State<TYPE> state;
+  std::unique_ptr<grv::Iterator<unsigned int>> listed(
+      container.findAll(container.getDefault(), false));
+  while (listed->hasNext()) state.listed.push_back(listed->next());
+  state.snapshot = Access::snapshot(container);
+  return state;
+}
+
+template <typename TYPE>
+bool operator==(const State<TYPE>& a, const State<TYPE>& b) {
+  return a.snapshot.state == b.snapshot.state && a.snapshot.minIndex == b.snapshot.minIndex &&
+         a.snapshot.maxIndex == b.snapshot.maxIndex &&
+         a.snapshot.elementInserted == b.snapshot.elementInserted &&
+         a.snapshot.stored == b.snapshot.stored && a.listed == b.listed;
+}
+
+template <typename TYPE>
+std::string describe(const State<TYPE>& state) {
+  std::ostringstream text;
+  text << (state.snapshot.state == HASH ? "HASH" : "VECT") << " [" << state.snapshot.minIndex
+       << ", " << state.snapshot.maxIndex << "] count " << state.snapshot.elementInserted
+       << " stored " << state.snapshot.stored << ", lists";
+  for (std::size_t k = 0; k < state.listed.size() && k < 12; ++k) text << ' ' << state.listed[k];
+  if (state.listed.size() > 12) text << " ...";
+  return text.str();
+}
+
+// One store per entry, as a batch must leave it.
+template <typename TYPE>
+void setEach(grv::MutableContainer<TYPE>& container, const std::vector<Operation>& entries) {
+  for (const Operation& entry : entries) container.set(entry.index, valueOf<TYPE>(entry.value));
+}
+
+// The entries as one batch, plain or with each store bracketed: `after(k)` runs after the
+// store of entry k, as an observer's callback would.
+template <typename TYPE>
+void setAsBatch(grv::MutableContainer<TYPE>& container, const std::vector<Operation>& entries) {
+  container.setBatch(
+      entries.size(), [&](std::size_t k) { return entries[k].index; },
+      [&](std::size_t k) { return valueOf<TYPE>(entries[k].value); });
+}
+template <typename TYPE, typename AFTER>
+void setAsBracketedBatch(grv::MutableContainer<TYPE>& container,
+                         const std::vector<Operation>& entries, AFTER after) {
+  container.setBatch(
+      entries.size(), [&](std::size_t k) { return entries[k].index; },
+      [&](std::size_t k) { return valueOf<TYPE>(entries[k].value); },
+      [&](std::size_t k, auto store) {
+        store();
+        after(k);
+      });
+}
+
+// A batch leaves the values and the state that one `set` per entry leaves, whatever the
+// representation it starts from.
+TYPED_TEST(Container, BatchLeavesWhatOneSetPerEntryLeaves) {
   std::mt19937 random(20261222);
   const struct {
     const char* what;
@@ -428,27 +492,195 @@ TYPED_TEST(Container, BatchLeavesTheValuesOfOneSetPerEntry) {
           indexes.size(), [&](std::size_t k) { return indexes[k]; },
           [&](std::size_t k) { return values[k]; });
 
-      EXPECT_EQ(container.numberOfNonDefaultValues(), reference.numberOfNonDefaultValues());
       for (unsigned int i = 0; i < 101000; ++i)
         ASSERT_EQ(container.get(i), reference.get(i)) << "index " << i;
-      const Access::Snapshot state = Access::snapshot(container);
-      EXPECT_EQ(state.elementInserted, reference.numberOfNonDefaultValues());
-      const double ratio = grv::MutableContainer<TypeParam>::defaultRatio();
-      if (state.state == VECT && state.minIndex != NONE) {
-        EXPECT_EQ(state.stored, std::size_t(state.maxIndex - state.minIndex) + 1);
-        const double range = double(state.maxIndex - state.minIndex) + 1;
-        if (range >= 11) {
-          EXPECT_GE(double(state.elementInserted), ratio * range);
-        }
-      }
-      if (state.state == HASH) {
-        EXPECT_EQ(state.stored, std::size_t(state.elementInserted));
-        const double range = double(state.maxIndex - state.minIndex) + 1;
-        if (state.minIndex != NONE && range >= 11) {
-          EXPECT_LE(double(state.elementInserted), 1.5 * ratio * range);
-        }
-      }
+      EXPECT_TRUE(stateOf(container) == stateOf(reference))
+          << describe(stateOf(container))
+          << "\none set per entry: " << describe(stateOf(reference));
     }
+}
+
+// The cases where one density decision for the whole batch ends elsewhere than one per store.
+TYPED_TEST(Container, BatchEndsInTheStateOfOneSetPerEntry) {
+  std::vector<Operation> spread{set(0, 1), set(99, 2)};
+  for (unsigned int i = 3; i <= 96; i += 3) spread.push_back(set(i, 1 + int(i % 4)));
+  std::vector<Operation> resetMost;
+  for (unsigned int i = 0; i < 90; ++i) resetMost.push_back(set(i, 0));
+  const std::vector<Operation> mapOfOne{set(0, 1), set(5, 2), set(0, 0), set(5, 0), set(30, 3)};
+  // At 0.25, each within the bounds it has: 5 values over 21 indexes are below the queue's
+  // limit of 5.25, 9 values over 23 indexes above the map's limit of 8.625 (and the queue then
+  // keeps its bounds through a reset).
+  std::vector<Operation> intoTheMap = setRange(0, 20, 1);
+  for (unsigned int i = 1; i <= 16; ++i) intoTheMap.push_back(set(i, 0));
+  intoTheMap.push_back(set(10, 2));
+  const std::vector<Operation> backIntoTheQueue =
+      std::vector<Operation>{set(0, 1), set(22, 2)} + setRange(1, 8, 3) +
+      std::vector<Operation>{set(0, 0), set(9, 4), set(10, 5)};
+  const struct {
+    const char* what;
+    double ratio;  // 0 for the container's own
+    std::vector<Operation> before;
+    std::vector<Operation> batch;
+    int state;
+    unsigned int minIndex, maxIndex, elementInserted;
+    std::size_t stored;
+  } cases[] = {
+      {"resets over a wide range of an empty container",
+       0,
+       {},
+       {set(0, 0), set(500, 0)},
+       VECT,
+       NONE,
+       NONE,
+       0,
+       0},
+      {"resets over a narrow range of an empty container",
+       0,
+       {},
+       {set(3, 0), set(7, 0)},
+       VECT,
+       NONE,
+       NONE,
+       0,
+       0},
+      {"two values beside a map of one", 0, mapOfOne, {set(31, 4), set(32, 5)}, HASH, 30, 32, 3, 3},
+      {"90 resets of a full queue of 100", 0, setRange(0, 99, 1), resetMost, VECT, 0, 99, 10, 100},
+      {"34 values over 100 indexes, the second at the far end", 0, {}, spread, HASH, 0, 99, 34, 34},
+      {"values in order into an empty container", 0, {}, setRange(0, 99, 1), VECT, 0, 99, 100, 100},
+      {"a queue just below its limit turns into a map", 0.25, {}, intoTheMap, HASH, 0, 20, 6, 6},
+      {"a map just above its limit turns back into a queue",
+       0.25,
+       {},
+       backIntoTheQueue,
+       VECT,
+       0,
+       22,
+       11,
+       23},
+  };
+  for (const auto& expected : cases)
+    for (const bool bracketed : {false, true}) {
+      SCOPED_TRACE(std::string(expected.what) + (bracketed ? ", bracketed" : ""));
+      const double ratio =
+          expected.ratio > 0 ? expected.ratio : grv::MutableContainer<TypeParam>::defaultRatio();
+      grv::MutableContainer<TypeParam> container(valueOf<TypeParam>(0), ratio);
+      grv::MutableContainer<TypeParam> reference(valueOf<TypeParam>(0), ratio);
+      setEach(container, expected.before);
+      setEach(reference, expected.before);
+      setEach(reference, expected.batch);
+      if (bracketed)
+        setAsBracketedBatch(container, expected.batch, [](std::size_t) {});
+      else
+        setAsBatch(container, expected.batch);
+
+      const State<TypeParam> state = stateOf(container);
+      EXPECT_EQ(state.snapshot.state, expected.state);
+      EXPECT_EQ(state.snapshot.minIndex, expected.minIndex);
+      EXPECT_EQ(state.snapshot.maxIndex, expected.maxIndex);
+      EXPECT_EQ(state.snapshot.elementInserted, expected.elementInserted);
+      EXPECT_EQ(state.snapshot.stored, expected.stored);
+      EXPECT_TRUE(state == stateOf(reference))
+          << describe(state) << "\none set per entry: " << describe(stateOf(reference));
+    }
+}
+
+// Random batches from random starting containers against one `set` per entry: the same state,
+// and the same value at every index either one touched. Bracketed, with nothing in between,
+// with a store of another index after each entry, with the state compared now and then while
+// the batch runs, or with the bracket throwing part-way.
+TYPED_TEST(Container, RandomBatchesEndInTheStateOfOneSetPerEntry) {
+  std::mt19937 random(20261225);
+  const auto below = [&](unsigned int n) { return unsigned(random() % n); };
+  const auto someValue = [&](unsigned int defaultsInEight) {
+    return int(below(8)) < int(defaultsInEight) ? 0 : 1 + int(below(5));
+  };
+  // Indexes about `base`: runs in order, scattered over a span, or both ends of a span.
+  const auto entries = [&](unsigned int base, std::size_t count, unsigned int defaultsInEight) {
+    const unsigned int spans[] = {4, 11, 40, 300, 5000, 1000000};
+    const unsigned int span = spans[below(6)];
+    const unsigned int shape = below(3);
+    std::vector<Operation> made;
+    for (std::size_t k = 0; k < count; ++k) {
+      const unsigned int offset = shape == 0   ? unsigned(k) % span
+                                  : shape == 1 ? below(span)
+                                               : (below(2) == 0 ? 0 : span - 1) + below(3);
+      made.push_back(set(base + offset, someValue(defaultsInEight)));
+    }
+    return made;
+  };
+  enum Bracket { PLAIN, BRACKETED, STORING_BETWEEN, COMPARED_BETWEEN, THROWING };
+  const char* const brackets[] = {"plain", "bracketed", "storing in between", "compared in between",
+                                  "throwing part-way"};
+  struct Stop {};
+  // 0.25 makes limits that are whole numbers, where the tests keep the representation.
+  const double ratios[] = {grv::MutableContainer<TypeParam>::defaultRatio(), 0.05, 0.25, 0.6};
+  const int runs = 20000;
+  int differing[5] = {0, 0, 0, 0, 0};
+  for (int run = 0; run < runs; ++run) {
+    const double ratio = ratios[below(4)];
+    grv::MutableContainer<TypeParam> started(valueOf<TypeParam>(0), ratio);
+    std::vector<Operation> start = entries(below(2000), below(4) * below(60), below(5));
+    if (below(8) == 0)
+      start.insert(start.begin() + below(unsigned(start.size()) + 1), setAll(someValue(4)));
+    for (const Operation& operation : start) apply(started, operation);
+    // About the bounds of the start, below them, above them, or far away.
+    const Access::Snapshot begun = Access::snapshot(started);
+    const unsigned int low = begun.minIndex == NONE ? 1000 : begun.minIndex;
+    const unsigned int bases[] = {low, low > 50 ? low - 50 : 0, low + 100, 3000000};
+    const std::size_t count = below(4) == 0 ? below(4) : below(150);
+    const std::vector<Operation> batch = entries(bases[below(4)], count, below(9));
+    const std::vector<Operation> between = entries(low, count, below(9));
+    const std::size_t every = 1 + below(40);
+    const std::size_t stopAt = count == 0 ? 0 : below(unsigned(count));
+    for (const Bracket bracket : {PLAIN, BRACKETED, STORING_BETWEEN, COMPARED_BETWEEN, THROWING}) {
+      const auto made = [&] {
+        auto container =
+            std::make_unique<grv::MutableContainer<TypeParam>>(valueOf<TypeParam>(0), ratio);
+        for (const Operation& operation : start) apply(*container, operation);
+        return container;
+      };
+      const auto container = made();
+      const auto expected = made();
+      bool same = true;
+      std::vector<unsigned int> touched;
+      const auto after = [&](std::size_t k) {
+        setEach(*expected, {batch[k]});
+        touched.push_back(batch[k].index);
+        if (bracket == STORING_BETWEEN) {
+          apply(*container, between[k]);
+          apply(*expected, between[k]);
+          touched.push_back(between[k].index);
+        }
+        if (bracket == COMPARED_BETWEEN && k % every == every - 1)
+          same = same && stateOf(*container) == stateOf(*expected);
+        if (bracket == THROWING && k == stopAt) throw Stop();
+      };
+      if (bracket == PLAIN) {
+        setAsBatch(*container, batch);
+        setEach(*expected, batch);
+      } else {
+        try {
+          setAsBracketedBatch(*container, batch, after);
+        } catch (const Stop&) {
+        }
+      }
+
+      same = same && stateOf(*container) == stateOf(*expected);
+      for (const Operation& operation : start)
+        same = same && container->get(operation.index) == expected->get(operation.index);
+      for (const Operation& operation : batch)
+        same = same && container->get(operation.index) == expected->get(operation.index);
+      for (const unsigned int i : touched) same = same && container->get(i) == expected->get(i);
+      if (same) continue;
+      if (differing[bracket]++ < 3)
+        ADD_FAILURE() << "run " << run << ", " << brackets[bracket] << ", " << count
+                      << " entries from " << start.size() << " operations, ratio " << ratio
+                      << ":\n batch:             " << describe(stateOf(*container))
+                      << "\n one set per entry: " << describe(stateOf(*expected));
+    }
+  }
+  for (const Bracket bracket : {PLAIN, BRACKETED, STORING_BETWEEN, COMPARED_BETWEEN, THROWING})
+    EXPECT_EQ(differing[bracket], 0) << "of " << runs << " batches, " << brackets[bracket];
 }
 
 // The line for a state that cannot arise, written where the operation meets it.
@@ -637,44 +869,76 @@ TEST(ContainerMemory, FailedAllocationsLoseNothing) {
   }
 }
 
-// A batch that runs out of memory part-way changes nothing that can be read; retried, it
-// leaves what one set per entry leaves.
-TEST(ContainerMemory, FailedBatchLosesNothing) {
+// A batch that runs out of memory part-way leaves what one set per entry leaves for the entries
+// before some point, in state as in values, and nothing of the entries after; retried, it
+// leaves every value that one set per entry leaves.
+TEST(ContainerMemory, FailedBatchKeepsAPrefixOfItsEntries) {
+  const auto spaced = [](unsigned int first, unsigned int step, unsigned int count) {
+    std::vector<Operation> entries;
+    for (unsigned int k = 0; k < count; ++k) entries.push_back(set(first + k * step, 2 + k % 3));
+    return entries;
+  };
+  std::vector<Operation> bothEnds;
+  for (unsigned int k = 0; k < 40; ++k) {
+    bothEnds.push_back(set(99 - k, 2));
+    bothEnds.push_back(set(300 + k, k % 4 == 0 ? 0 : 3));
+  }
   const struct {
     const char* what;
     std::vector<Operation> setup;
-    unsigned int first, step, count;
+    std::vector<Operation> batch;
   } failures[] = {
-      {"into an empty queue", {}, 0, 1, 300},
-      {"sparse, into an empty container", {}, 7, 5000, 40},
-      {"growing the queue at both ends", setRange(100, 200, 1), 50, 1, 300},
-      {"into the map", {set(0, 1), set(100000, 1)}, 10, 997, 40},
-      {"map into queue", {set(0, 1), set(1000, 1)}, 0, 1, 1000},
+      {"into an empty queue", {}, spaced(0, 1, 300)},
+      {"sparse, into an empty container", {}, spaced(7, 5000, 40)},
+      {"growing the queue at the front", setRange(100, 200, 1), spaced(50, 1, 300)},
+      {"growing the queue at both ends at once", setRange(100, 299, 1), bothEnds},
+      {"into the map", {set(0, 1), set(100000, 1)}, spaced(10, 997, 40)},
+      {"map into queue", {set(0, 1), set(1000, 1)}, spaced(0, 1, 1000)},
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.what);
-    std::vector<unsigned int> indexes;
-    for (unsigned int k = 0; k < failure.count; ++k)
-      indexes.push_back(failure.first + k * failure.step);
-    const auto batch = [&](grv::MutableContainer<grv::Color>& container) {
-      container.setBatch(
-          indexes.size(), [&](std::size_t k) { return indexes[k]; },
-          [](std::size_t k) { return valueOf<grv::Color>(2 + int(k % 3)); });
+    const auto made = [&] {
+      auto container = std::make_unique<grv::MutableContainer<grv::Color>>(valueOf<grv::Color>(0));
+      setEach(*container, failure.setup);
+      return container;
     };
-    grv::MutableContainer<grv::Color> reference(valueOf<grv::Color>(0));
-    grv::MutableContainer<grv::Color> container(valueOf<grv::Color>(0));
-    for (const Operation& operation : failure.setup) {
-      apply(reference, operation);
-      apply(container, operation);
-    }
-    batch(reference);
-    const unsigned int probedUpTo = indexes.back() + 100;
+    unsigned int probedUpTo = 0;
+    for (const Operation& entry : failure.batch) probedUpTo = std::max(probedUpTo, entry.index);
+    probedUpTo += 100;
+    const auto sameReads = [&](const grv::MutableContainer<grv::Color>& a,
+                               const grv::MutableContainer<grv::Color>& b) {
+      for (unsigned int i = 0; i <= probedUpTo; ++i)
+        if (!(a.get(i) == b.get(i))) return false;
+      return true;
+    };
+    const auto reference = made();
+    setEach(*reference, failure.batch);
+
     int failed = 0;
-    ASSERT_NO_FATAL_FAILURE(failEachAllocation(
-        container, probedUpTo, [&] { batch(container); }, failed));
+    for (long allowed = 0;; ++allowed) {
+      const auto container = made();
+      failingAllocation = allowed;
+      try {
+        setAsBatch(*container, failure.batch);
+        failingAllocation = -1;
+        EXPECT_TRUE(stateOf(*container) == stateOf(*reference));
+        break;
+      } catch (const std::bad_alloc&) {
+        failingAllocation = -1;
+        ++failed;
+      }
+      const auto prefix = made();
+      std::size_t stored = 0;
+      while (stored < failure.batch.size() &&
+             !(stateOf(*prefix) == stateOf(*container) && sameReads(*prefix, *container)))
+        setEach(*prefix, {failure.batch[stored++]});
+      ASSERT_TRUE(stateOf(*prefix) == stateOf(*container) && sameReads(*prefix, *container))
+          << "after failure " << failed << ": " << describe(stateOf(*container));
+      setAsBatch(*container, failure.batch);
+      EXPECT_EQ(container->numberOfNonDefaultValues(), reference->numberOfNonDefaultValues());
+      ASSERT_TRUE(sameReads(*container, *reference)) << "retried after failure " << failed;
+    }
     EXPECT_GT(failed, 0);
-    EXPECT_EQ(container.numberOfNonDefaultValues(), reference.numberOfNonDefaultValues());
-    for (unsigned int i = 0; i <= probedUpTo; ++i) ASSERT_EQ(container.get(i), reference.get(i));
   }
 }
 

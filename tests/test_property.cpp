@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -320,6 +323,57 @@ TEST_F(Path, BatchStoresMatchOneStorePerElement) {
     EXPECT_EQ(batch.numberOfNonDefaultValuatedNodes(), one.numberOfNonDefaultValuatedNodes());
     EXPECT_EQ(batch.numberOfNonDefaultValuatedEdges(), 2u);
   }
+}
+
+// The property's non-default nodes in the order it lists them.
+std::vector<unsigned int> listing(const grv::PropertyInterface& property) {
+  std::unique_ptr<grv::Iterator<node>> listed(property.getNonDefaultValuatedNodes());
+  std::vector<unsigned int> ids;
+  while (listed->hasNext()) ids.push_back(listed->next().id);
+  return ids;
+}
+
+// Lists the property's non-default nodes after every `every`th store, as an observer that
+// copies the property as it goes would see them.
+class Lister : public grv::PropertyObserver {
+ public:
+  explicit Lister(std::size_t every) : every(every) {}
+  void afterSetNodeValue(grv::PropertyInterface* property, const node) override {
+    if (++stores % every == 0) listings.push_back(listing(*property));
+  }
+  std::vector<std::vector<unsigned int>> listings;
+
+ private:
+  std::size_t every;
+  std::size_t stores = 0;
+};
+
+TEST(BatchStores, ListingsBetweenStoresMatchOneStorePerElement) {
+  // Shuffled nodes into a property without values: one store per node keeps them in a map from
+  // the second store until they are dense enough, and a map lists them in its own order.
+  grv::Graph graph;
+  std::vector<node> shuffled;
+  for (int i = 0; i < 400; ++i) shuffled.push_back(graph.addNode());
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  const auto colourOf = [](std::size_t k) { return Color(k % 200 + 1, 0, 0); };
+  for (const std::size_t every : {1, 5, 150, 1000}) {
+    SCOPED_TRACE(every);
+    grv::ColorProperty one(&graph, "one"), batch(&graph, "batch");
+    Lister oneLister(every), batchLister(every);
+    one.addObserver(&oneLister);
+    batch.addObserver(&batchLister);
+    for (std::size_t k = 0; k < shuffled.size(); ++k) one.setNodeValue(shuffled[k], colourOf(k));
+    batch.setNodeValues(shuffled, colourOf);
+    EXPECT_EQ(batchLister.listings, oneLister.listings);
+    EXPECT_EQ(listing(batch), listing(one));
+  }
+  // The map's order shows in the listing at the 150th store.
+  grv::ColorProperty one(&graph, "one");
+  Lister lister(150);
+  one.addObserver(&lister);
+  for (std::size_t k = 0; k < shuffled.size(); ++k) one.setNodeValue(shuffled[k], colourOf(k));
+  ASSERT_FALSE(lister.listings.empty());
+  EXPECT_FALSE(std::is_sorted(lister.listings[0].begin(), lister.listings[0].end()));
 }
 
 // Refused copies and assignments write one line and change nothing.

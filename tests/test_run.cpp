@@ -192,16 +192,21 @@ TEST_F(Run, GroupsEqualValuesAndOrdersGroupsAscending) {
   }
 }
 
-// Records the nodes whose value is set, in order.
+// Records the nodes and edges whose value is set, in order.
 class SetRecorder : public grv::PropertyObserver {
  public:
   void afterSetNodeValue(grv::PropertyInterface*, const grv::node n) override {
     nodes.push_back(n.id);
   }
+  void afterSetEdgeValue(grv::PropertyInterface*, const grv::edge e) override {
+    edges.push_back(e.id);
+  }
   std::vector<unsigned int> nodes;
+  std::vector<unsigned int> edges;
 };
 
-// Records the nodes whose value it is given, in order, and stores them as its base does.
+// Records the nodes and edges whose value it is given, in order, and stores them as its base
+// does.
 class RecordingResult : public grv::ColorProperty {
  public:
   using ColorProperty::ColorProperty;
@@ -209,7 +214,12 @@ class RecordingResult : public grv::ColorProperty {
     calls.push_back(n.id);
     ColorProperty::setNodeValue(n, v);
   }
+  void setEdgeValue(const grv::edge e, const grv::Color& v) override {
+    edgeCalls.push_back(e.id);
+    ColorProperty::setEdgeValue(e, v);
+  }
   std::vector<unsigned int> calls;
+  std::vector<unsigned int> edgeCalls;
 };
 
 TEST_F(Run, GroupsInTheOrderOfAnOrderedMapOfTheValues) {
@@ -293,11 +303,9 @@ TEST_F(Run, GroupsInTheOrderOfAnOrderedMapOfTheValues) {
       if (kind == OBSERVED) {
         EXPECT_EQ(recorder.nodes, expectedOrder);
       }
-      // A derived kind has its own store called once per node, in the graph's order.
+      // A derived kind has its own store called once per node, group after group.
       if (kind == DERIVED) {
-        std::vector<unsigned int> graphOrder(measures->size());
-        for (unsigned int i = 0; i < graphOrder.size(); ++i) graphOrder[i] = i;
-        EXPECT_EQ(derived.calls, graphOrder);
+        EXPECT_EQ(derived.calls, expectedOrder);
       }
     }
 }
@@ -491,28 +499,53 @@ TEST_F(Run, DefaultSourcesAreMadeWhenMissingAndRefusedWhenOfAnotherKind) {
   }
 }
 
-TEST_F(Run, ObservedResultIsWrittenGroupByGroup) {
-  // Values 3 1 2 1 NaN 2: group 1.0 (nodes 1, 3), then 2.0 (2, 5), then 3.0 (0), then NaN (4).
-  const double measures[] = {3.0, 1.0, 2.0, 1.0, nan, 2.0};
-  grv::Graph observedGraph, plainGraph;
-  std::vector<grv::ColorProperty*> results;
-  for (grv::Graph* graph : {&observedGraph, &plainGraph}) {
-    auto* metric = graph->getProperty<grv::DoubleProperty>("viewMetric");
-    for (const double value : measures) metric->setNodeValue(graph->addNode(), value);
-    results.push_back(graph->getProperty<grv::ColorProperty>("result"));
+// Whoever can tell the stores apart, an observer or a derived kind's own setNodeValue and
+// setEdgeValue, sees them group after group; the framework's own property, unobserved, ends
+// with the same colours.
+TEST_F(Run, ObservedOrDerivedResultIsWrittenGroupByGroup) {
+  // Nodes 3 1 2 1 NaN 2: group 1.0 (nodes 1, 3), then 2.0 (2, 5), then 3.0 (0), then NaN (4).
+  const double nodeMeasures[] = {3.0, 1.0, 2.0, 1.0, nan, 2.0};
+  // Edges 5 4 5 -1: group -1 (edge 3), then 4 (1), then 5 (0, 2).
+  const double edgeMeasures[] = {5.0, 4.0, 5.0, -1.0};
+  const std::vector<unsigned int> nodeOrder{1, 3, 2, 5, 0, 4};
+  const std::vector<unsigned int> edgeOrder{3, 1, 0, 2};
+  enum Result { PLAIN, OBSERVED, DERIVED };
+  std::vector<grv::Color> plainNodes, plainEdges;
+  for (const Result kind : {PLAIN, OBSERVED, DERIVED}) {
+    SCOPED_TRACE(kind);
+    grv::Graph graph;
+    auto* metric = graph.getProperty<grv::DoubleProperty>("viewMetric");
+    for (const double value : nodeMeasures) metric->setNodeValue(graph.addNode(), value);
+    for (const double value : edgeMeasures)
+      metric->setEdgeValue(graph.addEdge(grv::node(0), grv::node(1)), value);
+    RecordingResult derived(&graph, "derived");
+    grv::ColorProperty plain(&graph, "plain");
+    SetRecorder recorder;
+    if (kind == OBSERVED) plain.addObserver(&recorder);
+    grv::ColorProperty* const result = kind == DERIVED ? &derived : &plain;
+    grv::DataSet dataSet;
+    dataSet.set("edges", true);
+    grv::RandomGenerator::pinSeed(5);
+    ASSERT_TRUE(runOn(graph, &dataSet, result));
+    if (kind == OBSERVED) {
+      plain.removeObserver(&recorder);
+      EXPECT_EQ(recorder.nodes, nodeOrder);
+      EXPECT_EQ(recorder.edges, edgeOrder);
+    }
+    if (kind == DERIVED) {
+      EXPECT_EQ(derived.calls, nodeOrder);
+      EXPECT_EQ(derived.edgeCalls, edgeOrder);
+    }
+    std::vector<grv::Color> nodeColours, edgeColours;
+    for (unsigned int i = 0; i < 6; ++i) nodeColours.push_back(result->getNodeValue(grv::node(i)));
+    for (unsigned int i = 0; i < 4; ++i) edgeColours.push_back(result->getEdgeValue(grv::edge(i)));
+    if (kind == PLAIN) {
+      plainNodes = nodeColours;
+      plainEdges = edgeColours;
+    }
+    EXPECT_EQ(nodeColours, plainNodes);
+    EXPECT_EQ(edgeColours, plainEdges);
   }
-  SetRecorder recorder;
-  results[0]->addObserver(&recorder);
-  grv::DataSet dataSet;
-  grv::RandomGenerator::pinSeed(5);
-  ASSERT_TRUE(runOn(observedGraph, &dataSet, results[0]));
-  grv::RandomGenerator::pinSeed(5);
-  ASSERT_TRUE(runOn(plainGraph, &dataSet, results[1]));
-  results[0]->removeObserver(&recorder);
-
-  EXPECT_EQ(recorder.nodes, (std::vector<unsigned int>{1, 3, 2, 5, 0, 4}));
-  for (unsigned int i = 0; i < 6; ++i)
-    EXPECT_EQ(results[0]->getNodeValue(grv::node(i)), results[1]->getNodeValue(grv::node(i)));
 }
 
 TEST_F(Run, EmptyGraphStillDrawsOncePerPass) {

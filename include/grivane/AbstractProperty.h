@@ -42,11 +42,11 @@ class GRIVANE_CORE_EXPORT AbstractProperty : public Tprop {
   virtual AbstractProperty& operator=(AbstractProperty& prop);
 
   // Node nodes[k] takes the value valueOf(k), for k in ascending order: what one
-  // AbstractProperty::setNodeValue per node leaves, with the same notifications in the same
-  // order, each seeing the values as they are at that point. The storage takes the whole batch
-  // with one density decision, and unobserved in one pass. The stores do not go through the
-  // virtual setNodeValue: a caller whose property may be of a derived kind with its own
-  // setNodeValue calls that instead.
+  // AbstractProperty::setNodeValue per node leaves, values and storage alike, with the same
+  // notifications in the same order, each seeing the property as it is at that point.
+  // Unobserved, runs of stores that no density decision can act on go in as one pass. The
+  // stores do not go through the virtual setNodeValue: a caller whose property may be of a
+  // derived kind with its own setNodeValue calls that instead.
   template <typename VALUE_OF>
   void setNodeValues(const std::vector<node>& nodes, VALUE_OF valueOf);
   // The same for edges.

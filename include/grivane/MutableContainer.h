@@ -2,6 +2,7 @@
 #define GRIVANE_MUTABLECONTAINER_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <functional>
@@ -50,7 +51,18 @@ class IndexQueue {
     first = slots.data() + front;
   }
   void growBack(std::size_t count, const VALUE& fill) {
-    slots.resize(slots.size() + count, fill);
+    // Room first, doubling as the vector does, so that only this can run out of memory. The
+    // values are copied from a block of the fill: the library's own filling insertion copies a
+    // colour byte by byte through the stack and reads it back as a word, stalling every store.
+    const std::size_t needed = slots.size() + count;
+    if (needed > slots.capacity()) slots.reserve(std::max(needed, 2 * slots.capacity()));
+    std::array<VALUE, 64> block;
+    block.fill(fill);
+    for (std::size_t left = count; left > 0;) {
+      const std::size_t step = std::min(left, block.size());
+      slots.insert(slots.end(), block.begin(), block.begin() + step);
+      left -= step;
+    }
     first = slots.data() + front;
   }
   void growFront(std::size_t count, const VALUE& fill) {
@@ -74,6 +86,12 @@ class IndexQueue {
     front = 0;
     first = slots.data();
   }
+  // Drop values at either end; neither allocates.
+  void dropFront(std::size_t count) {
+    front += count;
+    first = slots.data() + front;
+  }
+  void dropBack(std::size_t count) { slots.erase(slots.end() - count, slots.end()); }
   // Drops the values and keeps the allocation.
   void clear() {
     slots.clear();
@@ -136,12 +154,19 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   inline void set(const unsigned int i, ReturnedConstValue value);
   void setAll(ReturnedConstValue value);
   // For k from 0 to count - 1, in that order: index indexOf(k) takes the value valueOf(k). The
-  // values read afterwards are those of one `set` per k; the density test runs once, on the
-  // whole result, instead of once per value, and a dense batch fills the queue in one pass.
+  // container ends exactly as one `set` per k leaves it: values, representation, bounds, count,
+  // and so the order in which it lists its indexes. A run of entries that no density test of
+  // those stores can act on goes into the queue in one pass; the others are set one by one.
+  // Running out of memory leaves what the entries before the failing run or store left.
   template <typename INDEX_OF, typename VALUE_OF>
   void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf);
   // The same with each store bracketed: around(k, store) calls store() once to store entry k,
-  // and may do anything else before and after, setting other values included.
+  // and may do anything else before and after, setting other values included; whatever it asks
+  // of the container finds it as one `set` per entry so far leaves it. A dense batch into an
+  // empty container goes into one queue over its indexes, following on the counts alone the
+  // representation and bounds that one set per entry would have; anything but a read settles
+  // that, the entries so far set again one by one should those stores have made a map.
+  // indexOf and valueOf give the same answer each time they are asked.
   template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
   void setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf, AROUND around);
 
@@ -159,13 +184,44 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   static double defaultRatio();
 
  private:
+  // A bracketed batch that keeps its values in one queue over its indexes: the representation
+  // and bounds that one set per entry would have reached, and what it takes to get there.
+  struct Deferred {
+    State state;
+    unsigned int minIndex;
+    unsigned int maxIndex;
+    // For a store within [fastMin, fastMax], the counts that certainly keep the representation:
+    // [keepFrom, keepUpTo], which is unbounded above in the queue and below in the map.
+    unsigned int fastMin;
+    unsigned int fastMax;
+    long long keepFrom;
+    long long keepUpTo;
+    // Entries stored so far, and how to set them again one by one.
+    std::size_t stored;
+    void (*setAgain)(MutableContainer& container, const void* batch, std::size_t count);
+    const void* batch;
+  };
+
   inline void compress(unsigned int min, unsigned int max, unsigned int nbElements);
-  // Chooses the representation for a batch and, in the queue, covers its range; false in a
-  // state that cannot arise.
-  template <typename INDEX_OF>
-  bool prepareBatch(std::size_t count, INDEX_OF indexOf);
-  // One store of a batch: `set` without the density test.
-  inline void setInBatch(const unsigned int i, ReturnedConstValue value);
+  // Whether the density test of a store, in state `from`, changes the representation.
+  inline bool densityMoves(State from, unsigned int min, unsigned int max,
+                           unsigned int nbElements) const;
+  // The density test of a store whose test range is [min, max], as a count: in the queue the
+  // representation changes below it, in the map above it.
+  long long densityThreshold(State from, unsigned int min, unsigned int max) const;
+  // One store of a deferred batch: the queue's slot, and the representation and bounds that
+  // one set would leave.
+  [[gnu::always_inline]] inline void setDeferred(Deferred& batch, const unsigned int i,
+                                                 const Value& value);
+  // The rarer part of it, before the store: the exact density test, the bounds, and the range
+  // and count within which the next stores need neither.
+  void reachDeferred(const unsigned int i);
+  // Leaves the state that one set per entry of the deferred batch so far would have left.
+  void settle();
+  // Entries begin to end - 1 of a batch in one pass over the queue, when the density tests of
+  // their stores provably change nothing; false, with nothing stored, when they might.
+  template <typename INDEX_OF, typename VALUE_OF>
+  bool setRunInQueue(std::size_t begin, std::size_t end, INDEX_OF indexOf, VALUE_OF valueOf);
   // Asks the processor for the queue's slot of index i ahead of its store; nothing in the map.
   inline void prefetchSlot(const unsigned int i) const;
   inline void vectset(const unsigned int i, Value value);
@@ -188,6 +244,8 @@ class GRIVANE_CORE_EXPORT MutableContainer {
   unsigned int elementInserted;
   double ratio;
   bool compressing;
+  // The bracketed batch in progress that keeps its values aside from its representation.
+  Deferred* deferred;
 };
 
 extern template class MutableContainer<Color>;

@@ -1,6 +1,7 @@
 // Template definitions of grv::MutableContainer, included by MutableContainer.h.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <typeinfo>
 
@@ -88,7 +89,8 @@ MutableContainer<TYPE>::MutableContainer(ReturnedConstValue defaultValue, double
       state(VECT),
       elementInserted(0),
       ratio(ratio),
-      compressing(false) {}
+      compressing(false),
+      deferred(nullptr) {}
 
 template <typename TYPE>
 MutableContainer<TYPE>::~MutableContainer() {
@@ -138,6 +140,7 @@ typename MutableContainer<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(
 
 template <typename TYPE>
 void MutableContainer<TYPE>::set(const unsigned int i, ReturnedConstValue value) {
+  if (deferred != nullptr) settle();
   if (StoredType<TYPE>::equal(defaultValue, value)) {
     if (state != VECT) {
       resetInHashState(i);
@@ -225,16 +228,22 @@ void MutableContainer<TYPE>::vectgrow(const unsigned int i, Value value) {
 }
 
 template <typename TYPE>
+bool MutableContainer<TYPE>::densityMoves(State from, unsigned int min, unsigned int max,
+                                          unsigned int nbElements) const {
+  if (max == UINT_MAX || (max - min) < 10) return false;
+  const double limitValue = ratio * (double(max - min) + 1.0);
+  return from == VECT ? double(nbElements) < limitValue : double(nbElements) > limitValue * 1.5;
+}
+
+template <typename TYPE>
 void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max, unsigned int nbElements) {
   if (max == UINT_MAX || (max - min) < 10) return;
-  const double limitValue = ratio * (double(max - min) + 1.0);
-  if (state == VECT) {
-    if (double(nbElements) < limitValue) vecttohash();
-  } else if (state == HASH) {
-    if (double(nbElements) > limitValue * 1.5) hashtovect();
-  } else {
-    reportUnexpectedState("compress");
-  }
+  if (state != VECT && state != HASH) return reportUnexpectedState("compress");
+  if (!densityMoves(state, min, max, nbElements)) return;
+  if (state == VECT)
+    vecttohash();
+  else
+    hashtovect();
 }
 
 template <typename TYPE>
@@ -313,6 +322,7 @@ void MutableContainer<TYPE>::hashtovect() {
 
 template <typename TYPE>
 void MutableContainer<TYPE>::setAll(ReturnedConstValue value) {
+  if (deferred != nullptr) settle();
   if (state == VECT) {
     vData->clear();
   } else {
@@ -334,74 +344,6 @@ void MutableContainer<TYPE>::setAll(ReturnedConstValue value) {
 }
 
 template <typename TYPE>
-template <typename INDEX_OF>
-bool MutableContainer<TYPE>::prepareBatch(std::size_t count, INDEX_OF indexOf) {
-  if (state != VECT && state != HASH) return false;
-  unsigned int low = UINT_MAX;
-  unsigned int high = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const unsigned int i = indexOf(k);
-    low = std::min(low, i);
-    high = std::max(high, i);
-  }
-  // In the map the bounds may be UINT_MAX and 0 for no range, which min and max pass over.
-  const unsigned int rangeMin = std::min(low, minIndex);
-  const unsigned int rangeMax = maxIndex == UINT_MAX ? high : std::max(high, maxIndex);
-  const double rangeLength = double(rangeMax - rangeMin) + 1.0;
-  // The representation that the batch will need, chosen before any value goes in: a sparse
-  // batch never spreads a queue over its whole range, and a dense one leaves the map.
-  const double atMost = double(elementInserted) + double(count);
-  if (state == VECT && rangeLength >= 11 && atMost < ratio * rangeLength)
-    vecttohash();
-  else if (state == HASH && atMost > ratio * rangeLength * 1.5)
-    hashtovect();
-
-  if (state == HASH) {
-    // Room for every entry first, so that running out of memory leaves the map as it was.
-    hData->reserve(std::size_t(elementInserted) + count);
-    return true;
-  }
-  // The queue covers the whole batch before any value goes in; each growth allocates once and
-  // leaves the container as it was if that fails.
-  if (minIndex == UINT_MAX) {
-    vData->assign(std::size_t(high - low) + 1, defaultValue);
-    minIndex = low;
-    maxIndex = high;
-    return true;
-  }
-  if (high > maxIndex) {
-    vData->growBack(high - maxIndex, defaultValue);
-    maxIndex = high;
-  }
-  if (low < minIndex) {
-    vData->growFront(minIndex - low, defaultValue);
-    minIndex = low;
-  }
-  return true;
-}
-
-template <typename TYPE>
-void MutableContainer<TYPE>::setInBatch(const unsigned int i, ReturnedConstValue value) {
-  // The state is asked again at every store: whoever brackets the stores may have set values
-  // of its own in between.
-  if (state == VECT && i >= minIndex && i <= maxIndex) {
-    Value& stored = (*vData)[i - minIndex];
-    const bool wasDefault = StoredType<TYPE>::equal(defaultValue, stored);
-    const bool isDefault = StoredType<TYPE>::equal(defaultValue, value);
-    // A value equal to the default is a reset: the default itself is kept, as `set` keeps it.
-    stored = isDefault ? defaultValue : StoredType<TYPE>::clone(value);
-    elementInserted += int(wasDefault) - int(isDefault);
-  } else if (state == HASH) {
-    if (StoredType<TYPE>::equal(defaultValue, value))
-      resetInHashState(i);
-    else
-      storeInHashState(i, StoredType<TYPE>::clone(value));
-  } else {
-    set(i, value);
-  }
-}
-
-template <typename TYPE>
 void MutableContainer<TYPE>::prefetchSlot(const unsigned int i) const {
   if (state == VECT && i >= minIndex && i <= maxIndex)
     __builtin_prefetch(&(*vData)[i - minIndex], 1);
@@ -409,53 +351,273 @@ void MutableContainer<TYPE>::prefetchSlot(const unsigned int i) const {
 
 template <typename TYPE>
 template <typename INDEX_OF, typename VALUE_OF>
+bool MutableContainer<TYPE>::setRunInQueue(std::size_t begin, std::size_t end, INDEX_OF indexOf,
+                                           VALUE_OF valueOf) {
+  unsigned int low = UINT_MAX;
+  unsigned int high = 0;
+  for (std::size_t k = begin; k < end; ++k) {
+    const unsigned int i = indexOf(k);
+    low = std::min(low, i);
+    high = std::max(high, i);
+  }
+  const bool empty = maxIndex == UINT_MAX;
+  const unsigned int first = empty ? low : std::min(low, minIndex);
+  const unsigned int last = empty ? high : std::max(high, maxIndex);
+  const std::size_t length = end - begin;
+  const std::size_t covered = empty ? 0 : std::size_t(maxIndex - minIndex) + 1;
+  // The queue first covers every index of the run; an index far outside, which only a reset
+  // could leave uncovered again, sends the run to one set per entry rather than into a queue
+  // that large.
+  if (std::size_t(last - first) + 1 > covered + 2 * length) return false;
+  // The test range of every store of the run lies within [first, last], and no store before it
+  // in the run can have lowered the count by more than one per store: if even that count passes
+  // the test for that range, every test of the run keeps the queue.
+  if (last - first >= 10) {
+    const unsigned int lowest = elementInserted > length ? elementInserted - unsigned(length) : 0;
+    if (double(lowest) < ratio * (double(last - first) + 1.0)) return false;
+  }
+
+  // Each growth allocates once; should the second fail, the first is undone, so that running
+  // out of memory leaves the container as it was.
+  if (empty) {
+    vData->assign(std::size_t(last - first) + 1, defaultValue);
+  } else if (last > maxIndex) {
+    vData->growBack(last - maxIndex, defaultValue);
+    try {
+      if (first < minIndex) vData->growFront(minIndex - first, defaultValue);
+    } catch (...) {
+      vData->dropBack(last - maxIndex);
+      throw;
+    }
+  } else if (first < minIndex) {
+    vData->growFront(minIndex - first, defaultValue);
+  }
+  const unsigned int oldMin = minIndex;
+  const unsigned int oldMax = maxIndex;
+  minIndex = first;
+  maxIndex = last;
+
+  // Locals, so that stores of byte-sized values cannot make the compiler reload them. A reset
+  // outside the range that one set per entry would cover at that point finds the default that
+  // the growth wrote, and stores nothing new.
+  Value* const slots = &(*vData)[0];
+  const Value byDefault = defaultValue;
+  long long inserted = elementInserted;
+  unsigned int storedLow = UINT_MAX;
+  unsigned int storedHigh = 0;
+  for (std::size_t k = begin; k < end; ++k) {
+    const unsigned int i = indexOf(k);
+    Value& stored = slots[i - first];
+    const Value value = StoredType<TYPE>::clone(valueOf(k));
+    const bool isDefault = StoredType<TYPE>::equal(byDefault, value);
+    inserted += int(!isDefault) - int(!StoredType<TYPE>::equal(byDefault, stored));
+    stored = isDefault ? byDefault : value;
+    storedLow = isDefault ? storedLow : std::min(storedLow, i);
+    storedHigh = isDefault ? storedHigh : std::max(storedHigh, i);
+  }
+  elementInserted = static_cast<unsigned int>(inserted);
+
+  // One set per entry widens the range with its non-default values only.
+  if (empty && storedLow == UINT_MAX) {
+    vData->clear();
+    minIndex = UINT_MAX;
+    maxIndex = UINT_MAX;
+    return true;
+  }
+  minIndex = empty ? storedLow : std::min(oldMin, storedLow);
+  maxIndex = empty ? storedHigh : std::max(oldMax, storedHigh);
+  vData->dropFront(minIndex - first);
+  vData->dropBack(last - maxIndex);
+  return true;
+}
+
+template <typename TYPE>
+template <typename INDEX_OF, typename VALUE_OF>
 void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf) {
-  if (count == 0) return;
-  if (!prepareBatch(count, indexOf)) {
-    for (std::size_t k = 0; k < count; ++k) set(indexOf(k), valueOf(k));
+  // Runs of about half the count, so that a growing queue soon takes long runs, and short
+  // enough for their indexes to be read a second time from the cache.
+  constexpr std::size_t shortest = 64;
+  constexpr std::size_t longest = 2048;
+  if (deferred != nullptr) settle();
+  for (std::size_t begin = 0; begin < count;) {
+    const std::size_t length =
+        std::min(count - begin, std::clamp<std::size_t>(elementInserted / 2, shortest, longest));
+    const std::size_t end = begin + length;
+    if (state != VECT || !setRunInQueue(begin, end, indexOf, valueOf))
+      for (std::size_t k = begin; k < end; ++k) set(indexOf(k), valueOf(k));
+    begin = end;
+  }
+}
+
+template <typename TYPE>
+long long MutableContainer<TYPE>::densityThreshold(State from, unsigned int min,
+                                                   unsigned int max) const {
+  // Above any count; a limit that is not a number never changes the representation.
+  constexpr double beyond = 8589934592.0;
+  if (max == UINT_MAX || (max - min) < 10) return from == VECT ? 0 : (long long)beyond;
+  // The same limit as the test's: a count is below a limit exactly when it is below the limit
+  // rounded up, and above it exactly when it is above the limit rounded down.
+  const double limitValue = ratio * (double(max - min) + 1.0);
+  if (from == VECT) {
+    const double below = std::ceil(limitValue);
+    return below > 0 ? (long long)std::min(below, beyond) : 0;
+  }
+  const double above = std::floor(limitValue * 1.5);
+  if (std::isnan(above)) return (long long)beyond;
+  return above < 0 ? -1 : (long long)std::min(above, beyond);
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::setDeferred(Deferred& batch, const unsigned int i,
+                                         const Value& value) {
+  Value& stored = (*vData)[i - minIndex];
+  ++batch.stored;
+  const bool wasDefault = StoredType<TYPE>::equal(defaultValue, stored);
+  // Every non-default value is in the queue, and, in either representation, within the bounds
+  // that one set per entry would have: a reset takes a value away exactly when the slot holds one.
+  if (StoredType<TYPE>::equal(defaultValue, value)) {
+    if (!wasDefault) {
+      stored = defaultValue;
+      --elementInserted;
+    }
     return;
   }
-  if (state == HASH) {
-    for (std::size_t k = 0; k < count; ++k) setInBatch(indexOf(k), valueOf(k));
-  } else {
-    // Locals, so that stores of byte-sized values cannot make the compiler reload them.
-    Value* const first = &(*vData)[0];
-    const unsigned int offset = minIndex;
-    const Value byDefault = defaultValue;
-    long long inserted = elementInserted;
-    for (std::size_t k = 0; k < count; ++k) {
-      Value& stored = first[indexOf(k) - offset];
-      const Value value = StoredType<TYPE>::clone(valueOf(k));
-      const bool isDefault = StoredType<TYPE>::equal(byDefault, value);
-      inserted += int(!isDefault) - int(!StoredType<TYPE>::equal(byDefault, stored));
-      stored = isDefault ? byDefault : value;
-    }
-    elementInserted = static_cast<unsigned int>(inserted);
+  const long long count = elementInserted;
+  const bool keeps = count >= batch.keepFrom && count <= batch.keepUpTo;
+  if (!keeps || i < batch.minIndex || i > batch.maxIndex) {
+    if (!keeps || i < batch.fastMin || i > batch.fastMax)
+      reachDeferred(i);
+    else if (i < batch.minIndex)
+      batch.minIndex = i;
+    else
+      batch.maxIndex = i;
   }
-  compress(minIndex, maxIndex, elementInserted);
+  stored = value;
+  elementInserted += wasDefault;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::reachDeferred(const unsigned int i) {
+  Deferred& batch = *deferred;
+  if (densityMoves(batch.state, std::min(i, batch.minIndex), std::max(i, batch.maxIndex),
+                   elementInserted)) {
+    // Either change of representation bounds the range by the values it carries over.
+    unsigned int low = batch.minIndex;
+    unsigned int high = batch.maxIndex;
+    while (low <= high && StoredType<TYPE>::equal(defaultValue, (*vData)[low - minIndex])) ++low;
+    while (high >= low && StoredType<TYPE>::equal(defaultValue, (*vData)[high - minIndex])) --high;
+    const bool none = low > high;
+    batch.state = batch.state == VECT ? HASH : VECT;
+    batch.minIndex = none ? UINT_MAX : low;
+    batch.maxIndex = none ? (batch.state == HASH ? 0 : UINT_MAX) : high;
+  }
+  // A queue with no range takes i as both bounds; otherwise, queue and map alike, the bounds
+  // widen to i (a map's maxIndex is never UINT_MAX).
+  batch.minIndex = std::min(batch.minIndex, i);
+  batch.maxIndex = batch.maxIndex == UINT_MAX ? i : std::max(batch.maxIndex, i);
+  // Stores a little beyond the bounds widen the range: the queue's limit only grows with it, so
+  // that of the widest range holds for all of them; the map's too, so that of the narrowest
+  // range that is tested holds.
+  const unsigned int slack = (batch.maxIndex - batch.minIndex) / 8 + 64;
+  batch.fastMin = batch.minIndex > slack ? batch.minIndex - slack : 0;
+  batch.fastMax = batch.maxIndex < UINT_MAX - 1 - slack ? batch.maxIndex + slack : UINT_MAX - 1;
+  constexpr long long unbounded = 1LL << 40;
+  if (batch.state == VECT) {
+    batch.keepFrom = densityThreshold(VECT, batch.fastMin, batch.fastMax);
+    batch.keepUpTo = unbounded;
+  } else {
+    batch.keepFrom = -unbounded;
+    batch.keepUpTo = densityThreshold(HASH, 0, std::max(batch.maxIndex - batch.minIndex, 10u));
+  }
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::settle() {
+  const Deferred batch = *deferred;
+  deferred = nullptr;
+  if (batch.state == VECT && batch.maxIndex == UINT_MAX) {
+    vData->clear();
+    minIndex = UINT_MAX;
+    maxIndex = UINT_MAX;
+  } else if (batch.state == VECT) {
+    // Outside the bounds that one set per entry would have, the queue holds the default.
+    vData->dropFront(batch.minIndex - minIndex);
+    vData->dropBack(maxIndex - batch.maxIndex);
+    minIndex = batch.minIndex;
+    maxIndex = batch.maxIndex;
+  } else {
+    // A map's order is that of its history, so the entries so far are set again one by one
+    // into the empty container that the batch started from.
+    vData->clear();
+    minIndex = UINT_MAX;
+    maxIndex = UINT_MAX;
+    elementInserted = 0;
+    batch.setAgain(*this, batch.batch, batch.stored);
+  }
 }
 
 template <typename TYPE>
 template <typename INDEX_OF, typename VALUE_OF, typename AROUND>
 void MutableContainer<TYPE>::setBatch(std::size_t count, INDEX_OF indexOf, VALUE_OF valueOf,
                                       AROUND around) {
-  if (count == 0) return;
-  const bool prepared = prepareBatch(count, indexOf);
-  // An observed batch comes in the caller's order, which may be any order over the queue: each
+  if (deferred != nullptr) settle();
+  struct Entries {
+    INDEX_OF& indexOf;
+    VALUE_OF& valueOf;
+  } entries{indexOf, valueOf};
+  // On the heap, as the container points at it; the pointer goes before the batch returns.
+  const auto batch = std::make_unique<Deferred>(
+      Deferred{VECT, UINT_MAX, UINT_MAX, UINT_MAX, 0, 0, 0, 0,
+               [](MutableContainer& container, const void* entries, std::size_t stored) {
+                 const Entries& again = *static_cast<const Entries*>(entries);
+                 for (std::size_t k = 0; k < stored; ++k)
+                   container.set(again.indexOf(k), again.valueOf(k));
+               },
+               &entries});
+  // Deferred only into an empty container, which setting the entries again can start from, and
+  // only for a batch whose indexes a queue covers at no more than two slots per entry.
+  if (state == VECT && maxIndex == UINT_MAX && count > 0) {
+    unsigned int low = UINT_MAX;
+    unsigned int high = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      low = std::min(low, indexOf(k));
+      high = std::max(high, indexOf(k));
+    }
+    if (std::size_t(high - low) < 2 * count) {
+      vData->assign(std::size_t(high - low) + 1, defaultValue);
+      minIndex = low;
+      maxIndex = high;
+      deferred = batch.get();
+    }
+  }
+  // A bracketed batch comes in the caller's order, which may be any order over the queue: each
   // store's slot is fetched a few stores early, while the notifications in between run.
   constexpr std::size_t ahead = 8;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k + ahead < count) prefetchSlot(indexOf(k + ahead));
-    const unsigned int i = indexOf(k);
-    const Value value = StoredType<TYPE>::clone(valueOf(k));
-    around(k, [this, i, &value] { setInBatch(i, value); });
+  try {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + ahead < count) prefetchSlot(indexOf(k + ahead));
+      const unsigned int i = indexOf(k);
+      const Value value = StoredType<TYPE>::clone(valueOf(k));
+      around(k, [this, i, &value, &batch] {
+        if (deferred == batch.get())
+          setDeferred(*batch, i, value);
+        else
+          set(i, value);
+      });
+    }
+  } catch (...) {
+    if (deferred == batch.get()) settle();
+    throw;
   }
-  if (prepared) compress(minIndex, maxIndex, elementInserted);
+  if (deferred == batch.get()) settle();
 }
 
 template <typename TYPE>
 Iterator<unsigned int>* MutableContainer<TYPE>::findAll(ReturnedConstValue value,
                                                         bool equal) const {
+  // The order of the listing is the representation's: a deferred batch settles it first, which
+  // changes how the values are kept but none of them.
+  if (deferred != nullptr) const_cast<MutableContainer*>(this)->settle();
   if (equal && StoredType<TYPE>::equal(defaultValue, value)) return nullptr;
   if (state == HASH) return new detail::MapIndexIterator<TYPE, IndexMap>(*hData, value, equal);
   return new detail::QueueIndexIterator<TYPE>(*vData, minIndex, value, equal);
