@@ -71,6 +71,8 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   // it would join the lines or take the closing quote.
   writeFile(file("joined.gv"),
             "digraph { note=<g\\\"h>; <a\\\nb> -> c; <d\\\"e> -> c; <f\\> -> c [w=<i\\>] }\n");
+  // The same for an attribute's name: a graph attribute named "n\".
+  writeFile(file("named.gv"), "digraph { <n\\> = \"x\"; a -> b }\n");
 
   ASSERT_EQ(grivane(applyTo("latin1.gv", "latin1.out.gv")).status, 0);
   const Outcome latin1 = run(GRIVANE_DOT, {"-Tcanon", "latin1.out.gv"});
@@ -103,6 +105,11 @@ TEST_F(GraphvizFiles, DotComesBackAsGraphvizReadIt) {
   EXPECT_THAT(readFile(file("joined.out.gv")), HasSubstr("w=<i\\>"));
   ASSERT_EQ(grivane(applyTo("joined.out.gv", "joined.again.gv")).status, 0);
   EXPECT_EQ(readFile(file("joined.again.gv")), readFile(file("joined.out.gv")));
+
+  ASSERT_EQ(grivane(applyTo("named.gv", "named.out.gv")).status, 0);
+  EXPECT_THAT(readFile(file("named.out.gv")), HasSubstr("<n\\>=x"));
+  ASSERT_EQ(grivane(applyTo("named.out.gv", "named.again.gv")).status, 0);
+  EXPECT_EQ(readFile(file("named.again.gv")), readFile(file("named.out.gv")));
 
   ASSERT_EQ(grivane(applyTo("empty.gv", "empty.out.gv")).status, 0);
   const Outcome empty = run(GRIVANE_DOT, {"-Tsvg", "empty.out.gv"});

@@ -296,9 +296,13 @@ void readCgraph(Agraph_t* graph, GraphDocument& document) {
 
 void setCgraphAttribute(void* object, int kind, const std::string& name, const std::string& value) {
   Agraph_t* root = agroot(object);
-  Agsym_t* symbol = agattr(root, kind, text(name), nullptr);
-  if (symbol == nullptr) symbol = agattr(root, kind, text(name), text(""));
-  withCgraphText(root, value, [&](char* kept) { return agxset(object, symbol, kept); });
+  // An attribute's name, like a value, is kept as an HTML string where a quoted one would change
+  // it (a name ending in a backslash, say): Graphviz's writer then writes it as one.
+  withCgraphText(root, name, [&](char* keptName) {
+    Agsym_t* symbol = agattr(root, kind, keptName, nullptr);
+    if (symbol == nullptr) symbol = agattr(root, kind, keptName, text(""));
+    return withCgraphText(root, value, [&](char* kept) { return agxset(object, symbol, kept); });
+  });
 }
 
 void declareGraphvizDefaults() {
