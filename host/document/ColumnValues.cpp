@@ -8,6 +8,27 @@
 
 namespace grvhost {
 
+bool storeColourColumn(grv::Graph& graph, Domain domain, const AttributeColumn& column,
+                       std::size_t count) {
+  auto* property = graph.getLocalProperty<grv::ColorProperty>(column.name);
+  if (property == nullptr) return false;
+  grv::Color colour = grv::ColorType::defaultValue();
+  if (column.defaultText) grv::Color::fromHex(*column.defaultText, colour);
+  if (domain == Domain::Node)
+    property->setAllNodeValue(colour);
+  else
+    property->setAllEdgeValue(colour);
+  for (unsigned int id = 0; id < count; ++id) {
+    if (!column.present[id]) continue;
+    grv::Color::fromHex(column.text[id], colour);
+    if (domain == Domain::Node)
+      property->setNodeValue(grv::node(id), colour);
+    else
+      property->setEdgeValue(grv::edge(id), colour);
+  }
+  return true;
+}
+
 ColumnValues::ColumnValues(const GraphDocument& document, Domain domain,
                            const AttributeColumn& column)
     : domain(domain), column(column) {

@@ -11,6 +11,12 @@
 
 namespace grvhost {
 
+// Gives the colour property of a colour column's name the column's values on its first `count`
+// elements, and its default elsewhere; false when the graph has a property of that name of
+// another kind.
+bool storeColourColumn(grv::Graph& graph, Domain domain, const AttributeColumn& column,
+                       std::size_t count);
+
 // Reads the values of one column as text for a writer: numbers and colours from the graph's
 // property of the column's name, text as it was read. A number the run left unchanged keeps the
 // text it was read from, and so does a colour; a new colour is written as #rrggbbaa.

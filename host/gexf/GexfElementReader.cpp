@@ -8,6 +8,7 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
+#include "document/ColumnValues.h"
 #include "document/NumberText.h"
 #include "xml/XmlText.h"
 
@@ -588,24 +589,9 @@ void GexfElementReader::makeProperties(Domain domain, GraphDocument& document) {
       if (colours && any) column.kind = AttributeKind::Colour;
     }
     if (column.kind == AttributeKind::Colour) {
-      auto* property = graph.getLocalProperty<grv::ColorProperty>(column.name);
-      if (property == nullptr) {
+      if (!storeColourColumn(graph, domain, column, count)) {
         column.kind = AttributeKind::Text;
         continue;
-      }
-      grv::Color colour = grv::ColorType::defaultValue();
-      if (column.defaultText) grv::Color::fromHex(*column.defaultText, colour);
-      if (domain == Domain::Node)
-        property->setAllNodeValue(colour);
-      else
-        property->setAllEdgeValue(colour);
-      for (unsigned int id = 0; id < count; ++id) {
-        if (!column.present[id]) continue;
-        grv::Color::fromHex(column.text[id], colour);
-        if (domain == Domain::Node)
-          property->setNodeValue(grv::node(id), colour);
-        else
-          property->setEdgeValue(grv::edge(id), colour);
       }
     }
     numbers = {};

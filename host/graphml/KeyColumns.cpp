@@ -8,6 +8,7 @@
 #include <grivane/DoubleProperty.h>
 #include <grivane/PropertyTypes.h>
 
+#include "document/ColumnValues.h"
 #include "xml/XmlText.h"
 
 namespace grvhost {
@@ -242,24 +243,9 @@ void KeyColumns::makeProperties(GraphDocument& document, Domain domain) {
       else
         property->setEdgeValues(graph.getEdgeVector(), valueOf);
     } else if (column.kind == AttributeKind::Colour) {
-      auto* property = graph.getLocalProperty<grv::ColorProperty>(column.name);
-      if (property == nullptr) {
+      if (!storeColourColumn(graph, domain, column, column.present.size())) {
         column.kind = AttributeKind::Text;
         continue;
-      }
-      grv::Color colour = grv::ColorType::defaultValue();
-      if (column.defaultText) grv::Color::fromHex(*column.defaultText, colour);
-      if (domain == Domain::Node)
-        property->setAllNodeValue(colour);
-      else
-        property->setAllEdgeValue(colour);
-      for (unsigned int id = 0; id < column.present.size(); ++id) {
-        if (!column.present[id]) continue;
-        grv::Color::fromHex(column.text[id], colour);
-        if (domain == Domain::Node)
-          property->setNodeValue(grv::node(id), colour);
-        else
-          property->setEdgeValue(grv::edge(id), colour);
       }
     }
     pending.numbers = std::vector<double>();
