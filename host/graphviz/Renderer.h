@@ -27,7 +27,14 @@ struct PictureOptions {
   std::string engine;
   // Draw the local files that attributes such as image= name; refused otherwise.
   bool allowLocalFiles = false;
+  // Where the nodes of a graph that takesGivenPositions go, by node id; null: Graphviz lays
+  // them out.
+  const std::vector<NodePosition>* positions = nullptr;
 };
+
+// Whether a picture of the document is drawn at positions given to it, with no engine chosen:
+// a graph too large for a Graphviz layout that its file does not name.
+bool takesGivenPositions(const GraphDocument& document, const std::string& chosen);
 
 // Lays the document out as the pictures are laid out and gives each node's place in points, by
 // node id.
