@@ -188,12 +188,13 @@ bool looksLikeJson(std::string_view head) {
 // A graph too large for Graphviz's layouts is drawn where igraph's multilevel layout puts it.
 bool writePicture(const WriteContext& context, const char* format, std::FILE* stream,
                   std::string& error) {
+  if (!takesGivenPositions(context.document, context.picture.engine))
+    return renderPicture(context.document, context.style, context.legend, format, context.picture,
+                         stream, error);
   PictureOptions options = context.picture;
   std::vector<NodePosition> positions;
-  if (takesGivenPositions(context.document, options.engine)) {
-    if (!layOutLarge(context.document.graph(), positions, error)) return false;
-    options.positions = &positions;
-  }
+  if (!layOutLarge(context.document.graph(), positions, error)) return false;
+  options.positions = &positions;
   return renderPicture(context.document, context.style, context.legend, format, options, stream,
                        error);
 }

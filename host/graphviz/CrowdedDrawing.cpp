@@ -93,7 +93,7 @@ bool layOutCrowded(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph,
   const unsigned int nodeCount = std::max(1u, crowded.document.graph().numberOfNodes());
   const double spacing = crowdedExtent / std::sqrt(static_cast<double>(nodeCount));
   setDefaultNumber(graph, AGNODE, "width", 0.5 * spacing / 72);
-  setDefaultNumber(graph, AGEDGE, "penwidth", (crowded.style.edges ? 0.08 : 0.04) * spacing);
+  setDefaultNumber(graph, AGEDGE, "penwidth", (crowded.style.edges ? 0.06 : 0.03) * spacing);
   setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
   // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
   // only once it has measured the table: about 16 characters wide, 1.6 lines a row.

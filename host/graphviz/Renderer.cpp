@@ -80,7 +80,8 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
     setDefault(graph, AGNODE, "height", "0.3");
   }
   if (crowded) {
-    setDefault(graph, AGEDGE, "color", style.edges ? "#00000070" : "#60606040");
+    // Faint enough that the many long edges between clusters do not cover the clusters.
+    setDefault(graph, AGEDGE, "color", style.edges ? "#00000050" : "#60606014");
   } else {
     setDefault(graph, AGEDGE, "color", style.edges ? "black" : "#55555580");
     setDefault(graph, AGEDGE, "penwidth", style.edges ? "1.5" : "0.7");
