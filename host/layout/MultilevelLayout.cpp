@@ -196,8 +196,9 @@ class ComponentLayout {
     levels.push_back(std::move(top));
   }
 
-  // The nodes' places from their communities' places: spread to the area the nodes need, each
-  // within a square of its community's size about its community's place, then refined.
+  // The nodes' places from their communities' places: spread over igraph's grid, each within a
+  // square about its community's place that holds its members a little more densely than the
+  // grid on average, so that gaps are left between communities; then refined.
   std::unique_ptr<OwnedMatrix> expand(OwnedMatrix& coarse) {
     const Level& fine = levels[0];
     const igraph_integer_t communities = levels[1].vertices;
@@ -217,7 +218,7 @@ class ComponentLayout {
     auto places = std::make_unique<OwnedMatrix>(fine.vertices);
     for (igraph_integer_t v = 0; v < fine.vertices; ++v) {
       const igraph_integer_t c = fine.parent[std::size_t(v)];
-      const double spread = std::sqrt(members[std::size_t(c)]);
+      const double spread = 0.6 * std::sqrt(members[std::size_t(c)]);
       for (int axis = 0; axis < 2; ++axis)
         places->at(v, axis) =
             (coarse.at(c, axis) - (low[axis] + high[axis]) / 2) * scale + spread * jitter.next();
