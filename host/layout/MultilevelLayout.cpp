@@ -142,6 +142,8 @@ void refine(const Level& level, OwnedMatrix& places, igraph_integer_t iterations
 
 // Leiden's passes: the second still separates communities better, a third gains little.
 constexpr igraph_integer_t leidenIterations = 2;
+// About the share of a large component's time that finding its communities takes.
+constexpr double communityShare = 0.7;
 // Refinement steps of the communities' layout, and of the nodes' from there.
 constexpr igraph_integer_t coarsestIterations = 300;
 constexpr igraph_integer_t finestIterations = 20;
@@ -156,7 +158,11 @@ class ComponentLayout {
   }
 
   std::unique_ptr<OwnedMatrix> run() {
-    if (levels[0].vertices > directLimit) coarsen();
+    if (levels[0].vertices > directLimit) {
+      coarsen();
+      found = communityShare;
+      done(found);
+    }
     for (std::size_t k = 0; k < levels.size(); ++k)
       work += double(levels[k].vertices) * double(iterationsAt(k));
     const Level& top = levels.back();
@@ -233,7 +239,7 @@ class ComponentLayout {
     const double perChunk = double(levels[k].vertices) * double(chunk);
     refine(levels[k], places, iterationsAt(k), temperature, [&] {
       worked += perChunk;
-      done(std::min(1.0, worked / work));
+      done(found + (1.0 - found) * std::min(1.0, worked / work));
     });
   }
 
@@ -242,6 +248,8 @@ class ComponentLayout {
   Jitter jitter;
   double work = 0.0;
   double worked = 0.0;
+  // The share of the work done once the communities are found.
+  double found = 0.0;
 };
 
 // The connected components, largest first: their vertices and their edges in their own indexes.
