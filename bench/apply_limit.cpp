@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
 #include <QColor>
 
 #include <grivane/QtColor.h>
@@ -51,12 +54,68 @@ struct Node {
   std::string_view id;
   std::string_view value;
   double number;
-  std::size_t hash;
 };
 
 struct Edge {
   std::string_view source;
   std::string_view target;
+};
+
+// A node's name as the name tables take it. A short name is kept in the table itself, its
+// length in the first byte: looking an edge's end up then touches the table alone, not the text
+// where the node was named, and compares three words.
+struct Name {
+  using Short = std::array<std::uint64_t, 3>;
+  explicit Name(std::string_view text) : text(text) {
+    if (text.size() < sizeof(Short)) {
+      char* const bytes = reinterpret_cast<char*>(words.data());
+      bytes[0] = char(text.size());
+      std::memcpy(bytes + 1, text.data(), text.size());
+      std::uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ull) ^ words[1];
+      mixed = (mixed * 0xC2B2AE3D27D4EB4Full) ^ words[2];
+      mixed *= 0x165667B19E3779F9ull;
+      hash = mixed ^ (mixed >> 29);
+    } else {
+      hash = absl::Hash<std::string_view>()(text);
+    }
+  }
+  bool fits() const { return text.size() < sizeof(Short); }
+  // The table that takes the name; the bits the tables' own hashing does not start from.
+  std::size_t owner(std::size_t owners) const { return (hash >> 40) % owners; }
+
+  std::string_view text;
+  Short words{};
+  std::uint64_t hash = 0;
+};
+
+// One thread's names, of the nodes whose names it owns.
+struct NameTable {
+  struct Mixed {
+    using is_transparent = void;
+    std::size_t operator()(const Name::Short& words) const {
+      std::uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ull) ^ words[1];
+      mixed = (mixed * 0xC2B2AE3D27D4EB4Full) ^ words[2];
+      mixed *= 0x165667B19E3779F9ull;
+      return mixed ^ (mixed >> 29);
+    }
+  };
+  struct Same {
+    bool operator()(const Name::Short& a, const Name::Short& b) const {
+      return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    }
+  };
+  absl::flat_hash_set<Name::Short, Mixed, Same> shortNames;
+  absl::flat_hash_set<std::string_view> longNames;
+
+  bool add(const Name& name) {
+    return name.fits() ? shortNames.insert(name.words).second : longNames.insert(name.text).second;
+  }
+  void prefetch(const Name& name) const {
+    if (name.fits()) shortNames.prefetch(name.words);
+  }
+  bool holds(const Name& name) const {
+    return name.fits() ? shortNames.contains(name.words) : longNames.contains(name.text);
+  }
 };
 
 // What one thread found in its share of the text, and the bytes its share will take.
@@ -65,11 +124,22 @@ struct Share {
   std::vector<Node> nodes;
   std::vector<Edge> edges;
   absl::flat_hash_set<double> values;
+  std::vector<double> sorted;
+  // The nodes' names by the thread whose table takes them.
+  std::vector<std::vector<Name>> owned;
   std::size_t nodeBytes = 0;
   std::size_t edgeBytes = 0;
   std::size_t nodeOffset = 0;
   std::size_t edgeOffset = 0;
 };
+
+template <typename Each>
+void onThreads(unsigned int threads, Each each) {
+  std::vector<std::thread> workers;
+  for (unsigned int index = 1; index < threads; ++index) workers.emplace_back(each, index);
+  each(0u);
+  for (std::thread& worker : workers) worker.join();
+}
 
 // The value of attribute `name` within the tag text [tag, end).
 std::string_view attribute(std::string_view tag, std::string_view name) {
@@ -103,6 +173,9 @@ struct Job {
   std::size_t edgeFixed = 0;
 };
 
+// The longest texts of an element the formatting's buffers take at once.
+constexpr std::size_t longest = 1 << 14;
+
 void scan(Share& share, const Job& job) {
   const std::string_view text = share.text;
   std::size_t at = 0;
@@ -121,100 +194,144 @@ void scan(Share& share, const Job& job) {
       const std::string_view value = text.substr(dataEnd + 1, valueEnd - dataEnd - 1);
       double number = 0;
       const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
-      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size())
+      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() ||
+          std::isnan(number))
         fail("a value that is no number: " + std::string(value));
       const std::string_view id = attribute(tag, "id");
-      share.nodes.push_back({id, value, number, absl::Hash<std::string_view>()(id)});
+      share.nodes.push_back({id, value, number});
+      if (id.size() + value.size() > longest) fail("a node longer than this program takes");
+      const Name name(id);
+      share.owned[name.owner(share.owned.size())].push_back(name);
       share.values.insert(number);
       share.nodeBytes += job.nodeFixed + id.size() + value.size();
       at = valueEnd;
     } else if (tag.compare(0, 6, "<edge ") == 0) {
       const Edge edge{attribute(tag, "source"), attribute(tag, "target")};
+      if (edge.source.size() + edge.target.size() > longest)
+        fail("an edge longer than this program takes");
       share.edges.push_back(edge);
       share.edgeBytes += job.edgeFixed + edge.source.size() + edge.target.size();
     } else if (tag.compare(0, 2, "</") != 0 && tag.compare(0, 6, "<data ") != 0) {
       fail("a tag this program does not read: " + std::string(tag.substr(0, 80)));
     }
   }
+  share.sorted.assign(share.values.begin(), share.values.end());
+  share.values = {};
+  std::sort(share.sorted.begin(), share.sorted.end());
 }
 
-using NameTable = absl::flat_hash_map<std::string_view, unsigned int>;
-
-// Thread `owner` indexes the nodes whose hash it owns, from every share.
+// Thread `owner` indexes the names it owns, from every share.
 void indexNames(std::vector<Share>& shares, std::vector<NameTable>& tables, unsigned int owner) {
-  const std::size_t count = tables.size();
   NameTable& table = tables[owner];
-  for (const Share& share : shares)
-    for (const Node& node : share.nodes)
-      if (node.hash % count == owner && !table.try_emplace(node.id, 0u).second)
-        fail("a node named twice: " + std::string(node.id));
+  std::size_t count = 0;
+  for (const Share& share : shares) count += share.owned[owner].size();
+  table.shortNames.reserve(count);
+  for (Share& share : shares) {
+    for (const Name& name : share.owned[owner])
+      if (!table.add(name)) fail("a node named twice: " + std::string(name.text));
+    share.owned[owner] = {};
+  }
 }
 
 void checkEnds(const Share& share, const std::vector<NameTable>& tables) {
-  const auto known = [&tables](std::string_view name) {
-    const std::size_t hash = absl::Hash<std::string_view>()(name);
-    return tables[hash % tables.size()].contains(name);
-  };
-  for (const Edge& edge : share.edges)
-    if (!known(edge.source) || !known(edge.target))
-      fail("an edge to a node the file does not hold");
+  // A block of ends is fetched from the tables at once, and only then looked up.
+  constexpr std::size_t block = 16;
+  const std::vector<Edge>& edges = share.edges;
+  std::vector<Name> ends;
+  ends.reserve(2 * block);
+  for (std::size_t first = 0; first < edges.size(); first += block) {
+    ends.clear();
+    for (std::size_t k = first; k < std::min(edges.size(), first + block); ++k) {
+      ends.emplace_back(edges[k].source);
+      ends.emplace_back(edges[k].target);
+    }
+    for (const Name& end : ends) tables[end.owner(tables.size())].prefetch(end);
+    for (const Name& end : ends)
+      if (!tables[end.owner(tables.size())].holds(end))
+        fail("an edge to a node the file does not hold: " + std::string(end.text));
+  }
 }
 
-// The plug-in's colours: the distinct values in ascending order, each a golden-ratio step further
-// round the hue wheel from a first draw of the seeded generator.
-absl::flat_hash_map<double, std::string> colours(const std::vector<Share>& shares,
-                                                 unsigned int seed) {
+// The distinct values of every share, in ascending order.
+std::vector<double> distinctValues(const std::vector<Share>& shares) {
   std::vector<double> distinct;
-  for (const Share& share : shares)
-    distinct.insert(distinct.end(), share.values.begin(), share.values.end());
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<double> merged;
+  for (const Share& share : shares) {
+    merged.resize(distinct.size() + share.sorted.size());
+    const auto end = std::set_union(distinct.begin(), distinct.end(), share.sorted.begin(),
+                                    share.sorted.end(), merged.begin());
+    merged.erase(end, merged.end());
+    distinct.swap(merged);
+  }
+  return distinct;
+}
+
+using ColourText = std::array<char, 9>;
+
+// The plug-in's colours of the distinct values in ascending order, each a golden-ratio step
+// further round the hue wheel from a first draw of the seeded generator. The steps are summed in
+// order, as the plug-in sums them; the colours are then made on the threads.
+std::vector<ColourText> colours(std::size_t count, unsigned int seed, unsigned int threads) {
   grv::RandomGenerator::pinSeed(seed);
   grv::RandomGenerator::reseed();
   double r = grv::RandomGenerator::draw() / 32767.0;
-  absl::flat_hash_map<double, std::string> colourOf;
-  colourOf.reserve(distinct.size());
-  for (const double value : distinct) {
+  std::vector<double> fractions(count);
+  for (double& fraction : fractions) {
     r += goldenRatio;
-    const double fraction = r - std::floor(r);
-    colourOf.emplace(value, grv::QColorToColor(QColor::fromHsv(int(fraction * 359),
-                                                               int(fraction * 100 + 100), 255, 255))
-                                .toHex());
+    fraction = r - std::floor(r);
   }
-  return colourOf;
+  std::vector<ColourText> texts(count);
+  onThreads(threads, [&](unsigned int index) {
+    for (std::size_t k = count * index / threads; k < count * (index + 1) / threads; ++k) {
+      const double fraction = fractions[k];
+      const std::string hex =
+          grv::QColorToColor(
+              QColor::fromHsv(int(fraction * 359), int(fraction * 100 + 100), 255, 255))
+              .toHex();
+      std::memcpy(texts[k].data(), hex.data(), texts[k].size());
+    }
+  });
+  return texts;
 }
 
 // Formats into a buffer that goes to the file at `offset` whenever it fills.
 class Writer {
  public:
-  Writer(int descriptor, std::size_t offset) : descriptor(descriptor), offset(offset) {
-    buffer.reserve(capacity + 4096);
-  }
+  Writer(int descriptor, std::size_t offset)
+      : descriptor(descriptor), offset(offset), buffer(capacity + slack), at(buffer.data()) {}
+  // `text` is at most `slack` bytes.
   void add(std::string_view text) {
-    buffer.append(text.data(), text.size());
-    if (buffer.size() >= capacity) flush();
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  }
+  // After each element: the buffer goes to the file once it is full.
+  void next() {
+    if (std::size_t(at - buffer.data()) >= capacity) flush();
   }
   void flush() {
+    const std::size_t size = std::size_t(at - buffer.data());
     std::size_t done = 0;
-    while (done < buffer.size()) {
+    while (done < size) {
       const ssize_t written =
-          pwrite(descriptor, buffer.data() + done, buffer.size() - done, offset + done);
+          pwrite(descriptor, buffer.data() + done, size - done, off_t(offset + done));
       if (written <= 0) fail(std::string("cannot write: ") + std::strerror(errno));
       done += std::size_t(written);
     }
-    offset += buffer.size();
-    buffer.clear();
+    offset += size;
+    at = buffer.data();
   }
 
  private:
   static constexpr std::size_t capacity = 1 << 20;
+  static constexpr std::size_t slack = 1 << 16;
   int descriptor;
   std::size_t offset;
-  std::string buffer;
+  std::vector<char> buffer;
+  char* at;
 };
 
-void format(const Share& share, const Job& job,
-            const absl::flat_hash_map<double, std::string>& colourOf, int descriptor) {
+void format(const Share& share, const Job& job, const std::vector<double>& distinct,
+            const std::vector<ColourText>& texts, int descriptor) {
   Writer nodes(descriptor, share.nodeOffset);
   for (const Node& node : share.nodes) {
     nodes.add(nodeOpen);
@@ -226,8 +343,11 @@ void format(const Share& share, const Job& job,
     nodes.add(dataClose);
     nodes.add(job.colourKey);
     nodes.add("\">");
-    nodes.add(colourOf.find(node.number)->second);
+    const std::size_t rank = std::size_t(
+        std::lower_bound(distinct.begin(), distinct.end(), node.number) - distinct.begin());
+    nodes.add(std::string_view(texts[rank].data(), texts[rank].size()));
     nodes.add(nodeClose);
+    nodes.next();
   }
   nodes.flush();
   Writer edges(descriptor, share.edgeOffset);
@@ -237,6 +357,7 @@ void format(const Share& share, const Job& job,
     edges.add(edgeMiddle);
     edges.add(edge.target);
     edges.add(edgeClose);
+    edges.next();
   }
   edges.flush();
 }
@@ -266,21 +387,15 @@ std::pair<std::string_view, unsigned int> keyOf(std::string_view text, std::size
                                                 std::string_view name) {
   std::string_view key;
   unsigned int count = 0;
-  for (std::size_t at = text.find("<key "); at < graphTag; at = text.find("<key ", at + 1)) {
+  const std::string_view head = text.substr(0, graphTag);
+  for (std::size_t at = head.find("<key "); at != std::string_view::npos;
+       at = head.find("<key ", at + 1)) {
     const std::string_view tag = text.substr(at, text.find('>', at) - at);
     ++count;
     if (attribute(tag, "attr.name") == name) key = attribute(tag, "id");
   }
   if (key.empty()) fail("no key named " + std::string(name));
   return {key, count};
-}
-
-template <typename Each>
-void onThreads(unsigned int threads, Each each) {
-  std::vector<std::thread> workers;
-  for (unsigned int index = 1; index < threads; ++index) workers.emplace_back(each, index);
-  each(0u);
-  for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace
@@ -311,6 +426,7 @@ int main(int argc, char** argv) {
   job.edgeFixed = edgeOpen.size() + edgeMiddle.size() + edgeClose.size();
 
   std::vector<Share> shares(threads);
+  for (Share& share : shares) share.owned.resize(threads);
   std::size_t from = bodyStart;
   for (unsigned int index = 0; index < threads; ++index) {
     std::size_t to =
@@ -323,7 +439,8 @@ int main(int argc, char** argv) {
   std::vector<NameTable> tables(threads);
   onThreads(threads, [&](unsigned int index) { indexNames(shares, tables, index); });
   onThreads(threads, [&](unsigned int index) { checkEnds(shares[index], tables); });
-  const absl::flat_hash_map<double, std::string> colourOf = colours(shares, seed);
+  const std::vector<double> distinct = distinctValues(shares);
+  const std::vector<ColourText> texts = colours(distinct.size(), seed, threads);
 
   const std::string top = head(text, graphTag, job.colourKey);
   const std::string bottom = "  </graph>\n</graphml>\n";
@@ -338,7 +455,8 @@ int main(int argc, char** argv) {
   if (pwrite(descriptor, top.data(), top.size(), 0) != ssize_t(top.size()) ||
       pwrite(descriptor, bottom.data(), bottom.size(), off_t(offset)) != ssize_t(bottom.size()))
     fail("cannot write " + temporary);
-  onThreads(threads, [&](unsigned int index) { format(shares[index], job, colourOf, descriptor); });
+  onThreads(threads,
+            [&](unsigned int index) { format(shares[index], job, distinct, texts, descriptor); });
   const mode_t mask = umask(0);
   umask(mask);
   if (fchmod(descriptor, 0666 & ~mask) != 0 || fsync(descriptor) != 0 || close(descriptor) != 0 ||
