@@ -3,7 +3,8 @@
 GraphML files of N nodes and 2N edges, with 1000 distinct values and with one per node, the two
 alternated run by run, and prints each goal's ratio and verdict: the command within 1.5x of the
 limit's wall time at each size; within 1.5x of it on two cores (both under taskset); its time per
-element and peak memory per element within 1.25x from the smallest size to the largest. The
+element and peak memory per element within 1.25x from the smallest size to the largest, the
+memory counted above the command's peak on a graph of one node (the libraries, the plug-ins). The
 outputs of the two are compared byte for byte once per file. Medians of REPEATS runs.
 
 usage: against_limit.py GRIVANE APPLY_LIMIT OUTDIR REPEATS SIZE...
@@ -59,6 +60,10 @@ def verdict(ratio, goal):
     return "met" if ratio <= goal else "not met"
 
 
+tiny = os.path.join(out, "limit-1.graphml")
+subprocess.run(["/usr/bin/python3", generator, "1", tiny, "1"], check=True)
+base_kib = statistics.median(timed(jobs(tiny)[0])[2] for _ in range(3))
+
 rows = []
 for distinct in ("1000", "N"):
     for nodes in sizes:
@@ -83,11 +88,12 @@ for row in rows:
              bound[2] / 1024, ratio, ours[1] / max(bound[1], 0.01), verdict(ratio, 1.5),
              "" if row["same_bytes"] else "  OUTPUTS DIFFER"))
 
-print("Scaling of the command (ns and peak bytes per element):")
+print("Scaling of the command (ns and peak bytes per element, the bytes above its peak of %.0f MiB "
+      "on one node):" % (base_kib / 1024))
 for distinct in ("1000", "N"):
     own = [row for row in rows if row["distinct"] == distinct]
     ns = [row["ours"][0] * 1e9 / row["elements"] for row in own]
-    memory = [row["ours"][2] * 1024 / row["elements"] for row in own]
+    memory = [(row["ours"][2] - base_kib) * 1024 / row["elements"] for row in own]
     print("  D=%-5s %s  time ratio %.2f (goal 1.25: %s), memory ratio %.2f (goal 1.25: %s)"
           % (distinct, "  ".join("N=%d %.0f ns %.0f B" % (row["nodes"], t, m)
                                  for row, t, m in zip(own, ns, memory)),
