@@ -123,7 +123,9 @@ struct Share {
   std::string_view text;
   std::vector<Node> nodes;
   std::vector<Edge> edges;
+  // The share's distinct values while they are few; once many, they are sorted out of the nodes.
   absl::flat_hash_set<double> values;
+  bool many = false;
   std::vector<double> sorted;
   // The nodes' names by the thread whose table takes them.
   std::vector<std::vector<Name>> owned;
@@ -173,6 +175,9 @@ struct Job {
   std::size_t edgeFixed = 0;
 };
 
+// The distinct values a share keeps in a set, beyond which sorting its values costs less.
+constexpr std::size_t fewValues = 1 << 16;
+
 // The longest texts of an element the formatting's buffers take at once.
 constexpr std::size_t longest = 1 << 14;
 
@@ -202,7 +207,10 @@ void scan(Share& share, const Job& job) {
       if (id.size() + value.size() > longest) fail("a node longer than this program takes");
       const Name name(id);
       share.owned[name.owner(share.owned.size())].push_back(name);
-      share.values.insert(number);
+      if (!share.many) {
+        share.values.insert(number);
+        share.many = share.values.size() > fewValues;
+      }
       share.nodeBytes += job.nodeFixed + id.size() + value.size();
       at = valueEnd;
     } else if (tag.compare(0, 6, "<edge ") == 0) {
@@ -215,9 +223,15 @@ void scan(Share& share, const Job& job) {
       fail("a tag this program does not read: " + std::string(tag.substr(0, 80)));
     }
   }
-  share.sorted.assign(share.values.begin(), share.values.end());
+  if (share.many) {
+    share.sorted.reserve(share.nodes.size());
+    for (const Node& node : share.nodes) share.sorted.push_back(node.number);
+  } else {
+    share.sorted.assign(share.values.begin(), share.values.end());
+  }
   share.values = {};
   std::sort(share.sorted.begin(), share.sorted.end());
+  share.sorted.erase(std::unique(share.sorted.begin(), share.sorted.end()), share.sorted.end());
 }
 
 // Thread `owner` indexes the names it owns, from every share.
@@ -330,7 +344,23 @@ class Writer {
   char* at;
 };
 
-void format(const Share& share, const Job& job, const std::vector<double>& distinct,
+// Each value's place among the distinct values, in tables by the value's hash, one per thread.
+using RankTable = absl::flat_hash_map<double, std::uint32_t>;
+
+std::size_t ownerOfValue(double value, std::size_t owners) {
+  return (absl::Hash<double>()(value) >> 40) % owners;
+}
+
+void rankValues(const std::vector<double>& distinct, std::vector<RankTable>& tables,
+                unsigned int owner) {
+  RankTable& table = tables[owner];
+  table.reserve(distinct.size() / tables.size() + 16);
+  for (std::size_t rank = 0; rank < distinct.size(); ++rank)
+    if (ownerOfValue(distinct[rank], tables.size()) == owner)
+      table.emplace(distinct[rank], std::uint32_t(rank));
+}
+
+void format(const Share& share, const Job& job, const std::vector<RankTable>& ranks,
             const std::vector<ColourText>& texts, int descriptor) {
   Writer nodes(descriptor, share.nodeOffset);
   for (const Node& node : share.nodes) {
@@ -343,8 +373,8 @@ void format(const Share& share, const Job& job, const std::vector<double>& disti
     nodes.add(dataClose);
     nodes.add(job.colourKey);
     nodes.add("\">");
-    const std::size_t rank = std::size_t(
-        std::lower_bound(distinct.begin(), distinct.end(), node.number) - distinct.begin());
+    const std::size_t rank =
+        ranks[ownerOfValue(node.number, ranks.size())].find(node.number)->second;
     nodes.add(std::string_view(texts[rank].data(), texts[rank].size()));
     nodes.add(nodeClose);
     nodes.next();
@@ -441,6 +471,8 @@ int main(int argc, char** argv) {
   onThreads(threads, [&](unsigned int index) { checkEnds(shares[index], tables); });
   const std::vector<double> distinct = distinctValues(shares);
   const std::vector<ColourText> texts = colours(distinct.size(), seed, threads);
+  std::vector<RankTable> ranks(threads);
+  onThreads(threads, [&](unsigned int index) { rankValues(distinct, ranks, index); });
 
   const std::string top = head(text, graphTag, job.colourKey);
   const std::string bottom = "  </graph>\n</graphml>\n";
@@ -456,7 +488,7 @@ int main(int argc, char** argv) {
       pwrite(descriptor, bottom.data(), bottom.size(), off_t(offset)) != ssize_t(bottom.size()))
     fail("cannot write " + temporary);
   onThreads(threads,
-            [&](unsigned int index) { format(shares[index], job, distinct, texts, descriptor); });
+            [&](unsigned int index) { format(shares[index], job, ranks, texts, descriptor); });
   const mode_t mask = umask(0);
   umask(mask);
   if (fchmod(descriptor, 0666 & ~mask) != 0 || fsync(descriptor) != 0 || close(descriptor) != 0 ||

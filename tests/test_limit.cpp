@@ -52,11 +52,13 @@ TEST_P(LimitProgram, WritesTheCommandsBytes) {
 #endif
 }
 
-// Shares of one line and of many, a thousand values and one per node, edges to the same nodes.
+// Shares of one line and of many, a thousand values and one per node (more than a share keeps in
+// a set), edges to the same nodes.
 INSTANTIATE_TEST_SUITE_P(Files, LimitProgram,
                          testing::Values(Generated{"1", "1", "1000", "4"},
                                          Generated{"3000", "6000", "1000", "1"},
                                          Generated{"3000", "6000", "N", "3"},
-                                         Generated{"20000", "20000", "N", "8"}));
+                                         Generated{"20000", "20000", "N", "8"},
+                                         Generated{"70000", "70000", "N", "1"}));
 
 }  // namespace
