@@ -344,26 +344,43 @@ class Writer {
   char* at;
 };
 
-// Each value's place among the distinct values, in tables by the value's hash, one per thread.
-using RankTable = absl::flat_hash_map<double, std::uint32_t>;
+// Each value's colour, in tables by the value's hash, one per thread: a node's colour is then one
+// place in memory away.
+using ColourTable = absl::flat_hash_map<double, ColourText>;
 
 std::size_t ownerOfValue(double value, std::size_t owners) {
   return (absl::Hash<double>()(value) >> 40) % owners;
 }
 
-void rankValues(const std::vector<double>& distinct, std::vector<RankTable>& tables,
-                unsigned int owner) {
-  RankTable& table = tables[owner];
+void tableColours(const std::vector<double>& distinct, const std::vector<ColourText>& texts,
+                  std::vector<ColourTable>& tables, unsigned int owner) {
+  ColourTable& table = tables[owner];
   table.reserve(distinct.size() / tables.size() + 16);
   for (std::size_t rank = 0; rank < distinct.size(); ++rank)
     if (ownerOfValue(distinct[rank], tables.size()) == owner)
-      table.emplace(distinct[rank], std::uint32_t(rank));
+      table.emplace(distinct[rank], texts[rank]);
 }
 
-void format(const Share& share, const Job& job, const std::vector<RankTable>& ranks,
-            const std::vector<ColourText>& texts, int descriptor) {
+void format(const Share& share, const Job& job, const std::vector<ColourTable>& colourOf,
+            int descriptor) {
   Writer nodes(descriptor, share.nodeOffset);
-  for (const Node& node : share.nodes) {
+  // The colours of a block of nodes are fetched at once, and only then formatted.
+  constexpr std::size_t block = 16;
+  std::array<const ColourText*, block> found{};
+  for (std::size_t k = 0; k < share.nodes.size(); ++k) {
+    if (k % block == 0) {
+      const std::size_t end = std::min(share.nodes.size(), k + block);
+      for (std::size_t ahead = k; ahead < end; ++ahead) {
+        const double value = share.nodes[ahead].number;
+        colourOf[ownerOfValue(value, colourOf.size())].prefetch(value);
+      }
+      for (std::size_t ahead = k; ahead < end; ++ahead) {
+        const double value = share.nodes[ahead].number;
+        found[ahead - k] = &colourOf[ownerOfValue(value, colourOf.size())].find(value)->second;
+      }
+    }
+    const Node& node = share.nodes[k];
+    const ColourText& colour = *found[k % block];
     nodes.add(nodeOpen);
     nodes.add(node.id);
     nodes.add(dataOpen);
@@ -373,9 +390,7 @@ void format(const Share& share, const Job& job, const std::vector<RankTable>& ra
     nodes.add(dataClose);
     nodes.add(job.colourKey);
     nodes.add("\">");
-    const std::size_t rank =
-        ranks[ownerOfValue(node.number, ranks.size())].find(node.number)->second;
-    nodes.add(std::string_view(texts[rank].data(), texts[rank].size()));
+    nodes.add(std::string_view(colour.data(), colour.size()));
     nodes.add(nodeClose);
     nodes.next();
   }
@@ -471,8 +486,8 @@ int main(int argc, char** argv) {
   onThreads(threads, [&](unsigned int index) { checkEnds(shares[index], tables); });
   const std::vector<double> distinct = distinctValues(shares);
   const std::vector<ColourText> texts = colours(distinct.size(), seed, threads);
-  std::vector<RankTable> ranks(threads);
-  onThreads(threads, [&](unsigned int index) { rankValues(distinct, ranks, index); });
+  std::vector<ColourTable> colourOf(threads);
+  onThreads(threads, [&](unsigned int index) { tableColours(distinct, texts, colourOf, index); });
 
   const std::string top = head(text, graphTag, job.colourKey);
   const std::string bottom = "  </graph>\n</graphml>\n";
@@ -487,8 +502,7 @@ int main(int argc, char** argv) {
   if (pwrite(descriptor, top.data(), top.size(), 0) != ssize_t(top.size()) ||
       pwrite(descriptor, bottom.data(), bottom.size(), off_t(offset)) != ssize_t(bottom.size()))
     fail("cannot write " + temporary);
-  onThreads(threads,
-            [&](unsigned int index) { format(shares[index], job, ranks, texts, descriptor); });
+  onThreads(threads, [&](unsigned int index) { format(shares[index], job, colourOf, descriptor); });
   const mode_t mask = umask(0);
   umask(mask);
   if (fchmod(descriptor, 0666 & ~mask) != 0 || fsync(descriptor) != 0 || close(descriptor) != 0 ||
