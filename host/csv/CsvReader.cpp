@@ -2,27 +2,50 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
 #include <csv.h>
-#include <tsl/robin_map.h>
 
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
 #include "files/InputFile.h"
 #include "files/MappedFile.h"
 #include "files/Progress.h"
+#include "xml/NameIndex.h"
 
 namespace grvhost {
 
 namespace {
 
-// A table as read: the header's names and, by column, each row's field.
+// The fields of a column of ids (an edge's ends, a node's id), one after the other in one text:
+// they are only looked up, and a string of each would cost more than the lookup.
+struct KeyColumn {
+  std::string name;  // the header's name, in lower case
+  std::size_t column = SIZE_MAX;
+  std::string bytes;
+  std::vector<std::size_t> ends;  // where each row's field ends in `bytes`
+
+  std::string_view operator[](std::size_t row) const {
+    const std::size_t start = row == 0 ? 0 : ends[row - 1];
+    return std::string_view(bytes).substr(start, ends[row] - start);
+  }
+};
+
+// A table as read: the header's names and, by column, each row's field; the key columns' fields
+// are in `keys` instead.
 struct Table {
+  explicit Table(std::initializer_list<const char*> keyNames) {
+    for (const char* name : keyNames) keys.push_back({name, SIZE_MAX, {}, {}});
+  }
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> values;
+  std::vector<KeyColumn> keys;
+  std::vector<KeyColumn*> keyOf;      // by column, null for a column of values
   std::vector<std::size_t> rowLines;  // the line each row starts on
   char delimiter = ',';
   bool crlf = true;
@@ -64,6 +87,12 @@ char detectDelimiter(std::string_view text, char otherwise) {
   return commas > 0 ? ',' : otherwise;
 }
 
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 // libcsv's callbacks fill the table a field at a time, counting lines as they go.
 struct Scan {
   Table& table;
@@ -94,6 +123,9 @@ struct Scan {
       error = "line " + std::to_string(rowLine) + ": more fields than the header's " +
               std::to_string(table.header.size());
       return;
+    } else if (KeyColumn* key = table.keyOf[field]) {
+      key->bytes.append(text, length);
+      key->ends.push_back(key->bytes.size());
     } else {
       table.values[field].emplace_back(text, length);
     }
@@ -110,6 +142,15 @@ struct Scan {
     if (inHeader) {
       inHeader = false;
       table.values.resize(table.header.size());
+      table.keyOf.assign(table.header.size(), nullptr);
+      // The first column of each key's name, as columnNamed finds it.
+      for (KeyColumn& key : table.keys)
+        for (std::size_t k = 0; k < table.header.size(); ++k)
+          if (table.keyOf[k] == nullptr && lowerCase(table.header[k]) == key.name) {
+            key.column = k;
+            table.keyOf[k] = &key;
+            break;
+          }
     } else if (field < table.header.size()) {
       error = "line " + std::to_string(started) + ": " + std::to_string(field) + " field" +
               (field == 1 ? "" : "s") + " where the header names " +
@@ -182,18 +223,6 @@ bool scanTable(const CsvText& input, const ReadLimits& limits, char otherwise, T
   return ok;
 }
 
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::optional<std::size_t> columnNamed(const Table& table, const std::string& name) {
-  for (std::size_t k = 0; k < table.header.size(); ++k)
-    if (lowerCase(table.header[k]) == name) return k;
-  return std::nullopt;
-}
-
 std::string headerList(const Table& table) {
   std::string text;
   for (const std::string& name : table.header) text += (text.empty() ? "" : ", ") + name;
@@ -232,36 +261,91 @@ void addColumns(GraphDocument& document, Domain domain, Table& table,
   }
 }
 
-// The hash is stored: comparing a key would reach into the table's text, far from the index.
-using NodeIndex = tsl::robin_map<std::string_view, unsigned int, std::hash<std::string_view>,
-                                 std::equal_to<std::string_view>,
-                                 std::allocator<std::pair<std::string_view, unsigned int>>, true>;
+// Names are looked up a batch at a time: the slots of a batch are fetched together, while the
+// memory of one lookup would otherwise be waited for before the next.
+constexpr std::size_t lookupBatch = 32;
 
-bool readNodeTable(const CsvText& input, Table& table, NodeIndex& index,
+void fetchBatch(const NameIndex& index, const KeyColumn& key, std::size_t from, std::size_t to,
+                std::vector<std::uint64_t>& hashes) {
+  for (std::size_t row = from; row < to; ++row) {
+    hashes[row - from] = NameIndex::hashOf(key[row]);
+    index.fetchSlot(key[row], hashes[row - from]);
+  }
+  for (std::size_t row = from; row < to; ++row) index.fetchName(key[row], hashes[row - from]);
+}
+
+bool readNodeTable(const CsvText& input, Table& table, NameIndex& index,
                    std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
   if (!checkHeader(table, input.displayName, error)) return false;
-  const std::optional<std::size_t> idColumn = columnNamed(table, "id");
-  if (!idColumn) {
+  const KeyColumn& key = table.keys.front();
+  if (key.column == SIZE_MAX) {
     error = input.displayName + ": line 1: the node table's header names no id column (it names " +
             headerList(table) + ")";
     return false;
   }
-  idAt = *idColumn;
-  std::vector<std::string>& read = table.values[*idColumn];
-  index.reserve(read.size());
-  for (std::size_t row = 0; row < read.size(); ++row) {
-    const std::string& id = read[row];
-    const std::string place = input.displayName + ": line " + std::to_string(table.rowLines[row]);
-    if (id.empty()) {
-      error = place + ": a node without an id";
-      return false;
-    }
-    if (!index.try_emplace(id, static_cast<unsigned int>(row)).second) {
-      error = place + ": a second node of id \"" + id.substr(0, 64) + "\"";
-      return false;
+  idAt = key.column;
+  const std::size_t count = key.ends.size();
+  index.reserve(count);
+  ids.reserve(count);
+  std::vector<std::uint64_t> hashes(lookupBatch);
+  for (std::size_t first = 0; first < count; first += lookupBatch) {
+    const std::size_t last = std::min(first + lookupBatch, count);
+    fetchBatch(index, key, first, last, hashes);
+    for (std::size_t row = first; row < last; ++row) {
+      const std::string_view id = key[row];
+      const auto place = [&] {
+        return input.displayName + ": line " + std::to_string(table.rowLines[row]);
+      };
+      if (id.empty()) {
+        error = place() + ": a node without an id";
+        return false;
+      }
+      if (!index.insert(id, static_cast<unsigned int>(row), hashes[row - first])) {
+        error = place() + ": a second node of id \"" + std::string(id.substr(0, 64)) + "\"";
+        return false;
+      }
+      ids.emplace_back(id);
     }
   }
-  ids = read;
+  return true;
+}
+
+// The node of each edge's ends, a node added for an id the node table does not list.
+bool findEnds(const CsvText& input, const Table& table, NameIndex& index,
+              std::vector<std::string>& ids,
+              std::vector<std::pair<unsigned int, unsigned int>>& ends, std::string& error) {
+  const KeyColumn& sources = table.keys[0];
+  const KeyColumn& targets = table.keys[1];
+  const std::size_t count = sources.ends.size();
+  ends.resize(count);
+  if (ids.empty()) index.reserve(count);
+  std::vector<std::uint64_t> sourceHashes(lookupBatch);
+  std::vector<std::uint64_t> targetHashes(lookupBatch);
+  const auto nodeOf = [&](std::string_view id, std::uint64_t hash) {
+    unsigned int node = index.find(id, hash);
+    if (node == UINT_MAX) {
+      node = static_cast<unsigned int>(ids.size());
+      index.insert(id, node, hash);
+      ids.emplace_back(id);
+    }
+    return node;
+  };
+  for (std::size_t first = 0; first < count; first += lookupBatch) {
+    const std::size_t last = std::min(first + lookupBatch, count);
+    fetchBatch(index, sources, first, last, sourceHashes);
+    fetchBatch(index, targets, first, last, targetHashes);
+    for (std::size_t row = first; row < last; ++row) {
+      const std::string_view source = sources[row];
+      const std::string_view target = targets[row];
+      if (source.empty() || target.empty()) {
+        error = input.displayName + ": line " + std::to_string(table.rowLines[row]) +
+                ": an edge without a " + (source.empty() ? "source" : "target");
+        return false;
+      }
+      ends[row] = {nodeOf(source, sourceHashes[row - first]),
+                   nodeOf(target, targetHashes[row - first])};
+    }
+  }
   return true;
 }
 
@@ -270,13 +354,13 @@ bool readNodeTable(const CsvText& input, Table& table, NodeIndex& index,
 bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& document,
                    std::string& error, const ReadLimits& limits) {
   Progress::announceLarge("parsing " + edges.displayName, edges.size + nodes.size);
-  Table edgeTable;
-  Table nodeTable;
+  Table edgeTable{"source", "target"};
+  Table nodeTable{"id"};
   if (!scanTable(edges, limits, ',', edgeTable, error)) return false;
   if (!checkHeader(edgeTable, edges.displayName, error)) return false;
-  const std::optional<std::size_t> source = columnNamed(edgeTable, "source");
-  const std::optional<std::size_t> target = columnNamed(edgeTable, "target");
-  if (!source || !target) {
+  const std::size_t source = edgeTable.keys[0].column;
+  const std::size_t target = edgeTable.keys[1].column;
+  if (source == SIZE_MAX || target == SIZE_MAX) {
     error = edges.displayName +
             ": line 1: the edge table's header names no source and target columns (it names " +
             headerList(edgeTable) + ")";
@@ -284,7 +368,7 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   }
 
   GraphDocument read;
-  NodeIndex index;
+  NameIndex index;
   if (nodes.data != nullptr) {
     // A node table of the id alone is written with the edge table's separator.
     if (!scanTable(nodes, limits, edgeTable.delimiter, nodeTable, error) ||
@@ -292,28 +376,9 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
       return false;
     read.csv.idName = nodeTable.header[read.csv.idAt];
   }
-  const std::size_t listed = read.nodeIds.size();
-  std::vector<std::string_view> added;
-  const std::vector<std::string>& sources = edgeTable.values[*source];
-  const std::vector<std::string>& targets = edgeTable.values[*target];
-  std::vector<std::pair<unsigned int, unsigned int>> ends(sources.size());
-  const auto nodeOf = [&](const std::string& id) {
-    const auto [found, made] =
-        index.try_emplace(id, static_cast<unsigned int>(listed + added.size()));
-    if (made) added.emplace_back(id);
-    return found->second;
-  };
-  for (std::size_t row = 0; row < sources.size(); ++row) {
-    if (sources[row].empty() || targets[row].empty()) {
-      error = edges.displayName + ": line " + std::to_string(edgeTable.rowLines[row]) +
-              ": an edge without a " + (sources[row].empty() ? "source" : "target");
-      return false;
-    }
-    ends[row] = {nodeOf(sources[row]), nodeOf(targets[row])};
-  }
-  read.nodeIds.reserve(listed + added.size());
-  for (const std::string_view id : added) read.nodeIds.emplace_back(id);
-  index = NodeIndex();
+  std::vector<std::pair<unsigned int, unsigned int>> ends;
+  if (!findEnds(edges, edgeTable, index, read.nodeIds, ends, error)) return false;
+  index = NameIndex();
 
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
@@ -322,15 +387,15 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
 
   if (nodes.data != nullptr)
     addColumns(read, Domain::Node, nodeTable, {read.csv.idAt}, read.nodeIds.size());
-  addColumns(read, Domain::Edge, edgeTable, {*source, *target}, ends.size());
+  addColumns(read, Domain::Edge, edgeTable, {source, target}, ends.size());
   for (const Domain domain : {Domain::Node, Domain::Edge})
     for (AttributeColumn& column : read.columns(domain)) typeColumn(read, domain, column);
   read.csv.delimiter = edgeTable.delimiter;
   read.csv.crlf = edgeTable.crlf;
-  read.csv.sourceName = edgeTable.header[*source];
-  read.csv.targetName = edgeTable.header[*target];
-  read.csv.sourceAt = *source;
-  read.csv.targetAt = *target;
+  read.csv.sourceName = edgeTable.header[source];
+  read.csv.targetName = edgeTable.header[target];
+  read.csv.sourceAt = source;
+  read.csv.targetAt = target;
   document = std::move(read);
   return true;
 }
