@@ -49,6 +49,7 @@ struct Table {
   std::vector<std::size_t> rowLines;  // the line each row starts on
   char delimiter = ',';
   bool crlf = true;
+  std::size_t lines = 0;  // line breaks in the text: at least the rows after the header
 };
 
 // Where in the text an offset lies, as "line L, column C".
@@ -113,10 +114,7 @@ struct Scan {
               "; give --max-value-bytes N to allow more (0: no limit)";
       return;
     }
-    for (const char* at = text;
-         (at = static_cast<const char*>(std::memchr(at, '\n', length - (at - text)))) != nullptr;
-         ++at)
-      ++rowNewlines;
+    rowNewlines += static_cast<std::size_t>(std::count(text, text + length, '\n'));
     if (inHeader) {
       table.header.emplace_back(text, length);
     } else if (field >= table.header.size()) {
@@ -142,12 +140,15 @@ struct Scan {
     if (inHeader) {
       inHeader = false;
       table.values.resize(table.header.size());
+      for (std::vector<std::string>& column : table.values) column.reserve(table.lines);
+      table.rowLines.reserve(table.lines);
       table.keyOf.assign(table.header.size(), nullptr);
       // The first column of each key's name, as columnNamed finds it.
       for (KeyColumn& key : table.keys)
         for (std::size_t k = 0; k < table.header.size(); ++k)
           if (table.keyOf[k] == nullptr && lowerCase(table.header[k]) == key.name) {
             key.column = k;
+            key.ends.reserve(table.lines);
             table.keyOf[k] = &key;
             break;
           }
@@ -187,6 +188,7 @@ bool scanTable(const CsvText& input, const ReadLimits& limits, char otherwise, T
     return false;
   }
   table.delimiter = detectDelimiter(std::string_view(data, size), otherwise);
+  table.lines = static_cast<std::size_t>(std::count(data, data + size, '\n'));
   const void* firstEnd = std::memchr(data, '\n', size);
   table.crlf =
       firstEnd == nullptr || (firstEnd != data && static_cast<const char*>(firstEnd)[-1] == '\r');
