@@ -16,7 +16,7 @@
 #include "files/InputFile.h"
 #include "files/MappedFile.h"
 #include "files/Progress.h"
-#include "xml/NameIndex.h"
+#include "xml/NodeIdIndex.h"
 
 namespace grvhost {
 
@@ -267,16 +267,16 @@ void addColumns(GraphDocument& document, Domain domain, Table& table,
 // memory of one lookup would otherwise be waited for before the next.
 constexpr std::size_t lookupBatch = 32;
 
-void fetchBatch(const NameIndex& index, const KeyColumn& key, std::size_t from, std::size_t to,
-                std::vector<std::uint64_t>& hashes) {
+void fetchBatch(const NodeIdIndex& index, const KeyColumn& column, std::size_t from, std::size_t to,
+                std::vector<NodeIdIndex::Key>& keys) {
   for (std::size_t row = from; row < to; ++row) {
-    hashes[row - from] = NameIndex::hashOf(key[row]);
-    index.fetchSlot(key[row], hashes[row - from]);
+    keys[row - from] = index.key(column[row]);
+    index.fetch(keys[row - from]);
   }
-  for (std::size_t row = from; row < to; ++row) index.fetchName(key[row], hashes[row - from]);
+  for (std::size_t row = from; row < to; ++row) index.fetchName(keys[row - from]);
 }
 
-bool readNodeTable(const CsvText& input, Table& table, NameIndex& index,
+bool readNodeTable(const CsvText& input, Table& table, NodeIdIndex& index,
                    std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
   if (!checkHeader(table, input.displayName, error)) return false;
   const KeyColumn& key = table.keys.front();
@@ -287,12 +287,11 @@ bool readNodeTable(const CsvText& input, Table& table, NameIndex& index,
   }
   idAt = key.column;
   const std::size_t count = key.ends.size();
-  index.reserve(count);
   ids.reserve(count);
-  std::vector<std::uint64_t> hashes(lookupBatch);
+  std::vector<NodeIdIndex::Key> keys(lookupBatch);
   for (std::size_t first = 0; first < count; first += lookupBatch) {
     const std::size_t last = std::min(first + lookupBatch, count);
-    fetchBatch(index, key, first, last, hashes);
+    fetchBatch(index, key, first, last, keys);
     for (std::size_t row = first; row < last; ++row) {
       const std::string_view id = key[row];
       const auto place = [&] {
@@ -302,7 +301,7 @@ bool readNodeTable(const CsvText& input, Table& table, NameIndex& index,
         error = place() + ": a node without an id";
         return false;
       }
-      if (!index.insert(id, static_cast<unsigned int>(row), hashes[row - first])) {
+      if (!index.insert(keys[row - first], static_cast<unsigned int>(row))) {
         error = place() + ": a second node of id \"" + std::string(id.substr(0, 64)) + "\"";
         return false;
       }
@@ -313,29 +312,28 @@ bool readNodeTable(const CsvText& input, Table& table, NameIndex& index,
 }
 
 // The node of each edge's ends, a node added for an id the node table does not list.
-bool findEnds(const CsvText& input, const Table& table, NameIndex& index,
+bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
               std::vector<std::string>& ids,
               std::vector<std::pair<unsigned int, unsigned int>>& ends, std::string& error) {
   const KeyColumn& sources = table.keys[0];
   const KeyColumn& targets = table.keys[1];
   const std::size_t count = sources.ends.size();
   ends.resize(count);
-  if (ids.empty()) index.reserve(count);
-  std::vector<std::uint64_t> sourceHashes(lookupBatch);
-  std::vector<std::uint64_t> targetHashes(lookupBatch);
-  const auto nodeOf = [&](std::string_view id, std::uint64_t hash) {
-    unsigned int node = index.find(id, hash);
+  std::vector<NodeIdIndex::Key> sourceKeys(lookupBatch);
+  std::vector<NodeIdIndex::Key> targetKeys(lookupBatch);
+  const auto nodeOf = [&](const NodeIdIndex::Key& key) {
+    unsigned int node = index.find(key);
     if (node == UINT_MAX) {
       node = static_cast<unsigned int>(ids.size());
-      index.insert(id, node, hash);
-      ids.emplace_back(id);
+      index.insert(key, node);
+      ids.emplace_back(key.id);
     }
     return node;
   };
   for (std::size_t first = 0; first < count; first += lookupBatch) {
     const std::size_t last = std::min(first + lookupBatch, count);
-    fetchBatch(index, sources, first, last, sourceHashes);
-    fetchBatch(index, targets, first, last, targetHashes);
+    fetchBatch(index, sources, first, last, sourceKeys);
+    fetchBatch(index, targets, first, last, targetKeys);
     for (std::size_t row = first; row < last; ++row) {
       const std::string_view source = sources[row];
       const std::string_view target = targets[row];
@@ -344,8 +342,7 @@ bool findEnds(const CsvText& input, const Table& table, NameIndex& index,
                 ": an edge without a " + (source.empty() ? "source" : "target");
         return false;
       }
-      ends[row] = {nodeOf(source, sourceHashes[row - first]),
-                   nodeOf(target, targetHashes[row - first])};
+      ends[row] = {nodeOf(sourceKeys[row - first]), nodeOf(targetKeys[row - first])};
     }
   }
   return true;
@@ -370,17 +367,18 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   }
 
   GraphDocument read;
-  NameIndex index;
+  // A node table of the id alone is written with the edge table's separator.
+  if (nodes.data != nullptr && !scanTable(nodes, limits, edgeTable.delimiter, nodeTable, error))
+    return false;
+  // Each edge may bring two nodes the node table does not list.
+  NodeIdIndex index(nodeTable.keys[0].ends.size() + 2 * edgeTable.keys[0].ends.size());
   if (nodes.data != nullptr) {
-    // A node table of the id alone is written with the edge table's separator.
-    if (!scanTable(nodes, limits, edgeTable.delimiter, nodeTable, error) ||
-        !readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error))
-      return false;
+    if (!readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error)) return false;
     read.csv.idName = nodeTable.header[read.csv.idAt];
   }
   std::vector<std::pair<unsigned int, unsigned int>> ends;
   if (!findEnds(edges, edgeTable, index, read.nodeIds, ends, error)) return false;
-  index = NameIndex();
+  index = NodeIdIndex(0);
 
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));

@@ -10,7 +10,7 @@
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
 #include "files/Progress.h"
-#include "xml/NameIndex.h"
+#include "xml/NodeIdIndex.h"
 
 namespace grvhost {
 
@@ -48,11 +48,13 @@ struct Columns {
 
 class Reader {
  public:
-  Reader(const ReadLimits& limits, GraphDocument& document)
+  // A node takes some 16 bytes of JSON at the least: a bound on the nodes a text of `size` holds.
+  Reader(const ReadLimits& limits, GraphDocument& document, std::size_t size)
       : limits(limits),
         document(document),
         nodeColumns{document.columns(Domain::Node)},
-        edgeColumns{document.columns(Domain::Edge)} {}
+        edgeColumns{document.columns(Domain::Edge)},
+        nodeIndex(size / 16) {}
 
   void read(od::document& root);
 
@@ -87,7 +89,7 @@ class Reader {
   GraphDocument& document;
   Columns nodeColumns;
   Columns edgeColumns;
-  NameIndex nodeIndex;
+  NodeIdIndex nodeIndex;
   // The edges' ends one after the other, source then target: they are only looked up.
   std::string endText;
   std::vector<std::size_t> endsAt;  // where each end finishes in endText
@@ -220,7 +222,7 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
   if (nodes) {
     if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
-    if (!nodeIndex.insert(first, static_cast<unsigned int>(id)))
+    if (!nodeIndex.insert(nodeIndex.key(first), static_cast<unsigned int>(id)))
       failAt(at, "a second node of id \"" + first.substr(0, 64) + "\"");
     document.nodeIds.push_back(std::move(first));
     document.json.idTypes.push_back(firstType);
@@ -344,34 +346,33 @@ void Reader::read(od::document& root) {
 
 void Reader::finish() {
   std::size_t added = 0;
-  const auto nodeOf = [&](std::string_view id, std::uint64_t hash, JsonType type) {
-    unsigned int node = nodeIndex.find(id, hash);
+  const auto nodeOf = [&](const NodeIdIndex::Key& key, JsonType type) {
+    unsigned int node = nodeIndex.find(key);
     if (node == UINT_MAX) {
       node = static_cast<unsigned int>(document.nodeIds.size());
-      nodeIndex.insert(id, node, hash);
-      document.nodeIds.emplace_back(id);
+      nodeIndex.insert(key, node);
+      document.nodeIds.emplace_back(key.id);
       document.json.idTypes.push_back(type);
       ++added;
     }
     return node;
   };
-  // The ends are looked up a batch at a time, the slots of a batch fetched together.
+  // The ends are looked up a batch at a time, the memory of a batch fetched first.
   constexpr std::size_t batch = 64;
-  std::uint64_t hashes[batch];
+  NodeIdIndex::Key keys[batch];
   const std::size_t count = endsAt.size() / 2;
   std::vector<std::pair<unsigned int, unsigned int>> nodesOf(count);
   for (std::size_t first = 0; first < 2 * count; first += batch) {
     const std::size_t last = std::min(first + batch, 2 * count);
     for (std::size_t k = first; k < last; ++k) {
-      hashes[k - first] = NameIndex::hashOf(endAt(k));
-      nodeIndex.fetchSlot(endAt(k), hashes[k - first]);
+      keys[k - first] = nodeIndex.key(endAt(k));
+      nodeIndex.fetch(keys[k - first]);
     }
-    for (std::size_t k = first; k < last; ++k) nodeIndex.fetchName(endAt(k), hashes[k - first]);
+    for (std::size_t k = first; k < last; ++k) nodeIndex.fetchName(keys[k - first]);
     for (std::size_t k = first; k < last; k += 2) {
       const std::size_t edge = k / 2;
-      nodesOf[edge] = {
-          nodeOf(endAt(k), hashes[k - first], document.json.sourceTypes[edge]),
-          nodeOf(endAt(k + 1), hashes[k + 1 - first], document.json.targetTypes[edge])};
+      nodesOf[edge] = {nodeOf(keys[k - first], document.json.sourceTypes[edge]),
+                       nodeOf(keys[k + 1 - first], document.json.targetTypes[edge])};
     }
   }
   grv::Graph& graph = document.graph();
@@ -432,7 +433,7 @@ bool readPadded(const simdjson::padded_string& text, const std::string& displayN
       error = displayName + ": malformed JSON: " + simdjson::error_message(failed);
       return false;
     }
-    Reader(limits, read).read(root);
+    Reader(limits, read, text.size()).read(root);
   } catch (const ReadFailure& failure) {
     error = displayName + ": " + placeAt(text.data(), text.size(), failure.at) + failure.what;
     return false;
