@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <csv.h>
 
@@ -355,7 +358,30 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   Progress::announceLarge("parsing " + edges.displayName, edges.size + nodes.size);
   Table edgeTable{"source", "target"};
   Table nodeTable{"id"};
-  if (!scanTable(edges, limits, ',', edgeTable, error)) return false;
+  // The node table is scanned on a thread of its own beside the edge table; a node table of the
+  // id alone is written with the edge table's separator.
+  bool nodesScanned = true;
+  std::string nodeError;
+  const auto scanNodes = [&] {
+    try {
+      nodesScanned = scanTable(nodes, limits, detectDelimiter({edges.data, edges.size}, ','),
+                               nodeTable, nodeError);
+    } catch (const std::bad_alloc&) {
+      nodeError = nodes.displayName + ": out of memory";
+      nodesScanned = false;
+    }
+  };
+  std::thread nodeScan;
+  if (nodes.data != nullptr) {
+    try {
+      nodeScan = std::thread(scanNodes);
+    } catch (const std::system_error&) {
+      scanNodes();
+    }
+  }
+  const bool edgesScanned = scanTable(edges, limits, ',', edgeTable, error);
+  if (nodeScan.joinable()) nodeScan.join();
+  if (!edgesScanned) return false;
   if (!checkHeader(edgeTable, edges.displayName, error)) return false;
   const std::size_t source = edgeTable.keys[0].column;
   const std::size_t target = edgeTable.keys[1].column;
@@ -367,9 +393,10 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   }
 
   GraphDocument read;
-  // A node table of the id alone is written with the edge table's separator.
-  if (nodes.data != nullptr && !scanTable(nodes, limits, edgeTable.delimiter, nodeTable, error))
+  if (!nodesScanned) {
+    error = nodeError;
     return false;
+  }
   // Each edge may bring two nodes the node table does not list.
   NodeIdIndex index(nodeTable.keys[0].ends.size() + 2 * edgeTable.keys[0].ends.size());
   if (nodes.data != nullptr) {
