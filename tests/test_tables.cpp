@@ -286,4 +286,46 @@ TEST(TablesCommand, SaysWhatIsLeftOutAndWritesTheNodeTableBeside) {
             "(.csv) only\n");
 }
 
+// Either table may come through a pipe, compressed or not, and gives what the files give;
+// standard input holds one table only.
+TEST(TablesCommand, EitherTableMayComeFromStandardInput) {
+  TemporaryDirectory directory;
+  writeFile(directory.file("e.csv"), "source,target,w\na,b,1\nb,c,2\n");
+  writeFile(directory.file("n.csv"), "id,score\na,1\nb,2\nc,3\n");
+  ASSERT_EQ(std::system(("gzip -k " + directory.file("e.csv")).c_str()), 0);
+  const std::string options = " --param metric=score --legend -";
+  const Outcome named = runProcess(
+      "/bin/sh",
+      {"-c", "exec \"$0\" apply Tintspread e.csv --nodes n.csv" + options, GRIVANE_COMMAND},
+      directory.path);
+  ASSERT_EQ(named.status, 0) << named.err;
+  const struct {
+    const char* command;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"apply Tintspread - --nodes n.csv < e.csv", 0, ""},
+      {"apply Tintspread - --from csv --nodes n.csv < e.csv.gz", 0, ""},
+      {"apply Tintspread e.csv.gz --nodes - < n.csv", 0, ""},
+      {"apply Tintspread - --nodes - < e.csv", 2,
+       "grivane: --nodes -: standard input holds the edge table already; give the node table as "
+       "a file\n"},
+      {"apply Tintspread - --from gml --nodes n.csv < e.csv", 2,
+       "grivane: --nodes n.csv: a node table goes with an edge table (.csv) only\n"},
+      {"apply Tintspread e.csv --nodes - < e.csv", 1,
+       "grivane: standard input: line 1: the node table's header names no id column (it names "
+       "source, target, w)\n"},
+  };
+  for (const auto& run : cases) {
+    const Outcome piped = runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" " + std::string(run.command) + options, GRIVANE_COMMAND},
+        directory.path);
+    EXPECT_EQ(piped.status, run.status) << run.command;
+    EXPECT_EQ(piped.err, run.err) << run.command;
+    if (run.status == 0) {
+      EXPECT_EQ(piped.out, named.out) << run.command;
+    }
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
+#include "files/Gzip.h"
 #include "files/InputFile.h"
 #include "files/MappedFile.h"
 #include "files/Progress.h"
@@ -429,17 +430,31 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
 
 namespace {
 
-// A file's text, mapped when it is a regular file, else read whole.
+// A table's text: a regular file mapped, else read whole, and standard input for "-";
+// decompressed when it is gzip data, as the command reads any file.
 struct FileText {
-  explicit FileText(const std::string& path) : mapped(path) {}
+  explicit FileText(const std::string& path) : mapped(path == "-" ? std::string() : path) {}
   bool load(const std::string& path, CsvText& text, std::string& error) {
-    text.displayName = path;
-    if (mapped.data != nullptr) {
+    const bool standardInput = path == "-";
+    text.displayName = standardInput ? "standard input" : path;
+    if (mapped.data != nullptr && !isGzip({mapped.data, mapped.size})) {
       text.data = mapped.data;
       text.size = mapped.size;
       return true;
     }
-    if (!readWholeFile(path, whole, error)) return false;
+    if (mapped.data != nullptr) {
+      if (!gunzip({mapped.data, mapped.size}, text.displayName, whole, error)) return false;
+    } else {
+      const std::string device = "/dev/stdin";
+      if (!readWholeFile(standardInput ? device : path, whole, error)) {
+        if (standardInput) error.replace(0, device.size(), text.displayName);
+        return false;
+      }
+      if (isGzip(whole)) {
+        const std::string compressed = std::move(whole);
+        if (!gunzip(compressed, text.displayName, whole, error)) return false;
+      }
+    }
     text.data = whole.data();
     text.size = whole.size();
     return true;
@@ -452,6 +467,10 @@ struct FileText {
 
 bool readCsvFiles(const std::string& edgesPath, const std::string& nodesPath,
                   GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  if (edgesPath == "-" && nodesPath == "-") {
+    error = "standard input holds one table: give the edge table or the node table as a file";
+    return false;
+  }
   FileText edgeFile(edgesPath);
   CsvText edges;
   if (!edgeFile.load(edgesPath, edges, error)) return false;
