@@ -293,7 +293,7 @@ TEST(TablesCommand, EitherTableMayComeFromStandardInput) {
   writeFile(directory.file("e.csv"), "source,target,w\na,b,1\nb,c,2\n");
   writeFile(directory.file("n.csv"), "id,score\na,1\nb,2\nc,3\n");
   ASSERT_EQ(std::system(("gzip -k " + directory.file("e.csv")).c_str()), 0);
-  const std::string options = " --param metric=score --legend -";
+  const std::string options = " --param metric=score --seed 3 --legend -";
   const Outcome named = runProcess(
       "/bin/sh",
       {"-c", "exec \"$0\" apply Tintspread e.csv --nodes n.csv" + options, GRIVANE_COMMAND},

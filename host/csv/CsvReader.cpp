@@ -481,7 +481,17 @@ bool readCsvFiles(const std::string& edgesPath, const std::string& nodesPath,
     if (!nodeFile->load(nodesPath, nodes, error)) return false;
     if (nodes.data == nullptr) nodes.data = "";
   }
-  return readCsvTables(edges, nodes, document, error, limits);
+  GraphDocument read;
+  const bool done = readCsvTables(edges, nodes, read, error, limits);
+  // Whatever was read of a file that changed meanwhile is not the file.
+  for (const auto& [file, path] :
+       {std::pair(&edgeFile, &edgesPath), std::pair(nodeFile ? &*nodeFile : nullptr, &nodesPath)})
+    if (file != nullptr && file->mapped.changed()) {
+      error = *path + ": changed while it was read";
+      return false;
+    }
+  if (done) document = std::move(read);
+  return done;
 }
 
 bool readCsvFile(const std::string& path, GraphDocument& document, std::string& error,
