@@ -398,15 +398,18 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     error = nodeError;
     return false;
   }
-  // Each edge may bring two nodes the node table does not list.
-  NodeIdIndex index(nodeTable.keys[0].ends.size() + 2 * edgeTable.keys[0].ends.size());
+  // Each edge may bring two nodes the node table does not list; the node table, when there is
+  // one, names most nodes, else a graph has mostly fewer nodes than edges.
+  const std::size_t listedRows = nodeTable.keys[0].ends.size();
+  const std::size_t edgeRows = edgeTable.keys[0].ends.size();
+  NodeIdIndex index(listedRows + 2 * edgeRows, nodes.data != nullptr ? listedRows : edgeRows);
   if (nodes.data != nullptr) {
     if (!readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error)) return false;
     read.csv.idName = nodeTable.header[read.csv.idAt];
   }
   std::vector<std::pair<unsigned int, unsigned int>> ends;
   if (!findEnds(edges, edgeTable, index, read.nodeIds, ends, error)) return false;
-  index = NodeIdIndex(0);
+  index = NodeIdIndex(0, 0);
 
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));

@@ -54,7 +54,7 @@ class Reader {
         document(document),
         nodeColumns{document.columns(Domain::Node)},
         edgeColumns{document.columns(Domain::Edge)},
-        nodeIndex(size / 16) {}
+        nodeIndex(size / 16, 0) {}
 
   void read(od::document& root);
 

@@ -26,8 +26,11 @@ class NodeIdIndex {
     bool numbered;
   };
 
-  explicit NodeIdIndex(std::size_t expected)
-      : expected(expected), bound(4 * expected + 1024), numbered(static_cast<std::size_t>(bound)) {}
+  // `nodes`: at most the nodes expected, which bounds the numbers; `names`: the names expected,
+  // for which the names' table is made at the first name (a table numbered throughout never
+  // makes it), 0 to let it grow.
+  NodeIdIndex(std::size_t nodes, std::size_t names)
+      : names(names), bound(4 * nodes + 1024), numbered(static_cast<std::size_t>(bound)) {}
 
   Key key(std::string_view id) const {
     std::uint64_t number = 0;
@@ -43,19 +46,17 @@ class NodeIdIndex {
     if (key.numbered)
       __builtin_prefetch(&numbered[key.value]);
     else
-      names.fetchSlot(key.id, key.value);
+      byName.fetchSlot(key.id, key.value);
   }
   void fetchName(const Key& key) const {
-    if (!key.numbered) names.fetchName(key.id, key.value);
+    if (!key.numbered) byName.fetchName(key.id, key.value);
   }
   // False when the id is already there.
   bool insert(const Key& key, unsigned int index) {
     if (!key.numbered) {
-      // The names' table is made at the first name, for the nodes expected: a table numbered
-      // throughout never makes it.
-      if (!namesReserved) names.reserve(expected);
+      if (!namesReserved) byName.reserve(names);
       namesReserved = true;
-      return names.insert(key.id, index, key.value);
+      return byName.insert(key.id, index, key.value);
     }
     if (numbered[key.value] != 0) return false;
     numbered[key.value] = index + 1;
@@ -63,16 +64,16 @@ class NodeIdIndex {
   }
   // The index of the id, or UINT_MAX.
   unsigned int find(const Key& key) const {
-    if (!key.numbered) return names.find(key.id, key.value);
+    if (!key.numbered) return byName.find(key.id, key.value);
     const std::uint32_t held = numbered[key.value];
     return held == 0 ? UINT_MAX : held - 1;
   }
 
  private:
-  std::size_t expected;
+  std::size_t names;
   std::uint64_t bound;
   RandomAccessTable<std::uint32_t> numbered;  // index + 1, 0 for none
-  NameIndex names;
+  NameIndex byName;
   bool namesReserved = false;
 };
 
