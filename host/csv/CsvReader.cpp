@@ -147,7 +147,7 @@ struct Scan {
       for (std::vector<std::string>& column : table.values) column.reserve(table.lines);
       table.rowLines.reserve(table.lines);
       table.keyOf.assign(table.header.size(), nullptr);
-      // The first column of each key's name, as columnNamed finds it.
+      // The first column of each key's name, in any letter case.
       for (KeyColumn& key : table.keys)
         for (std::size_t k = 0; k < table.header.size(); ++k)
           if (table.keyOf[k] == nullptr && lowerCase(table.header[k]) == key.name) {
@@ -393,11 +393,11 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     return false;
   }
 
-  GraphDocument read;
   if (!nodesScanned) {
     error = nodeError;
     return false;
   }
+  GraphDocument read;
   // Each edge may bring two nodes the node table does not list; the node table, when there is
   // one, names most nodes, else a graph has mostly fewer nodes than edges.
   const std::size_t listedRows = nodeTable.keys[0].ends.size();
