@@ -1,10 +1,12 @@
 #ifndef GRIVANE_HOST_NODEIDINDEX_H
 #define GRIVANE_HOST_NODEIDINDEX_H
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "xml/NameIndex.h"
@@ -30,7 +32,14 @@ class NodeIdIndex {
   // for which the names' table is made at the first name (a table numbered throughout never
   // makes it), 0 to let it grow.
   NodeIdIndex(std::size_t nodes, std::size_t names)
-      : names(names), bound(4 * nodes + 1024), numbered(static_cast<std::size_t>(bound)) {}
+      : names(names), bound(std::min<std::uint64_t>(4 * std::uint64_t(nodes) + 1024, maxBound)) {
+    // Without room for the array, every id is a name.
+    try {
+      numbered = RandomAccessTable<std::uint32_t>(static_cast<std::size_t>(bound));
+    } catch (const std::bad_alloc&) {
+      bound = 0;
+    }
+  }
 
   Key key(std::string_view id) const {
     std::uint64_t number = 0;
@@ -70,6 +79,8 @@ class NodeIdIndex {
   }
 
  private:
+  // A gigabyte of address space at the most, of which the numbers touch what they use.
+  static constexpr std::uint64_t maxBound = std::uint64_t(1) << 28;
   std::size_t names;
   std::uint64_t bound;
   RandomAccessTable<std::uint32_t> numbered;  // index + 1, 0 for none
