@@ -95,8 +95,22 @@ void JsonSimdjsonParse(benchmark::State& state, bool textIds) {
   const Texts& text = texts(static_cast<std::size_t>(state.range(0)), textIds);
   simdjson::dom::parser parser;
   for (auto _ : state) {
-    // The copy into a padded buffer, as the reader makes it.
+    // The copy into a padded buffer, as the reader makes it; the parser kept from one parse to
+    // the next, its buffers made once.
     const simdjson::padded_string padded(text.json);
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("parse");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.json.size()));
+}
+
+// As a run parses its one file: a parser of its own, whose buffers the parse faults in.
+void JsonSimdjsonParseOnce(benchmark::State& state, bool textIds) {
+  const Texts& text = texts(static_cast<std::size_t>(state.range(0)), textIds);
+  for (auto _ : state) {
+    const simdjson::padded_string padded(text.json);
+    simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (parser.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("parse");
     benchmark::DoNotOptimize(root);
@@ -135,6 +149,7 @@ void JsonRead(benchmark::State& state, bool textIds) {
 TABLES_BENCHMARK(CsvLibcsvScan);
 TABLES_BENCHMARK(CsvRead);
 TABLES_BENCHMARK(JsonSimdjsonParse);
+TABLES_BENCHMARK(JsonSimdjsonParseOnce);
 TABLES_BENCHMARK(JsonRead);
 
 BENCHMARK_MAIN();
