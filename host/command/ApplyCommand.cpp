@@ -114,7 +114,8 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       "INPUT", options->input,
       readFormatNames() + " file, or - for standard input; the bundled example if omitted");
   apply->add_option("--nodes", options->nodes,
-                    "node table (id,...) of a CSV edge table (source,target,...)");
+                    "node table (id,...) of a CSV edge table (source,target,...); - for "
+                    "standard input, the edge table then a file");
   CLI::Option* outputOption = apply->add_option(
       "-o,--output", options->output,
       "output file: " + writtenExtensions() + "; GraphML on standard output if omitted or -");
