@@ -19,6 +19,7 @@
 #include "graphviz/ContainedRun.h"
 #include "graphviz/GraphvizMessages.h"
 #include "graphviz/LegendTable.h"
+#include "graphviz/NodeSizing.h"
 
 // Graphviz's confinement of the files it reads (see confineGraphvizFiles); libgvc exports the
 // two settings, which its headers do not declare.
@@ -240,6 +241,8 @@ bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std:
   setDefaultNumber(graph, AGNODE, "width", 0.5 * spacing / 72);
   setDefaultNumber(graph, AGEDGE, "penwidth", (drawing.style.edges ? 0.08 : 0.04) * spacing);
   setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
+  if (drawing.options.sizes != nullptr)
+    sizeCgraphNodes(graph, drawing.document, *drawing.options.sizes);
   // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
   // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
   const double fontSize = crowdedExtent / 80;
@@ -396,6 +399,9 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
     plainStyle(graph.get());
   const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
   labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
+  // A crowded graph's nodes are sized once its layout has set their usual size.
+  if (!crowded && drawing.options.sizes != nullptr)
+    sizeCgraphNodes(graph.get(), drawing.document, *drawing.options.sizes);
   sayWhenEmpty(graph.get(), drawing.document);
   probeLayout(ourChoices);
   std::string failure;

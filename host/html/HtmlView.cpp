@@ -360,6 +360,10 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
     error = "the layout has fewer positions than the graph has nodes";
     return false;
   }
+  if (!content.sizes.empty() && content.sizes.size() < document.nodeIds.size()) {
+    error = "the sizes are fewer than the graph's nodes";
+    return false;
+  }
 
   const auto* metric =
       content.metricName.empty()
@@ -407,6 +411,13 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
     array(out, nodes, [&](grv::node) { out.raw("null"); });
   else
     array(out, nodes, [&](grv::node n) { out.number(metric->getNodeValue(n)); });
+  out.raw(",\n\"sizeMeasure\":");
+  out.string(content.sizes.empty() ? std::string() : content.sizeName);
+  out.raw(",\n\"size\":");
+  if (content.sizes.empty())
+    out.raw("null");
+  else
+    array(out, nodes, [&](grv::node n) { out.number(content.sizes[n.id]); });
   out.raw(",\n\"group\":");
   array(out, nodes, [&](grv::node n) {
     out.integer(metric == nullptr || nodeGroups.empty() ? -1
