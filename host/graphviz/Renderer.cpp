@@ -10,7 +10,6 @@
 #include <optional>
 
 #include <graphviz/gvc.h>
-#include <pugixml.hpp>
 
 #include <grivane/PropertyTypes.h>
 
@@ -20,6 +19,7 @@
 #include "graphviz/GraphvizMessages.h"
 #include "graphviz/LegendTable.h"
 #include "graphviz/NodeSizing.h"
+#include "xml/YedLabel.h"
 
 // Graphviz's confinement of the files it reads (see confineGraphvizFiles); libgvc exports the
 // two settings, which its headers do not declare.
@@ -139,17 +139,6 @@ void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
     if (luminance(result->getNodeValue(grv::node(id))) < 0.179)
       setCgraphAttribute(node, AGNODE, "fontcolor", "white");
   }
-}
-
-// The text of the first yEd NodeLabel in a node's markup, empty when it has none.
-std::string yEdLabel(const std::string& markup) {
-  if (markup.find("NodeLabel") == std::string::npos) return std::string();
-  pugi::xml_document fragment;
-  if (!fragment.load_buffer(markup.data(), markup.size(),
-                            pugi::parse_default | pugi::parse_fragment | pugi::parse_ws_pcdata))
-    return std::string();
-  const pugi::xpath_node found = fragment.select_node("//*[local-name()='NodeLabel']");
-  return found ? found.node().child_value() : std::string();
 }
 
 // Pictures show the labels other tools keep where the file has no DOT or GraphML `label`: the

@@ -9,7 +9,8 @@ import { addEdges, buildNodes, neighbourIndex, nodesOf } from "./graph.js";
 import { EDGES_DRAWN_DURING_LAYOUT, LayoutControl } from "./layoutControl.js";
 import { LegendPanel } from "./legend.js";
 import { Search } from "./search.js";
-import { savePng, snapshot } from "./snapshot.js";
+import { drawScene, sceneOfPositions } from "./picture.js";
+import { savePicture, savePng, snapshot } from "./snapshot.js";
 import { baseSizeFor, sizeMeasure } from "./sizes.js";
 import { applyTheme, BorderedDisc } from "./theme.js";
 import { Tooltip } from "./tooltip.js";
@@ -193,12 +194,31 @@ class View {
     this.edgesLoaded = true;
   }
 
-  // Without WebGL the graph cannot be drawn: the panel shows what the graph is and its colours.
+  // Without WebGL the graph cannot be drawn live: the panel shows what the graph is and its
+  // colours, beside a still picture of the graph where the page has its positions. Returns
+  // whether it drew one.
   startWithoutDrawing() {
     this.describe();
     this.legend.build();
     for (const id of ["search", "actions", "legend-controls", "legend-hint"]) $(id).hidden = true;
     for (const button of document.querySelectorAll(".legend-row")) button.disabled = true;
+    if (!this.data.positions || this.graph.order === 0) return false;
+    const holder = $("graph");
+    const { width, height } = holder.getBoundingClientRect();
+    const canvas = document.createElement("canvas");
+    canvas.id = "still-picture";
+    canvas.setAttribute("role", "img");
+    canvas.setAttribute("aria-label", "A still picture of the graph");
+    const scale = window.devicePixelRatio || 1;
+    canvas.width = Math.round(width * scale);
+    canvas.height = Math.round(height * scale);
+    holder.append(canvas);
+    const context = canvas.getContext("2d");
+    context.scale(scale, scale);
+    context.fillStyle = this.theme.background;
+    context.fillRect(0, 0, width, height);
+    drawScene(context, sceneOfPositions(this, width, height), this.theme);
+    return true;
   }
 
   describe() {
@@ -291,6 +311,9 @@ class View {
       this.fit();
     });
     $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title, this.theme.background));
+    $("save-png-2x").addEventListener("click", () => savePicture(this, 2));
+    $("save-png-4x").addEventListener("click", () => savePicture(this, 4));
+    $("save-svg").addEventListener("click", () => savePicture(this, null));
     $("theme-toggle").setAttribute("aria-pressed", String(this.themeName === "dark"));
     $("theme-toggle").addEventListener("click", () => this.setTheme(this.themeName === "dark" ? "light" : "dark"));
     $("stage").addEventListener("keydown", (event) => this.key(event));
@@ -372,9 +395,12 @@ function main() {
     timings.parsed = performance.now();
     view = new View(data);
     if (!webglAvailable()) {
-      view.startWithoutDrawing();
+      const drawn = view.startWithoutDrawing();
       fail(
-        "The graph cannot be drawn here: this view draws with WebGL, which this browser has turned off or does not offer. The panel shows the summary and the legend.",
+        "The graph cannot be drawn here: this view draws with WebGL, which this browser has turned off or does not offer, so it cannot be panned, zoomed or filtered. " +
+          (drawn
+            ? "Below is a still picture of it; the panel shows the summary and the legend."
+            : "The panel shows the summary and the legend; a still picture needs the positions the command gives graphs it lays out."),
       );
       return;
     }
