@@ -8,12 +8,15 @@ import { element } from "./dom.js";
 const DEGREE_SIZED = 1000;
 const LARGEST = 4;
 
-// The usual disc radius at the graph's size, in pixels.
+// The usual disc radius at the graph's size, in pixels. Above 100,000 nodes they cover the screen
+// many times over anyway, and without a graphics card each pixel drawn costs: the smallest discs
+// keep a frame of a million nodes to about a second.
 export function baseSizeFor(order) {
   if (order <= 100) return 9;
   if (order <= 1000) return 6;
   if (order <= 10000) return 3.5;
-  return 2;
+  if (order <= 100000) return 2;
+  return 1;
 }
 
 function degrees(data) {
