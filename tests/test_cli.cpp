@@ -688,6 +688,9 @@ TEST_F(CommandLine, SizeScalesThePicturesNodesByTheirValue) {
   ASSERT_GT(smallest, 0);
   EXPECT_NEAR(drawnRadius(svg, "33") / smallest, 4.0, 0.2);
   EXPECT_NEAR(drawnRadius(svg, "0") / smallest, 1.0 + 3.0 * 15 / 16, 0.2);
+  // The legend says what the sizes stand for: discs of the lowest, middle and highest degree.
+  EXPECT_THAT(svg, ContainsRegex(">Size: degree</text>(.|\n)*>1</text>(.|\n)*>9</"
+                                 "text>(.|\n)*>17</text>"));
 
   // A measure that only sizes the nodes is computed for that and written nowhere.
   const Outcome graphml = grivane({"apply", "Palette", karate, "--measure", "degree", "--size",

@@ -235,9 +235,9 @@ bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std:
   // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
   // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
   const double fontSize = crowdedExtent / 80;
-  if (Agnode_t* legend = addLegend(graph, drawing.legend, fontSize)) {
+  if (Agnode_t* legend = addLegend(graph, drawing.legend, drawing.options.sizes, fontSize)) {
     const double halfWidth = 8 * fontSize;
-    const double halfHeight = 0.8 * fontSize * legendLines(drawing.legend);
+    const double halfHeight = 0.8 * fontSize * legendLines(drawing.legend, drawing.options.sizes);
     const double x = box.right + 2 * fontSize + halfWidth;
     const double y = box.top - halfHeight;
     setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
@@ -266,13 +266,13 @@ constexpr double legibleScale = 0.8;
 // Lays the graph out with the legend beside it; where the file's `size` shrinks the drawing, the
 // legend's text is enlarged and the graph laid out again, so that it is drawn at its own size.
 bool layOutWithLegend(const Drawing& drawing, GVC_t* context, Agraph_t* graph) {
-  Agnode_t* legend = addLegend(graph, drawing.legend);
+  Agnode_t* legend = addLegend(graph, drawing.legend, drawing.options.sizes);
   if (gvLayout(context, graph, drawing.engine) != 0) return false;
   const double scale = sizeScale(graph);
   if (legend == nullptr || scale >= legibleScale) return true;
   gvFreeLayout(context, graph);
   agdelnode(graph, legend);
-  addLegend(graph, drawing.legend, legendFontSize / scale);
+  addLegend(graph, drawing.legend, drawing.options.sizes, legendFontSize / scale);
   return gvLayout(context, graph, drawing.engine) == 0;
 }
 

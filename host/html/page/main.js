@@ -11,7 +11,7 @@ import { LegendPanel } from "./legend.js";
 import { Search } from "./search.js";
 import { drawScene, sceneOfPositions } from "./picture.js";
 import { savePicture, savePng, snapshot } from "./snapshot.js";
-import { baseSizeFor, sizeMeasure } from "./sizes.js";
+import { sizeMeasure } from "./sizes.js";
 import { applyTheme, BorderedDisc } from "./theme.js";
 import { Tooltip } from "./tooltip.js";
 
