@@ -774,6 +774,49 @@ test("a graph too large for Graphviz is laid out in the page, with progress and 
   await tab.close();
 });
 
+test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours stand out as on a small one", async () => {
+  // A path whose nodes take three scores in turn: each node's neighbours have the other two.
+  const count = 60000;
+  const lines = [
+    '<?xml version="1.0" encoding="UTF-8"?>',
+    '<graphml xmlns="http://graphml.graphdrawing.org/xmlns">',
+    '<key id="s" for="node" attr.name="score" attr.type="int"/>',
+    '<graph edgedefault="undirected">',
+  ];
+  for (let index = 0; index < count; index++) lines.push(`<node id="n${index}"><data key="s">${index % 3}</data></node>`);
+  for (let index = 1; index < count; index++) lines.push(`<edge source="n${index - 1}" target="n${index}"/>`);
+  lines.push("</graph>", "</graphml>");
+  const input = join(work, "path.graphml");
+  const page = join(work, "path.html");
+  await writeFile(input, lines.join("\n"));
+  await apply(input, "--param", "metric=score", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page, 120000);
+  await tab.evaluate(() => window.grivane.stopLayout());
+  const shows = (ids) =>
+    tab.evaluate((ids) => {
+      const { graph, renderer, nodeOf } = window.grivane;
+      return ids.map((id) => {
+        const display = renderer.getNodeDisplayData(nodeOf(id));
+        return display.hidden ? "hidden" : display.color === graph.getNodeAttribute(nodeOf(id), "color") ? "own" : "dimmed";
+      });
+    }, ids);
+  const ids = ["n0", "n1", "n2", "n3", "n30000", "n30001", "n59997"];
+  await tab.evaluate(() => window.grivane.toggleGroup("node", 0));
+  assert.deepEqual(await shows(ids), ["own", "dimmed", "dimmed", "own", "own", "dimmed", "own"]);
+  await tab.click("#legend-hide");
+  assert.deepEqual(await shows(ids), ["own", "hidden", "hidden", "own", "own", "hidden", "own"]);
+  await tab.click("#legend-hide");
+  await tab.evaluate(() => window.grivane.toggleGroup("node", 0));
+  assert.deepEqual(await shows(ids), ids.map(() => "own"));
+  // A node found by search keeps itself and its two neighbours in their colours.
+  assert.equal(await tab.evaluate(() => window.grivane.findNode("n30000")), "n30000");
+  assert.deepEqual(await shows(["n29999", "n30000", "n30001", "n30002", "n0"]), ["own", "own", "own", "dimmed", "dimmed"]);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("a moving camera moves the last frame as one picture; the graph is drawn properly where it rests", async () => {
   const page = join(work, "les-moving.html");
   await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "-o", page);
