@@ -119,6 +119,25 @@ function legendItems(view) {
 
 const ROW_HEIGHT = 20;
 
+// Where each tick's label starts along a bar `width` wide: centred under its position, the outer
+// two flush with the ends, and moved aside where it would run into its neighbour.
+function tickPlaces(ticks, width, widthOf) {
+  const widths = ticks.map((tick) => widthOf(tick.label));
+  const places = ticks.map((tick, index) => Math.min(Math.max(tick.position * width - widths[index] / 2, 0), width - widths[index]));
+  for (let index = 1; index < places.length; index++) places[index] = Math.max(places[index], places[index - 1] + widths[index - 1] + 6);
+  const last = places.length - 1;
+  if (last >= 0 && places[last] + widths[last] > width) places[last] = width - widths[last];
+  for (let index = last - 1; index >= 0; index--) places[index] = Math.min(places[index], places[index + 1] - widths[index] - 6);
+  return places;
+}
+
+// A label's width at the legend's tick size, as a canvas measures it.
+function tickWidth(text) {
+  const context = document.createElement("canvas").getContext("2d");
+  context.font = `11px ${FONT}`;
+  return context.measureText(text).width;
+}
+
 // Draws the title above the graph and the legend to its right, both within the picture.
 function drawFrame(context, view, scene) {
   const theme = view.theme;
@@ -142,11 +161,8 @@ function drawFrame(context, view, scene) {
       y += ROW_HEIGHT;
       context.fillStyle = theme.label;
       context.font = `11px ${FONT}`;
-      for (const tick of item.ticks) {
-        context.textAlign = tick.position === 0 ? "left" : tick.position === 1 ? "right" : "center";
-        context.fillText(tick.label, x + tick.position * width, y + ROW_HEIGHT / 2);
-      }
-      context.textAlign = "left";
+      const places = tickPlaces(item.ticks, width, (text) => context.measureText(text).width);
+      item.ticks.forEach((tick, index) => context.fillText(tick.label, x + places[index], y + ROW_HEIGHT / 2));
     } else if (item.kind === "row" || item.kind === "disc") {
       context.fillStyle = item.kind === "row" ? item.color : theme.dimmedNode;
       context.strokeStyle = theme.border;
@@ -219,10 +235,10 @@ export function pictureSvg(view) {
       const stops = item.stops.map((stop, index) => `<stop offset="${index / Math.max(1, item.stops.length - 1)}" stop-color="${stop}"/>`);
       parts.push(`<linearGradient id="bar">${stops.join("")}</linearGradient>`, `<rect x="${x}" y="${y + 2}" width="${barWidth}" height="${ROW_HEIGHT - 6}" fill="url(#bar)"/>`);
       y += ROW_HEIGHT;
-      for (const tick of item.ticks) {
-        const anchor = tick.position === 0 ? "start" : tick.position === 1 ? "end" : "middle";
-        parts.push(`<text x="${round(x + tick.position * barWidth)}" y="${y + ROW_HEIGHT / 2}" dominant-baseline="middle" text-anchor="${anchor}" font-size="11">${escaped(tick.label)}</text>`);
-      }
+      const places = tickPlaces(item.ticks, barWidth, tickWidth);
+      item.ticks.forEach((tick, index) =>
+        parts.push(`<text x="${round(x + places[index])}" y="${y + ROW_HEIGHT / 2}" dominant-baseline="middle" font-size="11">${escaped(tick.label)}</text>`),
+      );
     } else if (item.kind === "row" || item.kind === "disc") {
       parts.push(
         item.kind === "row"
