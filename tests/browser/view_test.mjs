@@ -600,6 +600,10 @@ test("the view saves as PNG at 2x and 4x and as SVG, each with its title and leg
   assert.match(svg, />lesmiserables\.graphml<\/text>/);
   assert.match(svg, />Legend: degree<\/text>/);
   assert.match(svg, />Size: degree<\/text>/);
+  // The labels the view shows, Valjean's among them: the largest node's.
+  const shownLabels = await tab.evaluate(() => [...window.grivane.renderer.getNodeDisplayedLabels()].map(window.grivane.idOf));
+  assert.ok(shownLabels.includes("Valjean"), JSON.stringify(shownLabels));
+  for (const label of shownLabels) assert.ok(svg.includes(`>${label}</text>`), `the SVG labels ${label}`);
   assert.ok(svg.includes(`fill="${legend[0].color}" stroke=`), "the first legend row's swatch");
   assert.equal([...svg.matchAll(/<circle cx/g)].length, 77 + 3, "every node in view and the three size discs");
   assert.ok([...svg.matchAll(/<line /g)].length > 0, "edges");

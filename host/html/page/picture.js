@@ -12,12 +12,18 @@ const LEGEND_ROWS = 24;
 const EDGES_DRAWN = 200000;
 const FONT = "system-ui, -apple-system, 'Segoe UI', Roboto, sans-serif";
 
-// What the view shows now: each node drawn, where and how, within `width` by `height`.
+// The size of node labels, as the view draws them.
+const LABEL_SIZE = 13;
+
+// What the view shows now: each node drawn, where and how, within `width` by `height`, and the
+// labels the view shows beside them.
 export function sceneOfView(view) {
   const renderer = view.renderer;
   renderer.settle();
   const { width, height } = renderer.getDimensions();
   const nodes = [];
+  const labels = [];
+  const labelled = renderer.getNodeDisplayedLabels();
   const at = new Map();
   view.drawn.forEachNode((node) => {
     const display = renderer.getNodeDisplayData(node);
@@ -27,6 +33,7 @@ export function sceneOfView(view) {
     at.set(node, point);
     if (point.x + radius < 0 || point.y + radius < 0 || point.x - radius > width || point.y - radius > height) return;
     nodes.push({ x: point.x, y: point.y, r: radius, color: display.color, z: display.zIndex || 0 });
+    if (labelled.has(node) && display.label) labels.push({ x: point.x + radius + 3, y: point.y + LABEL_SIZE / 3, text: display.label });
   });
   nodes.sort((a, b) => a.z - b.z);
   const edges = [];
@@ -38,7 +45,7 @@ export function sceneOfView(view) {
       edges.push({ x1: from.x, y1: from.y, x2: to.x, y2: to.y, color: display.color || view.theme.plainEdge });
     });
   }
-  return { width, height, nodes, edges };
+  return { width, height, nodes, edges, labels };
 }
 
 // The whole graph fitted into `width` by `height`, from the nodes' positions, for a page that
@@ -66,7 +73,7 @@ export function sceneOfPositions(view, width, height) {
       edges.push({ x1: from.x, y1: from.y, x2: to.x, y2: to.y, color: view.theme.plainEdge });
     }
   }
-  return { width, height, nodes, edges };
+  return { width, height, nodes, edges, labels: [] };
 }
 
 // Draws the scene's edges, then its nodes with a thin border, onto a 2D context.
@@ -94,6 +101,9 @@ export function drawScene(context, scene, theme, offsetX = 0, offsetY = 0) {
     context.fill();
     if (bordered) context.stroke();
   }
+  context.fillStyle = theme.label;
+  context.font = `${LABEL_SIZE}px ${FONT}`;
+  for (const label of scene.labels) context.fillText(label.text, label.x, label.y);
   context.restore();
 }
 
@@ -223,6 +233,8 @@ export function pictureSvg(view) {
   parts.push(`</g><g stroke="${theme.border}" stroke-width="0.75">`);
   for (const node of scene.nodes)
     parts.push(`<circle cx="${round(node.x)}" cy="${round(node.y)}" r="${round(Math.max(node.r, 0.5))}" fill="${node.color}"/>`);
+  parts.push(`</g><g font-size="${LABEL_SIZE}" fill="${theme.label}">`);
+  for (const label of scene.labels) parts.push(`<text x="${round(label.x)}" y="${round(label.y)}">${escaped(label.text)}</text>`);
   parts.push("</g></g>", `<g id="legend" fill="${theme.label}">`);
   let y = TITLE_HEIGHT + 8;
   const x = scene.width + 12;
