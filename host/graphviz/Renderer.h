@@ -8,6 +8,7 @@
 #include "document/GraphDocument.h"
 #include "document/Legend.h"
 #include "document/NodePosition.h"
+#include "document/NodeSizes.h"
 #include "graphviz/CgraphConversion.h"
 
 namespace grvhost {
@@ -27,6 +28,8 @@ struct PictureOptions {
   std::string engine;
   // Draw the local files that attributes such as image= name; refused otherwise.
   bool allowLocalFiles = false;
+  // What sizes the nodes; null or empty: they keep one size.
+  const NodeSizes* sizes = nullptr;
 };
 
 // Lays the document out as the pictures are laid out and gives each node's place in points, by
