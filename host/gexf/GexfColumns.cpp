@@ -117,34 +117,38 @@ GexfColumns::Declared* GexfColumns::findDeclared(Domain domain, std::string_view
 
 std::size_t GexfColumns::addColumn(Domain domain, AttributeColumn column, GraphDocument& document) {
   std::vector<AttributeColumn>& columns = document.columns(domain);
-  const std::size_t count = expected[sideOf(domain)];
-  column.text.reserve(count);
-  column.present.reserve(count);
   pending[sideOf(domain)].emplace_back();
-  if (column.kind == AttributeKind::Number) pending[sideOf(domain)].back().numbers.reserve(count);
   columns.push_back(std::move(column));
+  makeRoom(domain, columns.size() - 1, document);
   return columns.size() - 1;
 }
 
 void GexfColumns::expect(Domain domain, std::size_t count, GraphDocument& document) {
   expected[sideOf(domain)] = count;
-  std::vector<AttributeColumn>& columns = document.columns(domain);
-  for (std::size_t index = 0; index < columns.size(); ++index) {
-    columns[index].text.reserve(count);
-    columns[index].present.reserve(count);
-    if (columns[index].kind == AttributeKind::Number)
-      pending[sideOf(domain)][index].numbers.reserve(count);
+  for (std::size_t index = 0; index < document.columns(domain).size(); ++index)
+    makeRoom(domain, index, document);
+}
+
+// Every value's place made at once, so that setting one seldom grows the column.
+void GexfColumns::makeRoom(Domain domain, std::size_t index, GraphDocument& document) {
+  const std::size_t count = expected[sideOf(domain)];
+  AttributeColumn& column = document.columns(domain)[index];
+  if (column.text.size() < count) {
+    column.text.resize(count);
+    column.present.resize(count, false);
   }
+  std::vector<double>& numbers = pending[sideOf(domain)][index].numbers;
+  if (column.kind == AttributeKind::Number && numbers.size() < count) numbers.resize(count, 0.0);
 }
 
 std::size_t GexfColumns::placedColumn(Domain domain, GexfPlace place, std::string_view xmlName,
-                                      const std::string& preferred, AttributeKind kind,
+                                      std::string_view preferred, AttributeKind kind,
                                       GraphDocument& document) {
   std::vector<Placed>& known = placed[sideOf(domain)];
   for (const Placed& candidate : known)
     if (candidate.place == place && candidate.xmlName == xmlName) return candidate.column;
   AttributeColumn column;
-  column.name = preferred;
+  column.name = std::string(preferred);
   // Another column of that name, a declared attribute say: this one is named as the file names it.
   if (document.findColumn(domain, column.name) != nullptr) {
     column.name = "gexf:" + std::string(xmlName);
@@ -166,7 +170,7 @@ void GexfColumns::setValue(Domain domain, std::size_t index, unsigned int id, st
     column.text.resize(id + 1);
     column.present.resize(id + 1, false);
   }
-  source.checkSize(element, text.size());
+  if (text.size() > valueLimit) source.checkSize(element, text.size());
   column.text[id].assign(text);
   column.present[id] = true;
   if (column.kind != AttributeKind::Number) return;

@@ -2,6 +2,7 @@
 #define GRIVANE_HOST_GEXFCOLUMNS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,10 @@ class GexfColumns {
   };
 
   GexfColumns(const XmlSource& source, Leniency& dynamicParts)
-      : source(source), dynamicParts(dynamicParts) {}
+      : source(source),
+        dynamicParts(dynamicParts),
+        valueLimit(source.readLimits().maxValueBytes == 0 ? SIZE_MAX
+                                                          : source.readLimits().maxValueBytes) {}
 
   // An <attributes> element: its declarations become columns.
   void declare(const pugi::xml_node& declarations, GraphDocument& document);
@@ -40,8 +44,7 @@ class GexfColumns {
   // The column of a place by its name in the file, made when first met; its name is `preferred`
   // unless a column has that name already.
   std::size_t placedColumn(Domain domain, GexfPlace place, std::string_view xmlName,
-                           const std::string& preferred, AttributeKind kind,
-                           GraphDocument& document);
+                           std::string_view preferred, AttributeKind kind, GraphDocument& document);
   void setValue(Domain domain, std::size_t column, unsigned int id, std::string_view text,
                 const pugi::xml_node& element, GraphDocument& document);
   void appendMarkup(Domain domain, std::size_t column, unsigned int id, std::string_view markup,
@@ -68,9 +71,12 @@ class GexfColumns {
   };
 
   std::size_t addColumn(Domain domain, AttributeColumn column, GraphDocument& document);
+  void makeRoom(Domain domain, std::size_t index, GraphDocument& document);
 
   const XmlSource& source;
   Leniency& dynamicParts;
+  // The longest value taken without a look at the limits.
+  const std::size_t valueLimit;
   std::vector<Declared> declared[2];
   std::size_t nextDeclared[2] = {0, 0};
   std::vector<Pending> pending[2];

@@ -83,21 +83,41 @@ void GexfElementReader::readNodes(const pugi::xml_node& nodes, GraphDocument& do
   nodeById.reserve(expected);
   document.nodeIds.reserve(expected);
   columns.expect(Domain::Node, expected, document);
-  for (const pugi::xml_node& element : nodes.children()) {
-    if (element.type() != pugi::node_element) continue;
-    if (!isElement(element, "node"))
-      fail(element, std::string("<") + element.name() + "> in <nodes>");
-    const pugi::xml_attribute name = element.attribute("id");
-    if (!name) fail(element, "a <node> without an id");
-    if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
-    const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
-    const std::string_view text = name.value();
-    source.checkSize(element, text.size());
-    if (!nodeById.insert(text, id))
-      fail(element, "a second node with the id \"" + std::string(text) + "\"");
-    document.nodeIds.emplace_back(text);
-    readElement(element, Domain::Node, id, document);
+  // A batch of nodes at a time: the index's slots for their ids fetched first, then each node
+  // read, so that the insertions wait on memory together.
+  constexpr std::size_t batch = 32;
+  pugi::xml_node elements[batch];
+  pugi::xml_attribute names[batch];
+  std::uint64_t hashes[batch];
+  pugi::xml_node next = nodes.first_child();
+  while (next) {
+    std::size_t count = 0;
+    for (; next && count < batch; next = next.next_sibling()) {
+      if (next.type() != pugi::node_element) continue;
+      elements[count] = next;
+      names[count] = next.attribute("id");
+      hashes[count] = NameIndex::hashOf(names[count].value());
+      nodeById.fetchSlot(names[count].value(), hashes[count]);
+      ++count;
+    }
+    for (std::size_t at = 0; at < count; ++at)
+      readNode(elements[at], names[at], hashes[at], document);
   }
+}
+
+void GexfElementReader::readNode(const pugi::xml_node& element, const pugi::xml_attribute& name,
+                                 std::uint64_t hash, GraphDocument& document) {
+  if (!isElement(element, "node"))
+    fail(element, std::string("<") + element.name() + "> in <nodes>");
+  if (!name) fail(element, "a <node> without an id");
+  if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
+  const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
+  const std::string_view text = name.value();
+  source.checkSize(element, text.size());
+  if (!nodeById.insert(text, id, hash))
+    fail(element, "a second node with the id \"" + std::string(text) + "\"");
+  document.nodeIds.emplace_back(text);
+  readElement(element, Domain::Node, id, document);
 }
 
 void GexfElementReader::readEdges(const pugi::xml_node& edges, GraphDocument& document) {
@@ -110,76 +130,111 @@ void GexfElementReader::readEdges(const pugi::xml_node& edges, GraphDocument& do
     ++all;
   const std::size_t expected = edgeEnds.size() + all;
   edgeEnds.reserve(expected);
+  expectedEdges = expected;
   columns.expect(Domain::Edge, expected, document);
   constexpr std::size_t batch = 32;
-  pugi::xml_node elements[batch];
-  std::string_view names[batch][2];
-  std::uint64_t hashes[batch][2];
+  EdgeTags tags[batch];
   pugi::xml_node next = edges.first_child();
   while (next) {
     std::size_t count = 0;
     for (; next && count < batch; next = next.next_sibling()) {
       if (next.type() != pugi::node_element) continue;
-      elements[count] = next;
-      for (int end = 0; end < 2; ++end) {
-        names[count][end] = next.attribute(end == 0 ? "source" : "target").value();
-        hashes[count][end] = NameIndex::hashOf(names[count][end]);
-        nodeById.fetchSlot(names[count][end], hashes[count][end]);
+      EdgeTags& edge = tags[count++];
+      edge = EdgeTags();
+      edge.element = next;
+      // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
+      for (pugi::xml_attribute attribute = next.first_attribute(); attribute;
+           attribute = attribute.next_attribute()) {
+        const std::string_view name = attribute.name();
+        pugi::xml_attribute* slot = name == "source"   ? &edge.ends[0]
+                                    : name == "target" ? &edge.ends[1]
+                                    : name == "id"     ? &edge.id
+                                                       : nullptr;
+        if (slot != nullptr) {
+          if (!*slot) *slot = attribute;
+          continue;
+        }
+        if (name == "type" && !edge.type) edge.type = attribute;
+        if (edge.others < std::size(edge.other)) edge.other[edge.others] = {attribute, name};
+        ++edge.others;
       }
-      ++count;
+      for (int end = 0; end < 2; ++end) {
+        edge.names[end] = edge.ends[end].value();
+        edge.hashes[end] = NameIndex::hashOf(edge.names[end]);
+        nodeById.fetchSlot(edge.names[end], edge.hashes[end]);
+      }
     }
     for (std::size_t at = 0; at < count; ++at)
-      for (int end = 0; end < 2; ++end) nodeById.fetchName(names[at][end], hashes[at][end]);
-    for (std::size_t at = 0; at < count; ++at)
-      readEdge(elements[at], names[at], hashes[at], document);
+      for (int end = 0; end < 2; ++end)
+        nodeById.fetchName(tags[at].names[end], tags[at].hashes[end]);
+    for (std::size_t at = 0; at < count; ++at) readEdge(tags[at], document);
   }
 }
 
-void GexfElementReader::readEdge(const pugi::xml_node& element, const std::string_view* names,
-                                 const std::uint64_t* hashes, GraphDocument& document) {
+void GexfElementReader::readEdge(const EdgeTags& edge, GraphDocument& document) {
+  const pugi::xml_node& element = edge.element;
   if (!isElement(element, "edge"))
     fail(element, std::string("<") + element.name() + "> in <edges>");
   if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
   const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
   unsigned int ends[2] = {UINT_MAX, UINT_MAX};
   for (int end = 0; end < 2; ++end) {
-    if (!element.attribute(end == 0 ? "source" : "target"))
+    if (!edge.ends[end])
       fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
-    ends[end] = nodeById.find(names[end], hashes[end]);
+    ends[end] = nodeById.find(edge.names[end], edge.hashes[end]);
     if (ends[end] == UINT_MAX) {
-      source.checkSize(element, names[end].size());
-      laterEnds.push_back({id, end == 1, std::string(names[end]), source.absolute(element)});
+      source.checkSize(element, edge.names[end].size());
+      laterEnds.push_back({id, end == 1, std::string(edge.names[end]), source.absolute(element)});
     }
   }
   edgeEnds.emplace_back(grv::node(ends[0]), grv::node(ends[1]));
-  const pugi::xml_attribute name = element.attribute("id");
-  if (name) {
+  if (edge.id) {
     // Names are stored from the first edge that has one.
+    if (document.edgeIds.empty()) document.edgeIds.reserve(expectedEdges);
     document.edgeIds.resize(id + 1);
-    document.edgeIds.back() = name.value();
+    document.edgeIds.back() = edge.id.value();
     source.checkSize(element, document.edgeIds.back().size());
   }
-  const std::string_view type = element.attribute("type").value();
+  const std::string_view type = edge.type.value();
   if (!type.empty() && type != defaultEdgeType)
     source.note(mixedEdges, source.absolute(element),
                 "edge " + std::to_string(id + 1) + " of type \"" + std::string(type) + "\"");
-  readElement(element, Domain::Edge, id, document);
+  if (edge.others <= std::size(edge.other)) {
+    for (std::size_t at = 0; at < edge.others; ++at)
+      readAttribute(element, edge.other[at].first, edge.other[at].second, Domain::Edge, id,
+                    document);
+    readChildren(element, Domain::Edge, id, document);
+  } else {
+    readElement(element, Domain::Edge, id, document);
+  }
 }
 
 void GexfElementReader::readElement(const pugi::xml_node& element, Domain domain, unsigned int id,
                                     GraphDocument& document) {
   const bool edge = domain == Domain::Edge;
-  for (const pugi::xml_attribute& attribute : element.attributes()) {
+  for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
     const std::string_view name = attribute.name();
     if (name == "id" || (edge && (name == "source" || name == "target"))) continue;
-    if (isTimeAttribute(name))
-      source.note(dynamicParts, source.absolute(element), "the attribute " + std::string(name));
-    const AttributeKind kind =
-        edge && name == "weight" ? AttributeKind::Number : AttributeKind::Text;
-    const std::size_t column =
-        columns.placedColumn(domain, GexfPlace::Xml, name, std::string(name), kind, document);
-    columns.setValue(domain, column, id, attribute.value(), element, document);
+    readAttribute(element, attribute, name, domain, id, document);
   }
+  readChildren(element, domain, id, document);
+}
+
+void GexfElementReader::readAttribute(const pugi::xml_node& element,
+                                      const pugi::xml_attribute& attribute, std::string_view name,
+                                      Domain domain, unsigned int id, GraphDocument& document) {
+  if (isTimeAttribute(name))
+    source.note(dynamicParts, source.absolute(element), "the attribute " + std::string(name));
+  const AttributeKind kind =
+      domain == Domain::Edge && name == "weight" ? AttributeKind::Number : AttributeKind::Text;
+  const std::size_t column =
+      columns.placedColumn(domain, GexfPlace::Xml, name, name, kind, document);
+  columns.setValue(domain, column, id, attribute.value(), element, document);
+}
+
+void GexfElementReader::readChildren(const pugi::xml_node& element, Domain domain, unsigned int id,
+                                     GraphDocument& document) {
   for (const pugi::xml_node& child : element.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view full = child.name();
@@ -193,8 +248,8 @@ void GexfElementReader::readElement(const pugi::xml_node& element, Domain domain
       fail(child, "nodes inside a node (a hierarchical graph) are not supported");
     } else {
       if (name == "spells") source.note(dynamicParts, source.absolute(child), "<spells>");
-      const std::size_t column = columns.placedColumn(
-          domain, GexfPlace::Markup, full, std::string(full), AttributeKind::Text, document);
+      const std::size_t column = columns.placedColumn(domain, GexfPlace::Markup, full, full,
+                                                      AttributeKind::Text, document);
       columns.appendMarkup(domain, column, id, source.markupOf(child), document);
     }
   }
@@ -206,9 +261,25 @@ void GexfElementReader::readAttvalues(const pugi::xml_node& attvalues, Domain do
     if (value.type() != pugi::node_element) continue;
     if (!isElement(value, "attvalue"))
       fail(value, std::string("<") + value.name() + "> in <attvalues>");
+    // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
     // GEXF 1.1 names the attribute with `id`, later versions with `for`.
-    pugi::xml_attribute which = value.attribute("for");
-    if (!which) which = value.attribute("id");
+    pugi::xml_attribute named[2];
+    pugi::xml_attribute text;
+    bool timed = false;
+    for (pugi::xml_attribute attribute = value.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+      const std::string_view name = attribute.name();
+      pugi::xml_attribute* slot = name == "for"     ? &named[0]
+                                  : name == "id"    ? &named[1]
+                                  : name == "value" ? &text
+                                                    : nullptr;
+      if (slot != nullptr) {
+        if (!*slot) *slot = attribute;
+      } else {
+        timed = timed || isTimeAttribute(name);
+      }
+    }
+    const pugi::xml_attribute which = named[0] ? named[0] : named[1];
     if (!which) fail(value, "an <attvalue> without for");
     const std::string_view wanted = which.value();
     GexfColumns::Declared* found = columns.findDeclared(domain, wanted);
@@ -217,11 +288,7 @@ void GexfElementReader::readAttvalues(const pugi::xml_node& attvalues, Domain do
                       std::string(domain == Domain::Node ? "node" : "edge") + " attribute \"" +
                       std::string(wanted) + "\"");
     GexfColumns::Declared& attribute = *found;
-    const pugi::xml_attribute text = value.attribute("value");
     if (!text) fail(value, "an <attvalue> without a value");
-    bool timed = false;
-    for (const pugi::xml_attribute& other : value.attributes())
-      timed = timed || isTimeAttribute(other.name());
     const AttributeColumn& column = document.columns(domain)[attribute.column];
     const bool second = id < column.present.size() && column.present[id];
     if (!attribute.dynamic && (timed || second)) {

@@ -38,10 +38,29 @@ class GexfElementReader {
   void readGraph(const pugi::xml_node& graph, GraphDocument& document);
   void readNodes(const pugi::xml_node& nodes, GraphDocument& document);
   void readEdges(const pugi::xml_node& edges, GraphDocument& document);
-  void readEdge(const pugi::xml_node& element, const std::string_view* names,
-                const std::uint64_t* hashes, GraphDocument& document);
+  void readNode(const pugi::xml_node& element, const pugi::xml_attribute& name, std::uint64_t hash,
+                GraphDocument& document);
+  // What an edge's reading needs of its attributes, found in one pass.
+  struct EdgeTags {
+    pugi::xml_node element;
+    pugi::xml_attribute ends[2];
+    pugi::xml_attribute id;
+    pugi::xml_attribute type;
+    std::string_view names[2];
+    std::uint64_t hashes[2] = {0, 0};
+    // The other attributes with their names, as many as fit; `others` counts them all.
+    std::pair<pugi::xml_attribute, std::string_view> other[6];
+    std::size_t others = 0;
+  };
+  void readEdge(const EdgeTags& edge, GraphDocument& document);
   void readElement(const pugi::xml_node& element, Domain domain, unsigned int id,
                    GraphDocument& document);
+  // An XML attribute other than the id and the ends: a column of its name.
+  void readAttribute(const pugi::xml_node& element, const pugi::xml_attribute& attribute,
+                     std::string_view name, Domain domain, unsigned int id,
+                     GraphDocument& document);
+  void readChildren(const pugi::xml_node& element, Domain domain, unsigned int id,
+                    GraphDocument& document);
   void readAttvalues(const pugi::xml_node& attvalues, Domain domain, unsigned int id,
                      GraphDocument& document);
   void finish(GraphDocument& document);
@@ -54,6 +73,7 @@ class GexfElementReader {
   NameIndex nodeById;
   std::vector<std::pair<grv::node, grv::node>> edgeEnds;
   std::vector<LaterEnd> laterEnds;
+  std::size_t expectedEdges = 0;
   std::string defaultEdgeType = "directed";
 };
 

@@ -14,6 +14,16 @@ namespace {
 
 // A channel of viz:color, 0 to 255 as GEXF writes it.
 bool readChannel(const char* text, unsigned char& channel) {
+  // Plain digits, as every tool writes them, without the library's general reading.
+  unsigned int plain = 0;
+  int digits = 0;
+  while (digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+    plain = plain * 10 + static_cast<unsigned int>(text[digits++] - '0');
+  if (digits > 0 && digits < 4 && text[digits] == '\0') {
+    if (plain > 255) return false;
+    channel = static_cast<unsigned char>(plain);
+    return true;
+  }
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || value < 0 || value > 255) return false;
@@ -23,8 +33,22 @@ bool readChannel(const char* text, unsigned char& channel) {
 
 void readColour(const XmlSource& source, GexfColumns& columns, const pugi::xml_node& viz,
                 Domain domain, unsigned int id, GraphDocument& document) {
+  // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
+  pugi::xml_attribute hex;
+  pugi::xml_attribute alpha;
+  pugi::xml_attribute channels[3];
+  for (pugi::xml_attribute attribute = viz.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    const std::string_view name = attribute.name();
+    pugi::xml_attribute* slot = name == "r"     ? &channels[0]
+                                : name == "g"   ? &channels[1]
+                                : name == "b"   ? &channels[2]
+                                : name == "a"   ? &alpha
+                                : name == "hex" ? &hex
+                                                : nullptr;
+    if (slot != nullptr && !*slot) *slot = attribute;
+  }
   grv::Color colour(0, 0, 0, 255);
-  const pugi::xml_attribute hex = viz.attribute("hex");
   if (hex) {
     std::string text = hex.value();
     if (text.size() == 6 || text.size() == 8) text.insert(0, "#");
@@ -32,17 +56,15 @@ void readColour(const XmlSource& source, GexfColumns& columns, const pugi::xml_n
       failAtGexfNode(source, viz,
                      "viz:color hex=\"" + std::string(hex.value()) + "\" is not #rrggbb");
   } else {
-    const char* channels[] = {"r", "g", "b"};
+    const char* names[] = {"r", "g", "b"};
     unsigned char values[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k)
-      if (!readChannel(viz.attribute(channels[k]).value(), values[k]))
+      if (!readChannel(channels[k].value(), values[k]))
         failAtGexfNode(source, viz,
-                       std::string("viz:color ") + channels[k] + "=\"" +
-                           viz.attribute(channels[k]).value() +
+                       std::string("viz:color ") + names[k] + "=\"" + channels[k].value() +
                            "\" is not a whole number from 0 to 255");
     colour = grv::Color(values[0], values[1], values[2], 255);
   }
-  const pugi::xml_attribute alpha = viz.attribute("a");
   if (alpha) {
     double value = 0;
     if (!readNumberText(alpha.value(), value) || !(value >= 0 && value <= 1))
