@@ -1,5 +1,6 @@
 #include "gexf/GexfColumns.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <grivane/Color.h>
@@ -124,7 +125,7 @@ std::size_t GexfColumns::addColumn(Domain domain, AttributeColumn column, GraphD
 }
 
 void GexfColumns::expect(Domain domain, std::size_t count, GraphDocument& document) {
-  expected[sideOf(domain)] = count;
+  expected[sideOf(domain)] = std::max(expected[sideOf(domain)], count);
   for (std::size_t index = 0; index < document.columns(domain).size(); ++index)
     makeRoom(domain, index, document);
 }

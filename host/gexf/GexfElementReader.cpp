@@ -67,7 +67,7 @@ void GexfElementReader::readGraph(const pugi::xml_node& graph, GraphDocument& do
     else if (isElement(child, "nodes"))
       readNodes(child, document);
     else if (isElement(child, "edges"))
-      readEdges(child, document);
+      readEdges(child, true, document);
     else
       document.gexf.graphOther += source.markupOf(child);
   }
@@ -101,12 +101,70 @@ void GexfElementReader::readNodes(const pugi::xml_node& nodes, GraphDocument& do
       ++count;
     }
     for (std::size_t at = 0; at < count; ++at)
-      readNode(elements[at], names[at], hashes[at], document);
+      readNode(elements[at], names[at], hashes[at], UINT_MAX, document);
   }
 }
 
-void GexfElementReader::readNode(const pugi::xml_node& element, const pugi::xml_attribute& name,
-                                 std::uint64_t hash, GraphDocument& document) {
+// The nodes nested in a node, and theirs in turn, in the order of the text, each keeping its
+// parent; without recursion, so that no depth of nesting exhausts the stack.
+void GexfElementReader::readInnerNodes(unsigned int parent, GraphDocument& document) {
+  struct Level {
+    pugi::xml_node next;
+    unsigned int parent;
+    std::size_t depth;
+  };
+  std::vector<Level> levels;
+  const auto enter = [&](unsigned int node, std::size_t depth) {
+    for (auto inner = innerNodes.rbegin(); inner != innerNodes.rend(); ++inner) {
+      if (inner->first_attribute())
+        source.note(hierarchy, source.absolute(*inner),
+                    "the attributes of the <nodes> in node \"" + document.nodeIds[node] + "\"");
+      levels.push_back({inner->first_child(), node, depth});
+    }
+    innerNodes.clear();
+  };
+  enter(parent, 1);
+  const std::size_t limit = source.readLimits().maxDepth;
+  while (!levels.empty()) {
+    const pugi::xml_node element = levels.back().next;
+    if (!element) {
+      levels.pop_back();
+      continue;
+    }
+    levels.back().next = element.next_sibling();
+    if (element.type() != pugi::node_element) continue;
+    const Level level = levels.back();
+    if (limit != 0 && level.depth > limit)
+      fail(element, "nodes nested " + std::to_string(level.depth) +
+                        " levels deep, more than the limit of " + std::to_string(limit) +
+                        " (--max-depth)");
+    const pugi::xml_attribute name = element.attribute("id");
+    enter(readNode(element, name, NameIndex::hashOf(name.value()), level.parent, document),
+          level.depth + 1);
+  }
+}
+
+// A nested node's parent goes into the column pid, where a flat file names it, unless the node
+// names one itself.
+void GexfElementReader::keepParent(const pugi::xml_node& element, unsigned int id,
+                                   unsigned int parent, GraphDocument& document) {
+  const std::string& parentId = document.nodeIds[parent];
+  const pugi::xml_attribute own = element.attribute("pid");
+  if (own) {
+    if (parentId != own.value())
+      source.note(hierarchy, source.absolute(element),
+                  "node \"" + document.nodeIds[id] + "\" in \"" + parentId + "\" with pid=\"" +
+                      own.value() + "\"");
+    return;
+  }
+  const std::size_t column = columns.placedColumn(Domain::Node, GexfPlace::Xml, "pid", "pid",
+                                                  AttributeKind::Text, document);
+  columns.setValue(Domain::Node, column, id, parentId, element, document);
+}
+
+unsigned int GexfElementReader::readNode(const pugi::xml_node& element,
+                                         const pugi::xml_attribute& name, std::uint64_t hash,
+                                         unsigned int parent, GraphDocument& document) {
   if (!isElement(element, "node"))
     fail(element, std::string("<") + element.name() + "> in <nodes>");
   if (!name) fail(element, "a <node> without an id");
@@ -118,11 +176,20 @@ void GexfElementReader::readNode(const pugi::xml_node& element, const pugi::xml_
     fail(element, "a second node with the id \"" + std::string(text) + "\"");
   document.nodeIds.emplace_back(text);
   readElement(element, Domain::Node, id, document);
+  if (parent != UINT_MAX) keepParent(element, id, parent, document);
+  // Read once the node is: its nested nodes come after it, as in the text.
+  if (parent == UINT_MAX && !innerNodes.empty()) readInnerNodes(id, document);
+  return id;
 }
 
-void GexfElementReader::readEdges(const pugi::xml_node& edges, GraphDocument& document) {
-  for (const pugi::xml_attribute& attribute : edges.attributes())
-    document.gexf.edgesAttributes.emplace_back(attribute.name(), attribute.value());
+void GexfElementReader::readEdges(const pugi::xml_node& edges, bool ofGraph,
+                                  GraphDocument& document) {
+  if (ofGraph) {
+    for (const pugi::xml_attribute& attribute : edges.attributes())
+      document.gexf.edgesAttributes.emplace_back(attribute.name(), attribute.value());
+  } else if (edges.first_attribute()) {
+    source.note(hierarchy, source.absolute(edges), "the attributes of the <edges> in a node");
+  }
   // A batch of edges at a time: the index's slots for their ends fetched first, then the long
   // names those slots hold, then each edge read, so that the lookups wait on memory together.
   std::size_t all = 0;
@@ -244,8 +311,12 @@ void GexfElementReader::readChildren(const pugi::xml_node& element, Domain domai
     } else if (full.size() == document.gexf.vizPrefix.size() + 1 + name.size() &&
                full.compare(0, document.gexf.vizPrefix.size(), document.gexf.vizPrefix) == 0) {
       readGexfViz(source, columns, child, name, domain, id, document);
+    } else if (domain == Domain::Node && name == "nodes") {
+      innerNodes.push_back(child);
+    } else if (domain == Domain::Node && name == "edges") {
+      readEdges(child, false, document);
     } else if (name == "nodes" || name == "edges") {
-      fail(child, "nodes inside a node (a hierarchical graph) are not supported");
+      fail(child, "<" + std::string(full) + "> inside an <edge>");
     } else {
       if (name == "spells") source.note(dynamicParts, source.absolute(child), "<spells>");
       const std::size_t column = columns.placedColumn(domain, GexfPlace::Markup, full, full,
@@ -336,6 +407,10 @@ void GexfElementReader::finish(GraphDocument& document) {
               std::string("edges of another type than the graph's ") + defaultEdgeType +
                   " (a mixed graph): each keeps its type, and the graph is read as directed",
               "edge");
+  source.warn(document, hierarchy,
+              "nodes nested in nodes are read flat, each keeping its parent's id in the column "
+              "pid, and written so: what else the nesting says is left out",
+              "part");
   source.warn(document, dynamicParts,
               "the graph is dynamic: its times (spells, start and end, values in time) are kept "
               "as read, and the run sees the graph as a whole",

@@ -37,9 +37,14 @@ class GexfElementReader {
   }
   void readGraph(const pugi::xml_node& graph, GraphDocument& document);
   void readNodes(const pugi::xml_node& nodes, GraphDocument& document);
-  void readEdges(const pugi::xml_node& edges, GraphDocument& document);
-  void readNode(const pugi::xml_node& element, const pugi::xml_attribute& name, std::uint64_t hash,
-                GraphDocument& document);
+  // The edges of the graph, or of a node (`ofGraph` false) read as the graph's.
+  void readEdges(const pugi::xml_node& edges, bool ofGraph, GraphDocument& document);
+  // A node, nested in `parent` unless that is UINT_MAX; its id.
+  unsigned int readNode(const pugi::xml_node& element, const pugi::xml_attribute& name,
+                        std::uint64_t hash, unsigned int parent, GraphDocument& document);
+  void readInnerNodes(unsigned int parent, GraphDocument& document);
+  void keepParent(const pugi::xml_node& element, unsigned int id, unsigned int parent,
+                  GraphDocument& document);
   // What an edge's reading needs of its attributes, found in one pass.
   struct EdgeTags {
     pugi::xml_node element;
@@ -69,6 +74,10 @@ class GexfElementReader {
   Leniency dynamicParts;
   Leniency mixedEdges;
   Leniency undeclaredNodes;
+  // What a hierarchical graph's nesting says beyond each node's parent.
+  Leniency hierarchy;
+  // The <nodes> of the node being read, read after it.
+  std::vector<pugi::xml_node> innerNodes;
   GexfColumns columns{source, dynamicParts};
   NameIndex nodeById;
   std::vector<std::pair<grv::node, grv::node>> edgeEnds;
