@@ -31,6 +31,24 @@ std::string declaredType(const AttributeColumn& column) {
   return "string";
 }
 
+// A number as readNumberText reads it, whole numbers of up to 15 digits (exact in a double)
+// without the general reading, as most values of a large file are.
+bool readNumber(std::string_view text, double& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t first = negative ? 1 : 0;
+  if (text.size() > first && text.size() - first <= 15) {
+    std::uint64_t whole = 0;
+    std::size_t at = first;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+      whole = whole * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    if (at == text.size()) {
+      value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+      return true;
+    }
+  }
+  return readNumberText(text, value);
+}
+
 }  // namespace
 
 void failAtGexfNode(const XmlSource& source, const pugi::xml_node& node, const std::string& what) {
@@ -140,6 +158,8 @@ void GexfColumns::makeRoom(Domain domain, std::size_t index, GraphDocument& docu
   }
   std::vector<double>& numbers = pending[sideOf(domain)][index].numbers;
   if (column.kind == AttributeKind::Number && numbers.size() < count) numbers.resize(count, 0.0);
+  if (column.gexf.place == GexfPlace::VizColor && column.gexf.alpha.size() < count)
+    column.gexf.alpha.resize(count);
 }
 
 std::size_t GexfColumns::placedColumn(Domain domain, GexfPlace place, std::string_view xmlName,
@@ -177,7 +197,7 @@ void GexfColumns::setValue(Domain domain, std::size_t index, unsigned int id, st
   if (column.kind != AttributeKind::Number) return;
   Pending& values = pending[sideOf(domain)][index];
   if (values.numbers.size() <= id) values.numbers.resize(id + 1, 0.0);
-  if (!readNumberText(text, values.numbers[id]))
+  if (!readNumber(text, values.numbers[id]))
     failAtGexfNode(
         source, element,
         "the value \"" + std::string(text) + "\" of " + column.name + " is not a number");

@@ -207,8 +207,9 @@ void GexfElementReader::readEdges(const pugi::xml_node& edges, bool ofGraph,
     for (; next && count < batch; next = next.next_sibling()) {
       if (next.type() != pugi::node_element) continue;
       EdgeTags& edge = tags[count++];
-      edge = EdgeTags();
       edge.element = next;
+      edge.ends[0] = edge.ends[1] = edge.id = edge.type = pugi::xml_attribute();
+      edge.others = 0;
       // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
       for (pugi::xml_attribute attribute = next.first_attribute(); attribute;
            attribute = attribute.next_attribute()) {
@@ -258,8 +259,12 @@ void GexfElementReader::readEdge(const EdgeTags& edge, GraphDocument& document) 
   if (edge.id) {
     // Names are stored from the first edge that has one.
     if (document.edgeIds.empty()) document.edgeIds.reserve(expectedEdges);
-    document.edgeIds.resize(id + 1);
-    document.edgeIds.back() = edge.id.value();
+    if (document.edgeIds.size() == id) {
+      document.edgeIds.emplace_back(edge.id.value());
+    } else {
+      document.edgeIds.resize(id + 1);
+      document.edgeIds.back() = edge.id.value();
+    }
     source.checkSize(element, document.edgeIds.back().size());
   }
   const std::string_view type = edge.type.value();
@@ -302,7 +307,7 @@ void GexfElementReader::readAttribute(const pugi::xml_node& element,
 
 void GexfElementReader::readChildren(const pugi::xml_node& element, Domain domain, unsigned int id,
                                      GraphDocument& document) {
-  for (const pugi::xml_node& child : element.children()) {
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view full = child.name();
     const std::string_view name = localName(child.name());
@@ -328,7 +333,7 @@ void GexfElementReader::readChildren(const pugi::xml_node& element, Domain domai
 
 void GexfElementReader::readAttvalues(const pugi::xml_node& attvalues, Domain domain,
                                       unsigned int id, GraphDocument& document) {
-  for (const pugi::xml_node& value : attvalues.children()) {
+  for (pugi::xml_node value = attvalues.first_child(); value; value = value.next_sibling()) {
     if (value.type() != pugi::node_element) continue;
     if (!isElement(value, "attvalue"))
       fail(value, std::string("<") + value.name() + "> in <attvalues>");
