@@ -128,10 +128,17 @@ void colourPass(const std::vector<ELT>& elements, bool byGroup, READ readMeasure
   // Writes the colour of each position, `colourAt(position)`, in the order asked for.
   const auto writeColours = [&](std::vector<unsigned int> order, auto colourAt) {
     if (!byGroup) return write(elements, colourAt);
+    // Elements and colours are gathered into the list's order up front: between two stores the
+    // notifications run, and a gather there would wait on memory once per element.
     std::vector<ELT> list(count);
-    for (std::size_t k = 0; k < count; ++k) list[k] = elements[order[k]];
-    const unsigned int* const positions = order.data();
-    write(list, [positions, colourAt](std::size_t k) { return colourAt(positions[k]); });
+    std::vector<grv::Color> colourInList(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      list[k] = elements[order[k]];
+      colourInList[k] = colourAt(order[k]);
+    }
+    order = {};
+    const grv::Color* const colours = colourInList.data();
+    write(list, [colours](std::size_t k) { return colours[k]; });
   };
   {
     std::vector<unsigned int> groupOf;

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Writes a large GraphML graph for timing the grivane command: N nodes with an integer "score"
-(one of 1000 values) and EDGES edges (N by default), edge i linking node i mod N to a random
-node. Deterministic. With an OUTPUT ending in .gv the same graph is written as DOT, for Graphviz;
+(one of DISTINCT values, 1000 by default, or a value of its own for each node with N) and EDGES
+edges (N by default), edge i linking node i mod N to a random node. Deterministic. With an OUTPUT ending in .gv the same graph is written as DOT, for Graphviz;
 in .gml as GML and in .net as a Pajek network (the score a vertex's x), as NetworkX writes them.
 
-usage: make_large_graph.py N OUTPUT.graphml|OUTPUT.gv|OUTPUT.gml|OUTPUT.net [EDGES]
+usage: make_large_graph.py N OUTPUT.graphml|OUTPUT.gv|OUTPUT.gml|OUTPUT.net [EDGES [DISTINCT]]
 """
 import random
 import sys
@@ -12,7 +12,12 @@ import sys
 count = int(sys.argv[1])
 edge_count = int(sys.argv[3]) if len(sys.argv) > 3 else count
 generator = random.Random(1)
-scores = [generator.randrange(1000) for _ in range(count)]
+distinct = sys.argv[4] if len(sys.argv) > 4 else "1000"
+if distinct == "N":
+    scores = list(range(count))
+    generator.shuffle(scores)
+else:
+    scores = [generator.randrange(int(distinct)) for _ in range(count)]
 ends = [(i % count, generator.randrange(count)) for i in range(edge_count)]
 with open(sys.argv[2], "w", encoding="utf-8") as out:
     if sys.argv[2].endswith(".gv"):

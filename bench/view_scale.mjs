@@ -2,14 +2,18 @@
 // EDGES edges (make_large_graph.py), colours it into an HTML view, opens the view in headless
 // Chromium with the network shut, and reports the file sizes, the time until the page has drawn
 // the graph and answers input, the frame rate while panning and zooming, where each frame's time
-// goes, and how soon after the camera stops the graph is drawn properly again. The layout's time
-// in the command is the view's writing time less that of the coloured GraphML, which the same
-// reading and run precede; beside the figures stand those of the page that laid graphs out
-// itself.
+// goes, how soon after the camera stops the graph is drawn properly again, and how long a click on
+// a legend row takes to show its group. The layout's time in the command is the view's writing
+// time less that of the coloured GraphML, which the same reading and run precede; beside the
+// figures stand those of the page that laid graphs out itself.
 //
-//   node bench/view_scale.mjs GRIVANE [NODES] [EDGES]      (default 100000 500000)
+//   node bench/view_scale.mjs GRIVANE [NODES] [EDGES] [--positions] [--open-only]
+//
+// NODES and EDGES default to 100000 and 500000. --positions writes positions into the page's data
+// where the command gave none, as a finished layout would, so that the page opens on them and lays
+// nothing out; --open-only leaves out panning and zooming.
 import { execFile } from "node:child_process";
-import { mkdtemp, readFile, rm, stat } from "node:fs/promises";
+import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -26,9 +30,14 @@ const inPageLayout = {
   1000000: { htmlBytes: 47.6e6, openToInteractiveSeconds: 8.0, layoutSeconds: "1 of 150 iterations after 180 s", layoutIn: "page" },
 };
 const here = dirname(fileURLToPath(import.meta.url));
-const [grivane, nodes = "100000", edges = String(5 * Number(nodes))] = process.argv.slice(2);
-if (!grivane) {
-  console.error("usage: node bench/view_scale.mjs GRIVANE [NODES] [EDGES]");
+const flags = process.argv.slice(2).filter((argument) => argument.startsWith("--"));
+const [grivane, nodes = "100000", edges = String(5 * Number(nodes))] = process.argv
+  .slice(2)
+  .filter((argument) => !argument.startsWith("--"));
+const givePositions = flags.includes("--positions");
+const openOnly = flags.includes("--open-only");
+if (!grivane || flags.some((flag) => flag !== "--positions" && flag !== "--open-only")) {
+  console.error("usage: node bench/view_scale.mjs GRIVANE [NODES] [EDGES] [--positions] [--open-only]");
   process.exit(2);
 }
 
@@ -127,6 +136,42 @@ async function measureMotion(page, trace) {
   return rates;
 }
 
+// Gives the page positions where the command wrote none: a sunflower spiral, which spreads the
+// nodes evenly as a finished layout would.
+async function writePositions(html, count) {
+  const text = await readFile(html, "utf8");
+  const empty = ',\n"positions":null,';
+  if (!text.includes(empty)) return;
+  const coordinates = new Array(2 * count);
+  for (let index = 0; index < count; index++) {
+    const angle = index * 2.399963229728653;
+    const radius = 10 * Math.sqrt(index + 0.5);
+    coordinates[2 * index] = (radius * Math.cos(angle)).toFixed(2);
+    coordinates[2 * index + 1] = (radius * Math.sin(angle)).toFixed(2);
+  }
+  await writeFile(html, text.replace(empty, `,\n"positions":[${coordinates.join(",")}],`));
+}
+
+// Milliseconds from a click on the first legend row until the frame that shows its group alone
+// has been drawn; the median of three clicks that select and three that clear.
+async function legendClick(page) {
+  const times = [];
+  for (let round = 0; round < 6; round++) {
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+    times.push(
+      await page.evaluate(async () => {
+        const row = document.querySelector(".legend-row");
+        const start = performance.now();
+        row.click();
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        return performance.now() - start;
+      }),
+    );
+  }
+  times.sort((a, b) => a - b);
+  return Number(((times[2] + times[3]) / 2).toFixed(0));
+}
+
 const work = await mkdtemp(join(tmpdir(), "grivane-view-bench-"));
 const graphml = join(work, "large.graphml");
 const html = join(work, "large.html");
@@ -136,6 +181,7 @@ try {
   let started = performance.now();
   await run(grivane, ["apply", "Tintspread", graphml, "--param", "metric=score", "-o", html]);
   const writeSeconds = (performance.now() - started) / 1000;
+  if (givePositions) await writePositions(html, Number(nodes));
   started = performance.now();
   await run(grivane, ["apply", "Tintspread", graphml, "--param", "metric=score", "-o", coloured]);
   const graphmlSeconds = (performance.now() - started) / 1000;
@@ -155,19 +201,28 @@ try {
     // The edges may still be joining the graph in the background then.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const readySeconds = (performance.now() - started) / 1000;
+    const firstFrame = await page.evaluate(() => window.grivane.timings.firstFrame);
 
     // Only the camera moves from here on.
-    await page.waitForFunction(() => window.grivane.edgesLoaded(), { timeout: 120000, polling: 100 });
+    // Edges join the graph in the background only for the page's own layout.
+    await page.waitForFunction(() => window.grivane.edgesLoaded() || window.grivane.data.positions !== null, {
+      timeout: 120000,
+      polling: 100,
+    });
     const edgesInSeconds = (performance.now() - started) / 1000;
     await page.evaluate(() => window.grivane.stopLayout());
-    const large = await measureMotion(page, join(work, "trace-large.json"));
-
-    // The same on a 77-node page: what the browser itself allows on this machine.
-    const small = join(work, "small.html");
-    await run(grivane, ["apply", "Tintspread", join(here, "../examples/lesmiserables.graphml"), "--measure", "degree", "-o", small]);
-    await page.goto(`file://${small}`, { waitUntil: "load" });
-    await page.waitForFunction(() => window.grivane && window.grivane.ready);
-    const baseline = await measureMotion(page, join(work, "trace-small.json"));
+    const legendClickMs = await legendClick(page);
+    let large = null;
+    let baseline = null;
+    if (!openOnly) {
+      large = await measureMotion(page, join(work, "trace-large.json"));
+      // The same on a 77-node page: what the browser itself allows on this machine.
+      const small = join(work, "small.html");
+      await run(grivane, ["apply", "Tintspread", join(here, "../examples/lesmiserables.graphml"), "--measure", "degree", "-o", small]);
+      await page.goto(`file://${small}`, { waitUntil: "load" });
+      await page.waitForFunction(() => window.grivane && window.grivane.ready);
+      baseline = await measureMotion(page, join(work, "trace-small.json"));
+    }
     const report = {
       nodes: Number(nodes),
       edges: Number(edges),
@@ -177,7 +232,10 @@ try {
       bytes: sizes,
       htmlToInputGraphml: Number((sizes.html / sizes.input).toFixed(2)),
       htmlToColouredGraphml: Number((sizes.html / sizes.colouredGraphml).toFixed(2)),
+      positionsGiven: givePositions,
       openToInteractiveSeconds: Number(readySeconds.toFixed(2)),
+      firstFrameSeconds: Number((firstFrame / 1000).toFixed(2)),
+      legendClickMs,
       allEdgesInSeconds: Number(edgesInSeconds.toFixed(2)),
       panZoom: large,
       panZoomOf77Nodes: baseline,

@@ -669,6 +669,62 @@ TEST_F(CommandLine, ClassesAndMeasuresRefuseWithOneLine) {
   }
 }
 
+// The radius of node `id`'s ellipse in an SVG picture Graphviz drew; 0 when it has none.
+double drawnRadius(const std::string& svg, const std::string& id) {
+  const std::size_t title = svg.find("<title>" + id + "</title>");
+  const std::size_t radius = svg.find(" rx=\"", title);
+  return title == std::string::npos || radius == std::string::npos
+             ? 0
+             : std::strtod(svg.c_str() + radius + 5, nullptr);
+}
+
+TEST_F(CommandLine, SizeScalesThePicturesNodesByTheirValue) {
+  // In karate, node 33 has the highest degree (17), node 11 the lowest (1).
+  const Outcome sized = grivane(
+      {"apply", "Palette", karate, "--measure", "degree", "--size", "degree", "-o", "sized.svg"});
+  ASSERT_EQ(sized.status, 0) << sized.err;
+  const std::string svg = readFile(file("sized.svg"));
+  const double smallest = drawnRadius(svg, "11");
+  ASSERT_GT(smallest, 0);
+  EXPECT_NEAR(drawnRadius(svg, "33") / smallest, 4.0, 0.2);
+  EXPECT_NEAR(drawnRadius(svg, "0") / smallest, 1.0 + 3.0 * 15 / 16, 0.2);
+  // The legend says what the sizes stand for: discs of the lowest, middle and highest degree.
+  EXPECT_THAT(svg, ContainsRegex(">Size: degree</text>(.|\n)*>1</text>(.|\n)*>9</"
+                                 "text>(.|\n)*>17</text>"));
+
+  // A measure that only sizes the nodes is computed for that and written nowhere.
+  const Outcome graphml = grivane({"apply", "Palette", karate, "--measure", "degree", "--size",
+                                   "betweenness", "-o", "sized.graphml"});
+  ASSERT_EQ(graphml.status, 0) << graphml.err;
+  const Outcome plain =
+      grivane({"apply", "Palette", karate, "--measure", "degree", "-o", "plain.graphml"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(readFile(file("sized.graphml")), readFile(file("plain.graphml")));
+}
+
+TEST_F(CommandLine, SizeRefusesWhatCannotSizeNodesNamingIt) {
+  const struct {
+    std::string size;
+    std::string err;
+  } cases[] = {
+      {"nosuch",
+       "^grivane: --size nosuch: the nodes have no attribute \"nosuch\" and no measure has that "
+       "name; numeric node attributes: none; measures: degree, "},
+      {"club", "^grivane: --size club: the node attribute \"club\" holds text, not numbers\n$"},
+      {"weight",
+       "^grivane: --size weight: \"weight\" is an attribute of the edges; --size sizes the nodes "
+       "by a node attribute or a measure\n$"},
+  };
+  std::ofstream(file("kept.svg")) << "kept";
+  for (const auto& expected : cases) {
+    const Outcome outcome = grivane({"apply", "Palette", karate, "--measure", "degree", "--size",
+                                     expected.size, "-o", "kept.svg"});
+    EXPECT_EQ(outcome.status, 1) << expected.size;
+    EXPECT_THAT(outcome.err, ContainsRegex(expected.err)) << expected.size;
+  }
+  EXPECT_EQ(readFile(file("kept.svg")), "kept");
+}
+
 // Whatever options apply takes for Tintspread, it takes for Palette: the command finds the
 // measure and the colours by the types the plug-in declares.
 TEST_F(CommandLine, PaletteTakesWhatTintspreadTakes) {

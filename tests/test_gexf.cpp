@@ -15,6 +15,7 @@
 
 #include "TestFiles.h"
 #include "document/GraphDocument.h"
+#include "document/ReadLimits.h"
 #include "gexf/GexfReader.h"
 #include "gexf/GexfWriter.h"
 
@@ -22,6 +23,7 @@ using grvhost::AttributeKind;
 using grvhost::Domain;
 using grvhost::GraphDocument;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -102,6 +104,11 @@ TEST(GexfRoundTrip, KeepsEveryAttributeIdOrderAndValue) {
         "a=\"0.25\"", "<viz:shape value=\"disc\"/>", "x=\"1e3\"",
         "type=\"directed\" kind=\"road\" weight=\"3\"", "<viz:thickness value=\"2.0\" />",
         "label=\"Two &amp; more\""}},
+      {"hierarchy-1.2.gexf",
+       {"<node id=\"optics\" label=\"Optics\" pid=\"lab\" />",
+        "<node id=\"ana\" label=\"Ana\" pid=\"optics\" />",
+        "<node id=\"ben\" label=\"Ben\" pid=\"lab\" />",
+        "<edge id=\"inner\" source=\"ana\" target=\"cy\" />"}},
   };
   for (const auto& test : cases) {
     GraphDocument first;
@@ -171,8 +178,12 @@ TEST(GexfReading, ErrorsNameTheFileLineAndColumn) {
        "memory:4:32: the value \"many\" of n is not a number"},
       {gexf("<nodes><node id=\"a\"><viz:color r=\"300\" g=\"0\" b=\"0\"/></node></nodes>"),
        "memory:3:21: viz:color r=\"300\" is not a whole number from 0 to 255"},
-      {gexf("<nodes><node id=\"a\"><nodes><node id=\"b\"/></nodes></node></nodes>"),
-       "memory:3:21: nodes inside a node (a hierarchical graph) are not supported"},
+      {gexf("<nodes><node id=\"a\"/></nodes><edges><edge source=\"a\" target=\"a\"><nodes/>"
+            "</edge></edges>"),
+       "memory:3:65: <nodes> inside an <edge>"},
+      {gexf("<nodes><node id=\"a\"><nodes><node id=\"b\"><nodes>\n<node id=\"a\"/></nodes>"
+            "</node></nodes></node></nodes>"),
+       "memory:4:1: a second node with the id \"a\""},
       {"<gexf><graph defaultedgetype=\"sideways\"/></gexf>", "memory:1:7: defaultedgetype is"},
   };
   for (const auto& test : cases) {
@@ -182,6 +193,60 @@ TEST(GexfReading, ErrorsNameTheFileLineAndColumn) {
         grvhost::readGexfBuffer(test.text.data(), test.text.size(), "memory", document, error));
     EXPECT_EQ(error.rfind(test.message, 0), 0u) << error;
   }
+}
+
+// Nodes nested in nodes are read flat in the order of the text, each keeping its parent as pid
+// (its own pid where it has one), the edges inside a node as the graph's, and what the nesting
+// says beyond that named in one warning.
+TEST(GexfReading, NestedNodesAreReadFlatKeepingTheirParents) {
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readGexfFile(dataDir + "hierarchy-1.2.gexf", document, error)) << error;
+  EXPECT_EQ(document.nodeIds,
+            (std::vector<std::string>{"lab", "optics", "ana", "ben", "cells", "cy", "desk"}));
+  const grvhost::AttributeColumn* pid = document.findColumn(Domain::Node, "pid");
+  ASSERT_NE(pid, nullptr);
+  EXPECT_EQ(pid->present, (std::vector<bool>{false, true, true, true, true, true, false}));
+  EXPECT_EQ(pid->text[2], "optics");
+  EXPECT_EQ(pid->text[3], "lab") << "a node's own pid holds over its nesting";
+  EXPECT_EQ(pid->text[5], "cells");
+  EXPECT_EQ(document.findColumn(Domain::Node, "team")->text[0], "all");
+  EXPECT_EQ(document.graph().numberOfEdges(), 3u);
+  EXPECT_EQ(document.edgeIds, (std::vector<std::string>{"inner", "e0", "e1"}));
+  ASSERT_EQ(document.warnings.size(), 1u);
+  EXPECT_THAT(document.warnings[0], HasSubstr("line 12: nodes nested in nodes are read flat"));
+  EXPECT_THAT(document.warnings[0],
+              HasSubstr("(2 parts, first the attributes of the <nodes> in node \"lab\")"));
+  const std::string written = writtenGexf(document);
+  EXPECT_THAT(written, Not(HasSubstr("<nodes count")));
+  EXPECT_TRUE(readGexf(written).warnings.empty()) << "written flat, nothing is left to say";
+
+  // Deeper than the limit is refused where it starts, as markup nested too deep is.
+  grvhost::ReadLimits limits;
+  limits.maxDepth = 1;
+  GraphDocument deep;
+  EXPECT_FALSE(grvhost::readGexfFile(dataDir + "hierarchy-1.2.gexf", deep, error, limits));
+  EXPECT_EQ(error, dataDir +
+                       "hierarchy-1.2.gexf:15:15: nodes nested 2 levels deep, more than "
+                       "the limit of 1 (--max-depth)");
+}
+
+// NetworkX reads the parents of the nodes we wrote flat as it reads them from the nested file.
+TEST(GexfWriting, NetworkXSeesTheParentsOfNestedNodes) {
+  TemporaryDirectory directory;
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readGexfFile(dataDir + "hierarchy-1.2.gexf", document, error)) << error;
+  const std::string ours = directory.file("flat.gexf");
+  writeFile(ours, writtenGexf(document));
+  writeFile(directory.file("parents.py"),
+            "import networkx as nx, sys\n"
+            "a, b = nx.read_gexf(sys.argv[1]), nx.read_gexf(sys.argv[2])\n"
+            "assert dict(a.nodes(data='pid')) == dict(b.nodes(data='pid')), b.nodes(data='pid')\n"
+            "assert set(a.edges) <= set(b.edges), b.edges\n");
+  EXPECT_EQ(run(std::string(GRIVANE_PYTHON3) + " " + directory.file("parents.py") + " " + dataDir +
+                "hierarchy-1.2.gexf " + ours),
+            0);
 }
 
 // A graph of another format, coloured by the command, opens in NetworkX with the run's colours in

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "files/Gzip.h"
 
 namespace {
@@ -69,6 +71,28 @@ TEST(Gzip, DamageIsNamedWithTheFile) {
     EXPECT_FALSE(grvhost::gunzip(test.bytes, "f.gz", text, error));
     EXPECT_EQ(error.rfind(test.message, 0), 0u) << error;
   }
+}
+
+// A few kilobytes can stand for gigabytes: the text may not grow past the limit, whatever the
+// trailer states, and the limit is a share of the memory there is.
+TEST(Gzip, DecompressionStopsAtTheLimit) {
+  const std::string zeros(std::size_t(8) << 20, '\0');
+  const std::string bomb = compressed(zeros, false);
+  ASSERT_LT(bomb.size(), 64u << 10);
+  std::string text;
+  std::string error;
+  EXPECT_FALSE(grvhost::gunzip(bomb, "bomb.gz", text, error, 1u << 20));
+  EXPECT_EQ(error,
+            "bomb.gz: the gzip data decompresses to more than 1.0 MB, half the memory available; "
+            "the graph read from it would need the rest");
+  // Two members of 8 MiB each: the limit holds across members.
+  EXPECT_FALSE(grvhost::gunzip(bomb + bomb, "bomb.gz", text, error, 12u << 20));
+  ASSERT_TRUE(grvhost::gunzip(bomb, "bomb.gz", text, error, zeros.size())) << error;
+  EXPECT_EQ(text, zeros);
+  const std::size_t physical = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) *
+                               static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_GE(grvhost::decompressionLimit(), std::size_t(1) << 20);
+  EXPECT_LE(grvhost::decompressionLimit(), physical / 2);
 }
 
 TEST(Gzip, AFullDiskFailsTheOutput) {

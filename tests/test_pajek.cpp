@@ -106,7 +106,6 @@ TEST(PajekReading, BadFilesNameTheFileLineAndColumn) {
       {"*Vertices 2\n1 \"a\" 0 0 box ic\n",
        "test.net: line 2, column 15: a parameter 'ic' without"},
       {"*Vertices 2\n1 \"a\" ic Red box 1\n", "test.net: line 2, column 14: the shape 'box' after"},
-      {"*Vertices 2\n1 \"a\" 1 2 z 3\n", "test.net: line 2, column 11: a parameter named 'z'"},
       {"*Vertices 2\n*Arcs\n1 0\n", "test.net: line 3, column 3: '0' is no vertex"},
       {"*Vertices 2\n*Edges\n1\n", "test.net: line 3, column 1: an edge without its second end"},
       {"*Vertices 2\n*Matrix\n0 1\n1 0\n", "test.net: line 2, column 1: '*Matrix' is not read"},
@@ -122,6 +121,49 @@ TEST(PajekReading, BadFilesNameTheFileLineAndColumn) {
     EXPECT_THAT(error, HasSubstr(bad.message));
     EXPECT_EQ(document.graph().numberOfNodes(), 0u);
   }
+}
+
+// NetworkX writes a text attribute named label or z as a parameter after the line's positions;
+// it reads it back as that attribute. Such a parameter has a column of its own and keeps its key.
+TEST(PajekReading, AParameterNamedAsAPositionHasAColumnOfItsOwn) {
+  const GraphDocument document = readPajek(
+      "*Vertices 3\n"
+      "1 a 0.0 0.0 ellipse label \"Hello there\" z up\n"
+      "2 b 1 2 3 z 4 label_parameter taken\n"
+      "3\n"
+      "*Edges\n"
+      "1 2 2.5 weight heavy\n"
+      "2 3 weight light\n");
+  const struct {
+    Domain domain;
+    const char* column;
+    std::vector<std::string> values;  // empty for no value
+  } expected[] = {
+      {Domain::Node, "label", {"a", "b", ""}},
+      {Domain::Node, "z", {"", "3", ""}},
+      // The file's own key keeps its name; the parameter label takes the next one free.
+      {Domain::Node, "label_parameter", {"", "taken", ""}},
+      {Domain::Node, "label_parameter_2", {"Hello there", "", ""}},
+      {Domain::Node, "z_parameter", {"up", "4", ""}},
+      {Domain::Edge, "weight", {"2.5", ""}},
+      {Domain::Edge, "weight_parameter", {"heavy", "light"}},
+  };
+  for (const auto& column : expected) {
+    const grvhost::AttributeColumn* read = document.findColumn(column.domain, column.column);
+    ASSERT_NE(read, nullptr) << column.column;
+    for (std::size_t k = 0; k < column.values.size(); ++k) {
+      EXPECT_EQ(read->present[k], !column.values[k].empty()) << column.column << " " << k;
+      if (read->present[k]) {
+        EXPECT_EQ(read->text[k], column.values[k]) << column.column;
+      }
+    }
+  }
+  const std::string written = writtenPajek(document);
+  EXPECT_THAT(written, HasSubstr("1 \"a\" 0.0 0.0 \"ellipse\" label \"Hello there\" z up\n"));
+  EXPECT_THAT(written, HasSubstr("2 \"b\" 1 2 3 z 4 label_parameter taken\n"));
+  EXPECT_THAT(written, HasSubstr("1 2 2.5 weight heavy\n2 3 weight light\n"));
+  EXPECT_EQ(writtenPajek(readPajek(written)), written);
+  EXPECT_EQ(grvhost::pajekOmittedColumns(document, Domain::Node), std::vector<std::string>{});
 }
 
 TEST(PajekWriting, TheRunsColourGoesIntoIcAndValuesStayOneToken) {
@@ -154,19 +196,21 @@ int python(const TemporaryDirectory& directory, const std::string& script,
 
 TEST(PajekPeers, NetworksOfNetworkXAndIgraphAreColouredAndReadBackByTheirTools) {
   TemporaryDirectory directory;
-  ASSERT_EQ(python(directory,
-                   "import networkx as nx, igraph, sys, warnings\n"
-                   "warnings.simplefilter('ignore')\n"
-                   "g = nx.karate_club_graph()\n"
-                   "nx.write_pajek(g, sys.argv[1])\n"
-                   "i = igraph.Graph.Famous('Zachary')\n"
-                   "i.vs['id'] = ['v%d' % k for k in range(i.vcount())]\n"
-                   "i.vs['x'] = [k / 2 for k in range(i.vcount())]\n"
-                   "i.vs['y'] = [k * 3 for k in range(i.vcount())]\n"
-                   "i.es['weight'] = [0.5] * i.ecount()\n"
-                   "i.write_pajek(sys.argv[2])\n",
-                   {"networkx.net", "igraph.net"}),
-            0);
+  ASSERT_EQ(
+      python(directory,
+             "import networkx as nx, igraph, sys, warnings\n"
+             "warnings.simplefilter('ignore')\n"
+             "g = nx.karate_club_graph()\n"
+             "for n in g: g.nodes[n]['label'] = 'member %d' % n; g.nodes[n]['z'] = 'z%d' % n\n"
+             "nx.write_pajek(g, sys.argv[1])\n"
+             "i = igraph.Graph.Famous('Zachary')\n"
+             "i.vs['id'] = ['v%d' % k for k in range(i.vcount())]\n"
+             "i.vs['x'] = [k / 2 for k in range(i.vcount())]\n"
+             "i.vs['y'] = [k * 3 for k in range(i.vcount())]\n"
+             "i.es['weight'] = [0.5] * i.ecount()\n"
+             "i.write_pajek(sys.argv[2])\n",
+             {"networkx.net", "igraph.net"}),
+      0);
   for (const char* name : {"networkx", "igraph"}) {
     const Outcome run = runProcess(GRIVANE_COMMAND,
                                    {"apply", "Tintspread", std::string(name) + ".net", "-o",
@@ -187,6 +231,8 @@ TEST(PajekPeers, NetworksOfNetworkXAndIgraphAreColouredAndReadBackByTheirTools) 
                    "g = nx.read_pajek(sys.argv[1])\n"
                    "assert len(g) == 34 and g.number_of_edges() == 78\n"
                    "assert g.nodes['0']['club'] == 'Mr. Hi'\n"
+                   "assert all(d['label'] == 'member ' + n and d['z'] == 'z' + n\n"
+                   "           for n, d in g.nodes(data=True))\n"
                    "assert len({d['ic'] for _, d in g.nodes(data=True)}) > 1\n"
                    "i = igraph.Graph.Read_Pajek(sys.argv[2])\n"
                    "assert i.vcount() == 34 and i.ecount() == 78 and not i.is_directed()\n"

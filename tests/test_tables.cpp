@@ -161,6 +161,50 @@ TEST(OwnFormat, TheHeaderTellsTheSeparator) {
   EXPECT_EQ(written(&grvhost::writeCsvEdges, document), edges.substr(2));
 }
 
+// Ids are looked up by their text: numbers spelt differently are different nodes, one far beyond
+// the table's size is found as well as a small one, and an end the node table lacks is added.
+TEST(OwnFormat, IdsAreTheirTextWhateverNumberTheyRead) {
+  const std::string nodes = "id\n7\n07\n+7\n7.0\n 7\n18446744073709551616\n900000000\nx\n";
+  const std::string edges =
+      "source,target\n7,07\nx,7\n18446744073709551616,900000000\n8,008\n+7,8\n 7,7.0\n";
+  const std::vector<std::string> ids{"7",         "07", "+7", "7.0", " 7", "18446744073709551616",
+                                     "900000000", "x",  "8",  "008"};
+  const std::vector<std::pair<unsigned int, unsigned int>> ends{{0, 1}, {7, 0}, {5, 6},
+                                                                {8, 9}, {2, 8}, {4, 3}};
+  std::string json = "{\"nodes\": [";
+  for (std::size_t k = 0; k + 2 < ids.size(); ++k)
+    json += (k == 0 ? "{\"id\": \"" : ", {\"id\": \"") + ids[k] + "\"}";
+  json += "], \"links\": [";
+  for (std::size_t k = 0; k < ends.size(); ++k)
+    json += std::string(k == 0 ? "" : ", ") + "{\"source\": \"" + ids[ends[k].first] +
+            "\", \"target\": \"" + ids[ends[k].second] + "\"}";
+  json += "]}";
+  for (const bool csv : {true, false}) {
+    grvhost::GraphDocument document;
+    std::string error;
+    ASSERT_TRUE(csv ? grvhost::readCsvTables({edges.data(), edges.size(), "e.csv"},
+                                             {nodes.data(), nodes.size(), "n.csv"}, document, error)
+                    : grvhost::readJsonBuffer(json.data(), json.size(), "g.json", document, error))
+        << error;
+    EXPECT_EQ(document.nodeIds, ids);
+    const grv::Graph& graph = document.graph();
+    ASSERT_EQ(graph.numberOfEdges(), ends.size());
+    for (unsigned int k = 0; k < ends.size(); ++k) {
+      EXPECT_EQ(graph.source(grv::edge(k)).id, ends[k].first) << csv << " edge " << k;
+      EXPECT_EQ(graph.target(grv::edge(k)).id, ends[k].second) << csv << " edge " << k;
+    }
+  }
+  // A second node of an id is found among the small numbers and among the rest.
+  for (const std::string id : {"5", "123456789012", "x"}) {
+    const std::string twice = "id\n" + id + "\n" + id + "\n";
+    grvhost::GraphDocument document;
+    std::string error;
+    EXPECT_FALSE(grvhost::readCsvTables({edges.data(), edges.size(), "e.csv"},
+                                        {twice.data(), twice.size(), "n.csv"}, document, error));
+    EXPECT_EQ(error, "n.csv: line 3: a second node of id \"" + id + "\"");
+  }
+}
+
 struct BadInput {
   const char* name;
   const char* text;
@@ -180,6 +224,10 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
        "e.csv: line 1: the edge table's header names no source and target columns (it names from, "
        "to)"},
       {"e.csv", "source,target\n,b\n", "e.csv: line 2: an edge without a source"},
+      {"g.json", "{\"nodes\": [{\"id\": 5},\n {\"id\": \"5\"}]}",
+       "g.json: line 2, column 2: a second node of id \"5\""},
+      {"g.json", "{\"nodes\": [{\"id\": 90000000000}, {\"id\": 90000000000}]}",
+       "g.json: line 1, column 33: a second node of id \"90000000000\""},
       {"g.json", "{\"nodes\": [{\"id\": 1},\n {\"name\": 2}]}",
        "g.json: line 2, column 2: node 2 has no \"id\""},
       {"g.json", "{\"nodes\": [], \"links\": [{\"source\": 1}]}",
@@ -236,6 +284,48 @@ TEST(TablesCommand, SaysWhatIsLeftOutAndWritesTheNodeTableBeside) {
   EXPECT_EQ(refused.err,
             "grivane: --nodes k.nodes.csv: a node table goes with an edge table "
             "(.csv) only\n");
+}
+
+// Either table may come through a pipe, compressed or not, and gives what the files give;
+// standard input holds one table only.
+TEST(TablesCommand, EitherTableMayComeFromStandardInput) {
+  TemporaryDirectory directory;
+  writeFile(directory.file("e.csv"), "source,target,w\na,b,1\nb,c,2\n");
+  writeFile(directory.file("n.csv"), "id,score\na,1\nb,2\nc,3\n");
+  ASSERT_EQ(std::system(("gzip -k " + directory.file("e.csv")).c_str()), 0);
+  const std::string options = " --param metric=score --seed 3 --legend -";
+  const Outcome named = runProcess(
+      "/bin/sh",
+      {"-c", "exec \"$0\" apply Tintspread e.csv --nodes n.csv" + options, GRIVANE_COMMAND},
+      directory.path);
+  ASSERT_EQ(named.status, 0) << named.err;
+  const struct {
+    const char* command;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"apply Tintspread - --nodes n.csv < e.csv", 0, ""},
+      {"apply Tintspread - --from csv --nodes n.csv < e.csv.gz", 0, ""},
+      {"apply Tintspread e.csv.gz --nodes - < n.csv", 0, ""},
+      {"apply Tintspread - --nodes - < e.csv", 2,
+       "grivane: --nodes -: standard input holds the edge table already; give the node table as "
+       "a file\n"},
+      {"apply Tintspread - --from gml --nodes n.csv < e.csv", 2,
+       "grivane: --nodes n.csv: a node table goes with an edge table (.csv) only\n"},
+      {"apply Tintspread e.csv --nodes - < e.csv", 1,
+       "grivane: standard input: line 1: the node table's header names no id column (it names "
+       "source, target, w)\n"},
+  };
+  for (const auto& run : cases) {
+    const Outcome piped = runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" " + std::string(run.command) + options, GRIVANE_COMMAND},
+        directory.path);
+    EXPECT_EQ(piped.status, run.status) << run.command;
+    EXPECT_EQ(piped.err, run.err) << run.command;
+    if (run.status == 0) {
+      EXPECT_EQ(piped.out, named.out) << run.command;
+    }
+  }
 }
 
 }  // namespace

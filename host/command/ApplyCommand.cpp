@@ -14,6 +14,7 @@
 #include "command/Locations.h"
 #include "command/ReadStage.h"
 #include "command/RunStage.h"
+#include "command/SizeStage.h"
 #include "command/WriteStage.h"
 #include "files/StandardOutput.h"
 #include "graphviz/Renderer.h"
@@ -77,7 +78,9 @@ int apply(const ApplyOptions& request) {
     // The measure's values on edges are written only where the run coloured the edges by them.
     if (!request.measure.empty() && !result.onEdges && !edgesHadMeasure)
       document.dropColumn(Domain::Edge, measureProperty);
-    outputs.write(document, result);
+    const NodeSizes sizes = sizeNodes(document, {request.size, request.measure, measureProperty,
+                                                 request.seed, request.weight, request.exact});
+    outputs.write(document, result, sizes);
     // The outputs are synced and renamed into place on a thread of their own while the
     // document and the graph, no longer needed, are freed here: both take a tenth of a second on
     // large graphs.
@@ -114,7 +117,8 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       "INPUT", options->input,
       readFormatNames() + " file, or - for standard input; the bundled example if omitted");
   apply->add_option("--nodes", options->nodes,
-                    "node table (id,...) of a CSV edge table (source,target,...)");
+                    "node table (id,...) of a CSV edge table (source,target,...); - for "
+                    "standard input, the edge table then a file");
   CLI::Option* outputOption = apply->add_option(
       "-o,--output", options->output,
       "output file: " + writtenExtensions() + "; GraphML on standard output if omitted or -");
@@ -123,6 +127,9 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
   apply->add_option(
       "--measure", options->measure,
       "compute this measure before the run, as the plug-in's measure: " + measureNames());
+  apply->add_option("--size", options->size,
+                    "size the nodes of pictures and the page by this numeric node attribute or "
+                    "measure, with a size legend");
   apply->add_option("--weight", options->weight,
                     "weigh the edges by this numeric attribute in the measures that take weights, "
                     "or none; the edges' \"weight\" if omitted");

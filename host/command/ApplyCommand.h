@@ -27,8 +27,9 @@ struct ApplyOptions {
   std::string binning = "quantile";     // quantile, equal or log
   std::string resultName = "viewColor";
   std::optional<unsigned int> seed;
-  std::string legend;            // empty: none; "-": standard output
-  std::string layout;            // a Graphviz layout engine for pictures; empty: chosen by size
+  std::string legend;  // empty: none; "-": standard output
+  std::string size;    // a numeric node attribute or measure sizing the nodes; empty: none
+  std::string layout;  // a Graphviz layout engine for pictures; empty: chosen by size
   bool allowLocalFiles = false;  // pictures may draw files from the input's directory
   ReadLimits limits;
   std::string from;  // a format read, in any letter case; empty: told by name or content

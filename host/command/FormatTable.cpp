@@ -233,7 +233,13 @@ bool writeView(const WriteContext& context, std::FILE* stream, std::string& erro
                           context.legend,
                           {},
                           labelColumnOf(context.document),
-                          context.dark};
+                          context.dark,
+                          {},
+                          {}};
+  if (context.picture.sizes != nullptr && !context.picture.sizes->empty()) {
+    content.sizeName = context.picture.sizes->name;
+    content.sizes = context.picture.sizes->values;
+  }
   const bool laidOut =
       context.document.graph().numberOfNodes() <= viewLayoutLimit
           ? layoutNodes(context.document, context.picture.engine, content.positions, error)

@@ -5,6 +5,7 @@
 
 #include "command/CommandFailure.h"
 #include "command/FormatTable.h"
+#include "files/Gzip.h"
 #include "pajek/PajekWriter.h"
 
 namespace grvhost {
@@ -80,11 +81,18 @@ void warnOfDroppedParts(const std::string& input, const std::string& format,
   if (format != "GraphML" && format != "DOT") warnOfDroppedSubgraphs(input, format, document);
 }
 
-// A format of two tables read with its node table.
+// A format of two tables read with its node table: the format --from names, else the edge
+// table's name tells it; standard input, named for none, is read as the format of two tables.
 void readWithNodeTable(const ReadRequest& request, GraphDocument& document) {
-  const FormatEntry* format = formatOfPath(request.path);
+  const FormatEntry* format = request.format;
+  if (format == nullptr) format = formatOfPath(withoutGzipSuffix(request.path));
+  if (format == nullptr && request.path == "-")
+    for (const FormatEntry& entry : formatTable())
+      if (entry.readWithNodes != nullptr) format = &entry;
   if (format == nullptr || format->readWithNodes == nullptr)
     usage("--nodes " + request.nodesPath + ": a node table goes with an edge table (.csv) only");
+  if (request.path == "-" && request.nodesPath == "-")
+    usage("--nodes -: standard input holds the edge table already; give the node table as a file");
   std::string error;
   if (!format->readWithNodes(request.path, request.nodesPath, document, error, request.limits))
     fail(error);

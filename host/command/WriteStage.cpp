@@ -55,7 +55,8 @@ WriteStage::WriteStage(WriteRequest given)
 
 bool WriteStage::writesGraphML() const { return graphOutput && format == &graphmlFormat(); }
 
-void WriteStage::write(const GraphDocument& document, const RunResult& run) {
+void WriteStage::write(const GraphDocument& document, const RunResult& run,
+                       const NodeSizes& sizes) {
   const grv::Graph& graph = document.graph();
   const auto* metric =
       run.metricName.empty()
@@ -84,7 +85,7 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run) {
                                style,
                                legend,
                                run.metricName,
-                               {request.input, request.layout, request.allowLocalFiles},
+                               {request.input, request.layout, request.allowLocalFiles, &sizes},
                                !compressed && outputs.synced(*graphOutput),
                                run.dark};
     if (!format->write(context, stream, error) || (gzip && !gzip->finish(error)))

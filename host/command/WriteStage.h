@@ -8,6 +8,7 @@
 #include "command/FormatTable.h"
 #include "command/RunStage.h"
 #include "document/GraphDocument.h"
+#include "document/NodeSizes.h"
 #include "files/OutputTransaction.h"
 
 namespace grvhost {
@@ -43,7 +44,7 @@ class WriteStage {
   const FormatEntry* graphFormat() const { return graphOutput ? format : nullptr; }
   // Writes the graph and the legend of the run into the outputs' temporary files; throws a
   // CommandFailure naming the output that cannot be written.
-  void write(const GraphDocument& document, const RunResult& run);
+  void write(const GraphDocument& document, const RunResult& run, const NodeSizes& sizes);
   // Syncs and renames the outputs into place on a thread of its own, so that the caller can free
   // the document meanwhile; the future tells whether all were, `error` why not.
   std::future<bool> commit(std::string& error);

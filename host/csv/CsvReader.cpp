@@ -2,30 +2,58 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <csv.h>
-#include <tsl/robin_map.h>
 
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
+#include "files/Gzip.h"
 #include "files/InputFile.h"
 #include "files/MappedFile.h"
 #include "files/Progress.h"
+#include "xml/NodeIdIndex.h"
 
 namespace grvhost {
 
 namespace {
 
-// A table as read: the header's names and, by column, each row's field.
+// The fields of a column of ids (an edge's ends, a node's id), one after the other in one text:
+// they are only looked up, and a string of each would cost more than the lookup.
+struct KeyColumn {
+  std::string name;  // the header's name, in lower case
+  std::size_t column = SIZE_MAX;
+  std::string bytes;
+  std::vector<std::size_t> ends;  // where each row's field ends in `bytes`
+
+  std::string_view operator[](std::size_t row) const {
+    const std::size_t start = row == 0 ? 0 : ends[row - 1];
+    return std::string_view(bytes).substr(start, ends[row] - start);
+  }
+};
+
+// A table as read: the header's names and, by column, each row's field; the key columns' fields
+// are in `keys` instead.
 struct Table {
+  explicit Table(std::initializer_list<const char*> keyNames) {
+    for (const char* name : keyNames) keys.push_back({name, SIZE_MAX, {}, {}});
+  }
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> values;
+  std::vector<KeyColumn> keys;
+  std::vector<KeyColumn*> keyOf;      // by column, null for a column of values
   std::vector<std::size_t> rowLines;  // the line each row starts on
   char delimiter = ',';
   bool crlf = true;
+  std::size_t lines = 0;  // line breaks in the text: at least the rows after the header
 };
 
 // Where in the text an offset lies, as "line L, column C".
@@ -64,6 +92,12 @@ char detectDelimiter(std::string_view text, char otherwise) {
   return commas > 0 ? ',' : otherwise;
 }
 
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 // libcsv's callbacks fill the table a field at a time, counting lines as they go.
 struct Scan {
   Table& table;
@@ -84,16 +118,16 @@ struct Scan {
               "; give --max-value-bytes N to allow more (0: no limit)";
       return;
     }
-    for (const char* at = text;
-         (at = static_cast<const char*>(std::memchr(at, '\n', length - (at - text)))) != nullptr;
-         ++at)
-      ++rowNewlines;
+    rowNewlines += static_cast<std::size_t>(std::count(text, text + length, '\n'));
     if (inHeader) {
       table.header.emplace_back(text, length);
     } else if (field >= table.header.size()) {
       error = "line " + std::to_string(rowLine) + ": more fields than the header's " +
               std::to_string(table.header.size());
       return;
+    } else if (KeyColumn* key = table.keyOf[field]) {
+      key->bytes.append(text, length);
+      key->ends.push_back(key->bytes.size());
     } else {
       table.values[field].emplace_back(text, length);
     }
@@ -110,6 +144,18 @@ struct Scan {
     if (inHeader) {
       inHeader = false;
       table.values.resize(table.header.size());
+      for (std::vector<std::string>& column : table.values) column.reserve(table.lines);
+      table.rowLines.reserve(table.lines);
+      table.keyOf.assign(table.header.size(), nullptr);
+      // The first column of each key's name, in any letter case.
+      for (KeyColumn& key : table.keys)
+        for (std::size_t k = 0; k < table.header.size(); ++k)
+          if (table.keyOf[k] == nullptr && lowerCase(table.header[k]) == key.name) {
+            key.column = k;
+            key.ends.reserve(table.lines);
+            table.keyOf[k] = &key;
+            break;
+          }
     } else if (field < table.header.size()) {
       error = "line " + std::to_string(started) + ": " + std::to_string(field) + " field" +
               (field == 1 ? "" : "s") + " where the header names " +
@@ -146,6 +192,7 @@ bool scanTable(const CsvText& input, const ReadLimits& limits, char otherwise, T
     return false;
   }
   table.delimiter = detectDelimiter(std::string_view(data, size), otherwise);
+  table.lines = static_cast<std::size_t>(std::count(data, data + size, '\n'));
   const void* firstEnd = std::memchr(data, '\n', size);
   table.crlf =
       firstEnd == nullptr || (firstEnd != data && static_cast<const char*>(firstEnd)[-1] == '\r');
@@ -180,18 +227,6 @@ bool scanTable(const CsvText& input, const ReadLimits& limits, char otherwise, T
     ok = false;
   }
   return ok;
-}
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::optional<std::size_t> columnNamed(const Table& table, const std::string& name) {
-  for (std::size_t k = 0; k < table.header.size(); ++k)
-    if (lowerCase(table.header[k]) == name) return k;
-  return std::nullopt;
 }
 
 std::string headerList(const Table& table) {
@@ -232,36 +267,88 @@ void addColumns(GraphDocument& document, Domain domain, Table& table,
   }
 }
 
-// The hash is stored: comparing a key would reach into the table's text, far from the index.
-using NodeIndex = tsl::robin_map<std::string_view, unsigned int, std::hash<std::string_view>,
-                                 std::equal_to<std::string_view>,
-                                 std::allocator<std::pair<std::string_view, unsigned int>>, true>;
+// Names are looked up a batch at a time: the slots of a batch are fetched together, while the
+// memory of one lookup would otherwise be waited for before the next.
+constexpr std::size_t lookupBatch = 32;
 
-bool readNodeTable(const CsvText& input, Table& table, NodeIndex& index,
+void fetchBatch(const NodeIdIndex& index, const KeyColumn& column, std::size_t from, std::size_t to,
+                std::vector<NodeIdIndex::Key>& keys) {
+  for (std::size_t row = from; row < to; ++row) {
+    keys[row - from] = index.key(column[row]);
+    index.fetch(keys[row - from]);
+  }
+  for (std::size_t row = from; row < to; ++row) index.fetchName(keys[row - from]);
+}
+
+bool readNodeTable(const CsvText& input, Table& table, NodeIdIndex& index,
                    std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
   if (!checkHeader(table, input.displayName, error)) return false;
-  const std::optional<std::size_t> idColumn = columnNamed(table, "id");
-  if (!idColumn) {
+  const KeyColumn& key = table.keys.front();
+  if (key.column == SIZE_MAX) {
     error = input.displayName + ": line 1: the node table's header names no id column (it names " +
             headerList(table) + ")";
     return false;
   }
-  idAt = *idColumn;
-  std::vector<std::string>& read = table.values[*idColumn];
-  index.reserve(read.size());
-  for (std::size_t row = 0; row < read.size(); ++row) {
-    const std::string& id = read[row];
-    const std::string place = input.displayName + ": line " + std::to_string(table.rowLines[row]);
-    if (id.empty()) {
-      error = place + ": a node without an id";
-      return false;
-    }
-    if (!index.try_emplace(id, static_cast<unsigned int>(row)).second) {
-      error = place + ": a second node of id \"" + id.substr(0, 64) + "\"";
-      return false;
+  idAt = key.column;
+  const std::size_t count = key.ends.size();
+  ids.reserve(count);
+  std::vector<NodeIdIndex::Key> keys(lookupBatch);
+  for (std::size_t first = 0; first < count; first += lookupBatch) {
+    const std::size_t last = std::min(first + lookupBatch, count);
+    fetchBatch(index, key, first, last, keys);
+    for (std::size_t row = first; row < last; ++row) {
+      const std::string_view id = key[row];
+      const auto place = [&] {
+        return input.displayName + ": line " + std::to_string(table.rowLines[row]);
+      };
+      if (id.empty()) {
+        error = place() + ": a node without an id";
+        return false;
+      }
+      if (!index.insert(keys[row - first], static_cast<unsigned int>(row))) {
+        error = place() + ": a second node of id \"" + std::string(id.substr(0, 64)) + "\"";
+        return false;
+      }
+      ids.emplace_back(id);
     }
   }
-  ids = read;
+  return true;
+}
+
+// The node of each edge's ends, a node added for an id the node table does not list.
+bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
+              std::vector<std::string>& ids,
+              std::vector<std::pair<unsigned int, unsigned int>>& ends, std::string& error) {
+  const KeyColumn& sources = table.keys[0];
+  const KeyColumn& targets = table.keys[1];
+  const std::size_t count = sources.ends.size();
+  ends.resize(count);
+  std::vector<NodeIdIndex::Key> sourceKeys(lookupBatch);
+  std::vector<NodeIdIndex::Key> targetKeys(lookupBatch);
+  const auto nodeOf = [&](const NodeIdIndex::Key& key) {
+    unsigned int node = index.find(key);
+    if (node == UINT_MAX) {
+      node = static_cast<unsigned int>(ids.size());
+      index.insert(key, node);
+      ids.emplace_back(key.id);
+    }
+    return node;
+  };
+  for (std::size_t first = 0; first < count; first += lookupBatch) {
+    const std::size_t last = std::min(first + lookupBatch, count);
+    fetchBatch(index, sources, first, last, sourceKeys);
+    fetchBatch(index, targets, first, last, targetKeys);
+    for (std::size_t row = first; row < last; ++row) {
+      const std::string_view source = sources[row];
+      const std::string_view target = targets[row];
+      if (source.empty() || target.empty()) {
+        error = input.displayName + ": line " + std::to_string(table.rowLines[row]) +
+                ": an edge without a " + (source.empty() ? "source" : "target");
+        return false;
+      }
+      ends[row] = {nodeOf(sourceKeys[row - first]), nodeOf(targetKeys[row - first])};
+    }
+  }
   return true;
 }
 
@@ -270,50 +357,59 @@ bool readNodeTable(const CsvText& input, Table& table, NodeIndex& index,
 bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& document,
                    std::string& error, const ReadLimits& limits) {
   Progress::announceLarge("parsing " + edges.displayName, edges.size + nodes.size);
-  Table edgeTable;
-  Table nodeTable;
-  if (!scanTable(edges, limits, ',', edgeTable, error)) return false;
+  Table edgeTable{"source", "target"};
+  Table nodeTable{"id"};
+  // The node table is scanned on a thread of its own beside the edge table; a node table of the
+  // id alone is written with the edge table's separator.
+  bool nodesScanned = true;
+  std::string nodeError;
+  const auto scanNodes = [&] {
+    try {
+      nodesScanned = scanTable(nodes, limits, detectDelimiter({edges.data, edges.size}, ','),
+                               nodeTable, nodeError);
+    } catch (const std::bad_alloc&) {
+      nodeError = nodes.displayName + ": out of memory";
+      nodesScanned = false;
+    }
+  };
+  std::thread nodeScan;
+  if (nodes.data != nullptr) {
+    try {
+      nodeScan = std::thread(scanNodes);
+    } catch (const std::system_error&) {
+      scanNodes();
+    }
+  }
+  const bool edgesScanned = scanTable(edges, limits, ',', edgeTable, error);
+  if (nodeScan.joinable()) nodeScan.join();
+  if (!edgesScanned) return false;
   if (!checkHeader(edgeTable, edges.displayName, error)) return false;
-  const std::optional<std::size_t> source = columnNamed(edgeTable, "source");
-  const std::optional<std::size_t> target = columnNamed(edgeTable, "target");
-  if (!source || !target) {
+  const std::size_t source = edgeTable.keys[0].column;
+  const std::size_t target = edgeTable.keys[1].column;
+  if (source == SIZE_MAX || target == SIZE_MAX) {
     error = edges.displayName +
             ": line 1: the edge table's header names no source and target columns (it names " +
             headerList(edgeTable) + ")";
     return false;
   }
 
+  if (!nodesScanned) {
+    error = nodeError;
+    return false;
+  }
   GraphDocument read;
-  NodeIndex index;
+  // Each edge may bring two nodes the node table does not list; the node table, when there is
+  // one, names most nodes, else a graph has mostly fewer nodes than edges.
+  const std::size_t listedRows = nodeTable.keys[0].ends.size();
+  const std::size_t edgeRows = edgeTable.keys[0].ends.size();
+  NodeIdIndex index(listedRows + 2 * edgeRows, nodes.data != nullptr ? listedRows : edgeRows);
   if (nodes.data != nullptr) {
-    // A node table of the id alone is written with the edge table's separator.
-    if (!scanTable(nodes, limits, edgeTable.delimiter, nodeTable, error) ||
-        !readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error))
-      return false;
+    if (!readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error)) return false;
     read.csv.idName = nodeTable.header[read.csv.idAt];
   }
-  const std::size_t listed = read.nodeIds.size();
-  std::vector<std::string_view> added;
-  const std::vector<std::string>& sources = edgeTable.values[*source];
-  const std::vector<std::string>& targets = edgeTable.values[*target];
-  std::vector<std::pair<unsigned int, unsigned int>> ends(sources.size());
-  const auto nodeOf = [&](const std::string& id) {
-    const auto [found, made] =
-        index.try_emplace(id, static_cast<unsigned int>(listed + added.size()));
-    if (made) added.emplace_back(id);
-    return found->second;
-  };
-  for (std::size_t row = 0; row < sources.size(); ++row) {
-    if (sources[row].empty() || targets[row].empty()) {
-      error = edges.displayName + ": line " + std::to_string(edgeTable.rowLines[row]) +
-              ": an edge without a " + (sources[row].empty() ? "source" : "target");
-      return false;
-    }
-    ends[row] = {nodeOf(sources[row]), nodeOf(targets[row])};
-  }
-  read.nodeIds.reserve(listed + added.size());
-  for (const std::string_view id : added) read.nodeIds.emplace_back(id);
-  index = NodeIndex();
+  std::vector<std::pair<unsigned int, unsigned int>> ends;
+  if (!findEnds(edges, edgeTable, index, read.nodeIds, ends, error)) return false;
+  index = NodeIdIndex(0, 0);
 
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
@@ -322,32 +418,46 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
 
   if (nodes.data != nullptr)
     addColumns(read, Domain::Node, nodeTable, {read.csv.idAt}, read.nodeIds.size());
-  addColumns(read, Domain::Edge, edgeTable, {*source, *target}, ends.size());
+  addColumns(read, Domain::Edge, edgeTable, {source, target}, ends.size());
   for (const Domain domain : {Domain::Node, Domain::Edge})
     for (AttributeColumn& column : read.columns(domain)) typeColumn(read, domain, column);
   read.csv.delimiter = edgeTable.delimiter;
   read.csv.crlf = edgeTable.crlf;
-  read.csv.sourceName = edgeTable.header[*source];
-  read.csv.targetName = edgeTable.header[*target];
-  read.csv.sourceAt = *source;
-  read.csv.targetAt = *target;
+  read.csv.sourceName = edgeTable.header[source];
+  read.csv.targetName = edgeTable.header[target];
+  read.csv.sourceAt = source;
+  read.csv.targetAt = target;
   document = std::move(read);
   return true;
 }
 
 namespace {
 
-// A file's text, mapped when it is a regular file, else read whole.
+// A table's text: a regular file mapped, else read whole, and standard input for "-";
+// decompressed when it is gzip data, as the command reads any file.
 struct FileText {
-  explicit FileText(const std::string& path) : mapped(path) {}
+  explicit FileText(const std::string& path) : mapped(path == "-" ? std::string() : path) {}
   bool load(const std::string& path, CsvText& text, std::string& error) {
-    text.displayName = path;
-    if (mapped.data != nullptr) {
+    const bool standardInput = path == "-";
+    text.displayName = standardInput ? "standard input" : path;
+    if (mapped.data != nullptr && !isGzip({mapped.data, mapped.size})) {
       text.data = mapped.data;
       text.size = mapped.size;
       return true;
     }
-    if (!readWholeFile(path, whole, error)) return false;
+    if (mapped.data != nullptr) {
+      if (!gunzip({mapped.data, mapped.size}, text.displayName, whole, error)) return false;
+    } else {
+      const std::string device = "/dev/stdin";
+      if (!readWholeFile(standardInput ? device : path, whole, error)) {
+        if (standardInput) error.replace(0, device.size(), text.displayName);
+        return false;
+      }
+      if (isGzip(whole)) {
+        const std::string compressed = std::move(whole);
+        if (!gunzip(compressed, text.displayName, whole, error)) return false;
+      }
+    }
     text.data = whole.data();
     text.size = whole.size();
     return true;
@@ -360,6 +470,10 @@ struct FileText {
 
 bool readCsvFiles(const std::string& edgesPath, const std::string& nodesPath,
                   GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  if (edgesPath == "-" && nodesPath == "-") {
+    error = "standard input holds one table: give the edge table or the node table as a file";
+    return false;
+  }
   FileText edgeFile(edgesPath);
   CsvText edges;
   if (!edgeFile.load(edgesPath, edges, error)) return false;
@@ -370,7 +484,17 @@ bool readCsvFiles(const std::string& edgesPath, const std::string& nodesPath,
     if (!nodeFile->load(nodesPath, nodes, error)) return false;
     if (nodes.data == nullptr) nodes.data = "";
   }
-  return readCsvTables(edges, nodes, document, error, limits);
+  GraphDocument read;
+  const bool done = readCsvTables(edges, nodes, read, error, limits);
+  // Whatever was read of a file that changed meanwhile is not the file.
+  for (const auto& [file, path] :
+       {std::pair(&edgeFile, &edgesPath), std::pair(nodeFile ? &*nodeFile : nullptr, &nodesPath)})
+    if (file != nullptr && file->mapped.changed()) {
+      error = *path + ": changed while it was read";
+      return false;
+    }
+  if (done) document = std::move(read);
+  return done;
 }
 
 bool readCsvFile(const std::string& path, GraphDocument& document, std::string& error,

@@ -26,7 +26,8 @@ struct CsvText {
 bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& document,
                    std::string& error, const ReadLimits& limits = ReadLimits());
 
-// The edge table in a file, and the node table in `nodesPath` unless it is empty.
+// The edge table in a file, and the node table in `nodesPath` unless it is empty; either may be
+// "-", standard input, and either may be gzip data.
 bool readCsvFiles(const std::string& edgesPath, const std::string& nodesPath,
                   GraphDocument& document, std::string& error,
                   const ReadLimits& limits = ReadLimits());

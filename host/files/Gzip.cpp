@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace grvhost {
@@ -29,8 +33,51 @@ std::string withoutGzipSuffix(const std::string& path) {
   return hasGzipSuffix(path) ? path.substr(0, path.size() - 3) : path;
 }
 
+namespace {
+
+// A number of bytes from the first line of a file of the system's, or SIZE_MAX.
+std::size_t bytesIn(const char* path, const char* label) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (label != nullptr && line.rfind(label, 0) != 0) continue;
+    const std::size_t start = line.find_first_of("0123456789");
+    if (start == std::string::npos) break;
+    const std::size_t number = std::strtoull(line.c_str() + start, nullptr, 10);
+    // /proc/meminfo counts kilobytes.
+    return line.find(" kB") != std::string::npos ? number * 1024 : number;
+  }
+  return SIZE_MAX;
+}
+
+std::string shownBytes(std::size_t bytes) {
+  if (bytes < 1000000) return std::to_string(bytes) + " bytes";
+  char text[32];
+  const bool giga = bytes >= 1000000000;
+  std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / (giga ? 1e9 : 1e6),
+                giga ? "GB" : "MB");
+  return text;
+}
+
+}  // namespace
+
+std::size_t decompressionLimit() {
+  std::size_t available = bytesIn("/proc/meminfo", "MemAvailable:");
+  if (available == SIZE_MAX)
+    available = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) *
+                static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t group = bytesIn("/sys/fs/cgroup/memory.max", nullptr);
+  const std::size_t used = bytesIn("/sys/fs/cgroup/memory.current", nullptr);
+  if (group != SIZE_MAX && used != SIZE_MAX)
+    available = std::min(available, group > used ? group - used : 0);
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+    available = std::min<std::size_t>(available, space.rlim_cur);
+  return std::max<std::size_t>(available / 2, std::size_t(1) << 20);
+}
+
 bool gunzip(std::string_view compressed, const std::string& displayName, std::string& text,
-            std::string& error) {
+            std::string& error, std::size_t limit) {
   z_stream stream{};
   // 16 + the largest window: gzip's header and trailer, not zlib's.
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
@@ -49,7 +96,7 @@ bool gunzip(std::string_view compressed, const std::string& displayName, std::st
     // Deflate packs at most 1032 bytes into one: a larger size stated is not believed.
     expected = std::max(expected, std::min(stated, compressed.size() * 1032));
   }
-  out.resize(std::max<std::size_t>(expected, 1 << 16));
+  out.resize(std::min(std::max<std::size_t>(expected, 1 << 16), limit));
   std::size_t produced = 0;
   std::size_t consumed = 0;
   int status = Z_OK;
@@ -57,7 +104,15 @@ bool gunzip(std::string_view compressed, const std::string& displayName, std::st
     const std::size_t chunk = std::min<std::size_t>(compressed.size() - consumed, 1u << 30);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + consumed));
     stream.avail_in = static_cast<uInt>(chunk);
-    if (produced == out.size()) out.resize(out.size() * 2);
+    if (produced == out.size()) {
+      if (out.size() >= limit) {
+        error = displayName + ": the gzip data decompresses to more than " + shownBytes(limit) +
+                ", half the memory available; the graph read from it would need the rest";
+        inflateEnd(&stream);
+        return false;
+      }
+      out.resize(std::min(out.size() * 2, limit));
+    }
     const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
     stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
     stream.avail_out = static_cast<uInt>(room);

@@ -15,10 +15,16 @@ bool hasGzipSuffix(const std::string& path);
 // The name without its ".gz".
 std::string withoutGzipSuffix(const std::string& path);
 
-// Decompresses gzip data, every member of it as gzip -d does; false with a message naming
-// `displayName` and what is wrong (a truncated or corrupt stream, trailing bytes).
+// The most text that decompressing may make: half of the memory this process can still have
+// (what the system has available, within the control group's and the address space's limits),
+// the rest left to the graph the text describes. A few compressed bytes can stand for gigabytes.
+std::size_t decompressionLimit();
+
+// Decompresses gzip data, every member of it as gzip -d does, into at most `limit` bytes; false
+// with a message naming `displayName` and what is wrong (a truncated or corrupt stream, trailing
+// bytes, more text than the limit).
 bool gunzip(std::string_view compressed, const std::string& displayName, std::string& text,
-            std::string& error);
+            std::string& error, std::size_t limit = decompressionLimit());
 
 // A stream that compresses what is written to it into `target`: writers take it as any other
 // stream, and finish() ends the gzip data. The target is not closed. `whole` keeps the text in an

@@ -1,63 +1,20 @@
 #include "gexf/GexfElementReader.h"
 
 #include <climits>
-#include <cstdlib>
 
-#include <grivane/Color.h>
-#include <grivane/ColorProperty.h>
-#include <grivane/DoubleProperty.h>
-#include <grivane/PropertyTypes.h>
-
-#include "document/ColumnValues.h"
-#include "document/NumberText.h"
+#include "gexf/GexfViz.h"
 #include "xml/XmlText.h"
 
 namespace grvhost {
 
 namespace {
 
-constexpr int nodeSide = 0;
-constexpr int edgeSide = 1;
-
-int sideOf(Domain domain) { return domain == Domain::Node ? nodeSide : edgeSide; }
-
-bool isNumericGexfType(std::string_view type) {
-  for (const char* numeric :
-       {"integer", "long", "double", "float", "short", "byte", "bigdecimal", "biginteger"})
-    if (type == numeric) return true;
-  return false;
-}
-
-std::string declaredType(const AttributeColumn& column) {
-  for (const auto& [name, value] : column.gexf.declaration)
-    if (name == "type") return value;
-  return "string";
-}
-
 bool isTimeAttribute(std::string_view name) {
   return name == "start" || name == "end" || name == "startopen" || name == "endopen" ||
          name == "timestamp";
 }
 
-// A channel of viz:color, 0 to 255 as GEXF writes it.
-bool readChannel(const char* text, unsigned char& channel) {
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < 0 || value > 255) return false;
-  channel = static_cast<unsigned char>(value);
-  return true;
-}
-
 }  // namespace
-
-void GexfElementReader::fail(const pugi::xml_node& node, const std::string& what) const {
-  // pugixml gives an element's offset at its name: the column is that of its "<".
-  std::size_t offset = source.absolute(node);
-  if (node.type() == pugi::node_element && offset > 0) --offset;
-  const auto [line, column] = source.lineSource().position(offset);
-  throw ReadFailure{source.name() + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                    ": " + what};
-}
 
 void GexfElementReader::read(const pugi::xml_document& xml, GraphDocument& document) {
   const pugi::xml_node root = xml.document_element();
@@ -106,163 +63,13 @@ void GexfElementReader::readGraph(const pugi::xml_node& graph, GraphDocument& do
   for (const pugi::xml_node& child : graph.children()) {
     if (child.type() != pugi::node_element) continue;
     if (isElement(child, "attributes"))
-      readClass(child, document);
+      columns.declare(child, document);
     else if (isElement(child, "nodes"))
       readNodes(child, document);
     else if (isElement(child, "edges"))
-      readEdges(child, document);
+      readEdges(child, true, document);
     else
       document.gexf.graphOther += source.markupOf(child);
-  }
-}
-
-void GexfElementReader::readClass(const pugi::xml_node& declarations, GraphDocument& document) {
-  GexfAttributeClass attributeClass;
-  for (const pugi::xml_attribute& attribute : declarations.attributes())
-    attributeClass.attributes.emplace_back(attribute.name(), attribute.value());
-  const std::string_view kind = declarations.attribute("class").value();
-  if (kind != "node" && kind != "edge")
-    fail(declarations, "<attributes> of class \"" + std::string(kind) + "\", not node or edge");
-  attributeClass.forEdges = kind == "edge";
-  const bool dynamic = std::string_view(declarations.attribute("mode").value()) == "dynamic";
-  if (dynamic)
-    source.note(dynamicParts, source.absolute(declarations), "<attributes mode=\"dynamic\">");
-  const Domain domain = attributeClass.forEdges ? Domain::Edge : Domain::Node;
-  const int side = sideOf(domain);
-  const std::size_t classIndex = document.gexf.classes.size();
-  document.gexf.classes.push_back(std::move(attributeClass));
-  for (const pugi::xml_node& element : declarations.children()) {
-    if (element.type() != pugi::node_element) continue;
-    if (!isElement(element, "attribute")) {
-      document.gexf.classes[classIndex].otherMarkup += source.markupOf(element);
-      continue;
-    }
-    const std::string id = element.attribute("id").value();
-    if (id.empty()) fail(element, "an <attribute> without an id");
-    for (const Declared& other : declared[side])
-      if (other.id == id)
-        fail(element, "a second " + std::string(kind) + " attribute \"" + id + "\"");
-    const std::string type =
-        element.attribute("type") ? element.attribute("type").value() : "string";
-    AttributeColumn column;
-    column.name = element.attribute("title") ? element.attribute("title").value() : id;
-    if (document.findColumn(domain, column.name) != nullptr) column.name += " (" + id + ")";
-    column.kind = isNumericGexfType(type) && !dynamic ? AttributeKind::Number : AttributeKind::Text;
-    column.markup = dynamic;
-    column.gexf.place = dynamic ? GexfPlace::Markup : GexfPlace::Attribute;
-    column.gexf.declaredIn = classIndex;
-    column.gexf.attributeId = id;
-    for (const pugi::xml_attribute& attribute : element.attributes())
-      column.gexf.declaration.emplace_back(attribute.name(), attribute.value());
-    for (const pugi::xml_node& child : element.children()) {
-      if (child.type() != pugi::node_element) continue;
-      if (!isElement(child, "default")) {
-        column.gexf.declarationMarkup += source.markupOf(child);
-        continue;
-      }
-      std::string text;
-      if (source.content(child, text))
-        fail(child, "the default of attribute \"" + id + "\" is markup");
-      double number = 0;
-      if (isNumericGexfType(type) && !readNumberText(text, number))
-        fail(child, "the default \"" + text + "\" of attribute \"" + id + "\" is not a number");
-      column.defaultText = text;
-    }
-    const std::size_t index = addColumn(domain, std::move(column), document);
-    declared[side].push_back({id, index, type, dynamic});
-  }
-}
-
-std::size_t GexfElementReader::addColumn(Domain domain, AttributeColumn column,
-                                         GraphDocument& document) {
-  std::vector<AttributeColumn>& columns = document.columns(domain);
-  const std::size_t count = expected[sideOf(domain)];
-  column.text.reserve(count);
-  column.present.reserve(count);
-  pending[sideOf(domain)].emplace_back();
-  if (column.kind == AttributeKind::Number) pending[sideOf(domain)].back().numbers.reserve(count);
-  columns.push_back(std::move(column));
-  return columns.size() - 1;
-}
-
-void GexfElementReader::reserveColumns(Domain domain, GraphDocument& document) {
-  const std::size_t count = expected[sideOf(domain)];
-  std::vector<AttributeColumn>& columns = document.columns(domain);
-  for (std::size_t index = 0; index < columns.size(); ++index) {
-    columns[index].text.reserve(count);
-    columns[index].present.reserve(count);
-    if (columns[index].kind == AttributeKind::Number)
-      pending[sideOf(domain)][index].numbers.reserve(count);
-  }
-}
-
-std::size_t GexfElementReader::placedColumn(Domain domain, GexfPlace place,
-                                            std::string_view xmlName, const std::string& preferred,
-                                            AttributeKind kind, GraphDocument& document) {
-  std::vector<Placed>& known = placed[sideOf(domain)];
-  for (const Placed& candidate : known)
-    if (candidate.place == place && candidate.xmlName == xmlName) return candidate.column;
-  AttributeColumn column;
-  column.name = preferred;
-  // Another column of that name, a declared attribute say: this one is named as the file names it.
-  if (document.findColumn(domain, column.name) != nullptr) {
-    column.name = "gexf:" + std::string(xmlName);
-    while (document.findColumn(domain, column.name) != nullptr) column.name += "_";
-  }
-  column.kind = kind;
-  column.markup = place == GexfPlace::Markup;
-  column.gexf.place = place;
-  column.gexf.xmlName = std::string(xmlName);
-  const std::size_t index = addColumn(domain, std::move(column), document);
-  known.push_back({place, std::string(xmlName), index});
-  return index;
-}
-
-void GexfElementReader::setValue(Domain domain, std::size_t index, unsigned int id,
-                                 std::string_view text, const pugi::xml_node& element,
-                                 GraphDocument& document) {
-  AttributeColumn& column = document.columns(domain)[index];
-  if (column.text.size() <= id) {
-    column.text.resize(id + 1);
-    column.present.resize(id + 1, false);
-  }
-  source.checkSize(element, text.size());
-  column.text[id].assign(text);
-  column.present[id] = true;
-  if (column.kind != AttributeKind::Number) return;
-  Pending& values = pending[sideOf(domain)][index];
-  if (values.numbers.size() <= id) values.numbers.resize(id + 1, 0.0);
-  if (!readNumberText(text, values.numbers[id]))
-    fail(element, "the value \"" + std::string(text) + "\" of " + column.name + " is not a number");
-}
-
-void GexfElementReader::appendMarkup(Domain domain, std::size_t index, unsigned int id,
-                                     std::string_view markup, GraphDocument& document) {
-  AttributeColumn& column = document.columns(domain)[index];
-  if (column.text.size() <= id) {
-    column.text.resize(id + 1);
-    column.present.resize(id + 1, false);
-  }
-  column.text[id] += markup;
-  column.present[id] = true;
-}
-
-void GexfElementReader::keepAsMarkup(Domain domain, Declared& attribute, GraphDocument& document) {
-  AttributeColumn& column = document.columns(domain)[attribute.column];
-  attribute.dynamic = true;
-  column.kind = AttributeKind::Text;
-  column.markup = true;
-  column.gexf.place = GexfPlace::Markup;
-  pending[sideOf(domain)][attribute.column].numbers = {};
-  // The values read so far, as the <attvalue> each came from.
-  pugi::xml_document scratch;
-  pugi::xml_node value = scratch.append_child("attvalue");
-  value.append_attribute("for") = attribute.id.c_str();
-  pugi::xml_attribute text = value.append_attribute("value");
-  for (std::size_t id = 0; id < column.present.size(); ++id) {
-    if (!column.present[id]) continue;
-    text = column.text[id].c_str();
-    column.text[id] = printedElement(value);
   }
 }
 
@@ -272,108 +79,235 @@ void GexfElementReader::readNodes(const pugi::xml_node& nodes, GraphDocument& do
   std::size_t count = 0;
   for (pugi::xml_node element = nodes.first_child(); element; element = element.next_sibling())
     ++count;
-  expected[nodeSide] = document.nodeIds.size() + count;
-  nodeById.reserve(expected[nodeSide]);
-  document.nodeIds.reserve(expected[nodeSide]);
-  reserveColumns(Domain::Node, document);
-  for (const pugi::xml_node& element : nodes.children()) {
-    if (element.type() != pugi::node_element) continue;
-    if (!isElement(element, "node"))
-      fail(element, std::string("<") + element.name() + "> in <nodes>");
-    const pugi::xml_attribute name = element.attribute("id");
-    if (!name) fail(element, "a <node> without an id");
-    if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
-    const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
-    const std::string_view text = name.value();
-    source.checkSize(element, text.size());
-    if (!nodeById.insert(text, id))
-      fail(element, "a second node with the id \"" + std::string(text) + "\"");
-    document.nodeIds.emplace_back(text);
-    readElement(element, Domain::Node, id, document);
-  }
-}
-
-void GexfElementReader::readEdges(const pugi::xml_node& edges, GraphDocument& document) {
-  for (const pugi::xml_attribute& attribute : edges.attributes())
-    document.gexf.edgesAttributes.emplace_back(attribute.name(), attribute.value());
-  // A batch of edges at a time: the index's slots for their ends fetched first, then the long
-  // names those slots hold, then each edge read, so that the lookups wait on memory together.
-  std::size_t all = 0;
-  for (pugi::xml_node element = edges.first_child(); element; element = element.next_sibling())
-    ++all;
-  expected[edgeSide] = edgeEnds.size() + all;
-  edgeEnds.reserve(expected[edgeSide]);
-  reserveColumns(Domain::Edge, document);
+  const std::size_t expected = document.nodeIds.size() + count;
+  nodeById.reserve(expected);
+  document.nodeIds.reserve(expected);
+  columns.expect(Domain::Node, expected, document);
+  // A batch of nodes at a time: the index's slots for their ids fetched first, then each node
+  // read, so that the insertions wait on memory together.
   constexpr std::size_t batch = 32;
   pugi::xml_node elements[batch];
-  std::string_view names[batch][2];
-  std::uint64_t hashes[batch][2];
-  pugi::xml_node next = edges.first_child();
+  pugi::xml_attribute names[batch];
+  std::uint64_t hashes[batch];
+  pugi::xml_node next = nodes.first_child();
   while (next) {
     std::size_t count = 0;
     for (; next && count < batch; next = next.next_sibling()) {
       if (next.type() != pugi::node_element) continue;
       elements[count] = next;
-      for (int end = 0; end < 2; ++end) {
-        names[count][end] = next.attribute(end == 0 ? "source" : "target").value();
-        hashes[count][end] = NameIndex::hashOf(names[count][end]);
-        nodeById.fetchSlot(names[count][end], hashes[count][end]);
-      }
+      names[count] = next.attribute("id");
+      hashes[count] = NameIndex::hashOf(names[count].value());
+      nodeById.fetchSlot(names[count].value(), hashes[count]);
       ++count;
     }
     for (std::size_t at = 0; at < count; ++at)
-      for (int end = 0; end < 2; ++end) nodeById.fetchName(names[at][end], hashes[at][end]);
-    for (std::size_t at = 0; at < count; ++at)
-      readEdge(elements[at], names[at], hashes[at], document);
+      readNode(elements[at], names[at], hashes[at], UINT_MAX, document);
   }
 }
 
-void GexfElementReader::readEdge(const pugi::xml_node& element, const std::string_view* names,
-                                 const std::uint64_t* hashes, GraphDocument& document) {
+// The nodes nested in a node, and theirs in turn, in the order of the text, each keeping its
+// parent; without recursion, so that no depth of nesting exhausts the stack.
+void GexfElementReader::readInnerNodes(unsigned int parent, GraphDocument& document) {
+  struct Level {
+    pugi::xml_node next;
+    unsigned int parent;
+    std::size_t depth;
+  };
+  std::vector<Level> levels;
+  const auto enter = [&](unsigned int node, std::size_t depth) {
+    for (auto inner = innerNodes.rbegin(); inner != innerNodes.rend(); ++inner) {
+      if (inner->first_attribute())
+        source.note(hierarchy, source.absolute(*inner),
+                    "the attributes of the <nodes> in node \"" + document.nodeIds[node] + "\"");
+      levels.push_back({inner->first_child(), node, depth});
+    }
+    innerNodes.clear();
+  };
+  enter(parent, 1);
+  const std::size_t limit = source.readLimits().maxDepth;
+  while (!levels.empty()) {
+    const pugi::xml_node element = levels.back().next;
+    if (!element) {
+      levels.pop_back();
+      continue;
+    }
+    levels.back().next = element.next_sibling();
+    if (element.type() != pugi::node_element) continue;
+    const Level level = levels.back();
+    if (limit != 0 && level.depth > limit)
+      fail(element, "nodes nested " + std::to_string(level.depth) +
+                        " levels deep, more than the limit of " + std::to_string(limit) +
+                        " (--max-depth)");
+    const pugi::xml_attribute name = element.attribute("id");
+    enter(readNode(element, name, NameIndex::hashOf(name.value()), level.parent, document),
+          level.depth + 1);
+  }
+}
+
+// A nested node's parent goes into the column pid, where a flat file names it, unless the node
+// names one itself.
+void GexfElementReader::keepParent(const pugi::xml_node& element, unsigned int id,
+                                   unsigned int parent, GraphDocument& document) {
+  const std::string& parentId = document.nodeIds[parent];
+  const pugi::xml_attribute own = element.attribute("pid");
+  if (own) {
+    if (parentId != own.value())
+      source.note(hierarchy, source.absolute(element),
+                  "node \"" + document.nodeIds[id] + "\" in \"" + parentId + "\" with pid=\"" +
+                      own.value() + "\"");
+    return;
+  }
+  const std::size_t column = columns.placedColumn(Domain::Node, GexfPlace::Xml, "pid", "pid",
+                                                  AttributeKind::Text, document);
+  columns.setValue(Domain::Node, column, id, parentId, element, document);
+}
+
+unsigned int GexfElementReader::readNode(const pugi::xml_node& element,
+                                         const pugi::xml_attribute& name, std::uint64_t hash,
+                                         unsigned int parent, GraphDocument& document) {
+  if (!isElement(element, "node"))
+    fail(element, std::string("<") + element.name() + "> in <nodes>");
+  if (!name) fail(element, "a <node> without an id");
+  if (document.nodeIds.size() >= UINT_MAX - 1) fail(element, "too many nodes");
+  const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
+  const std::string_view text = name.value();
+  source.checkSize(element, text.size());
+  if (!nodeById.insert(text, id, hash))
+    fail(element, "a second node with the id \"" + std::string(text) + "\"");
+  document.nodeIds.emplace_back(text);
+  readElement(element, Domain::Node, id, document);
+  if (parent != UINT_MAX) keepParent(element, id, parent, document);
+  // Read once the node is: its nested nodes come after it, as in the text.
+  if (parent == UINT_MAX && !innerNodes.empty()) readInnerNodes(id, document);
+  return id;
+}
+
+void GexfElementReader::readEdges(const pugi::xml_node& edges, bool ofGraph,
+                                  GraphDocument& document) {
+  if (ofGraph) {
+    for (const pugi::xml_attribute& attribute : edges.attributes())
+      document.gexf.edgesAttributes.emplace_back(attribute.name(), attribute.value());
+  } else if (edges.first_attribute()) {
+    source.note(hierarchy, source.absolute(edges), "the attributes of the <edges> in a node");
+  }
+  // A batch of edges at a time: the index's slots for their ends fetched first, then the long
+  // names those slots hold, then each edge read, so that the lookups wait on memory together.
+  std::size_t all = 0;
+  for (pugi::xml_node element = edges.first_child(); element; element = element.next_sibling())
+    ++all;
+  const std::size_t expected = edgeEnds.size() + all;
+  edgeEnds.reserve(expected);
+  expectedEdges = expected;
+  columns.expect(Domain::Edge, expected, document);
+  constexpr std::size_t batch = 32;
+  EdgeTags tags[batch];
+  pugi::xml_node next = edges.first_child();
+  while (next) {
+    std::size_t count = 0;
+    for (; next && count < batch; next = next.next_sibling()) {
+      if (next.type() != pugi::node_element) continue;
+      EdgeTags& edge = tags[count++];
+      edge.element = next;
+      edge.ends[0] = edge.ends[1] = edge.id = edge.type = pugi::xml_attribute();
+      edge.others = 0;
+      // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
+      for (pugi::xml_attribute attribute = next.first_attribute(); attribute;
+           attribute = attribute.next_attribute()) {
+        const std::string_view name = attribute.name();
+        pugi::xml_attribute* slot = name == "source"   ? &edge.ends[0]
+                                    : name == "target" ? &edge.ends[1]
+                                    : name == "id"     ? &edge.id
+                                                       : nullptr;
+        if (slot != nullptr) {
+          if (!*slot) *slot = attribute;
+          continue;
+        }
+        if (name == "type" && !edge.type) edge.type = attribute;
+        if (edge.others < std::size(edge.other)) edge.other[edge.others] = {attribute, name};
+        ++edge.others;
+      }
+      for (int end = 0; end < 2; ++end) {
+        edge.names[end] = edge.ends[end].value();
+        edge.hashes[end] = NameIndex::hashOf(edge.names[end]);
+        nodeById.fetchSlot(edge.names[end], edge.hashes[end]);
+      }
+    }
+    for (std::size_t at = 0; at < count; ++at)
+      for (int end = 0; end < 2; ++end)
+        nodeById.fetchName(tags[at].names[end], tags[at].hashes[end]);
+    for (std::size_t at = 0; at < count; ++at) readEdge(tags[at], document);
+  }
+}
+
+void GexfElementReader::readEdge(const EdgeTags& edge, GraphDocument& document) {
+  const pugi::xml_node& element = edge.element;
   if (!isElement(element, "edge"))
     fail(element, std::string("<") + element.name() + "> in <edges>");
   if (edgeEnds.size() >= UINT_MAX - 1) fail(element, "too many edges");
   const unsigned int id = static_cast<unsigned int>(edgeEnds.size());
   unsigned int ends[2] = {UINT_MAX, UINT_MAX};
   for (int end = 0; end < 2; ++end) {
-    if (!element.attribute(end == 0 ? "source" : "target"))
+    if (!edge.ends[end])
       fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
-    ends[end] = nodeById.find(names[end], hashes[end]);
+    ends[end] = nodeById.find(edge.names[end], edge.hashes[end]);
     if (ends[end] == UINT_MAX) {
-      source.checkSize(element, names[end].size());
-      laterEnds.push_back({id, end == 1, std::string(names[end]), source.absolute(element)});
+      source.checkSize(element, edge.names[end].size());
+      laterEnds.push_back({id, end == 1, std::string(edge.names[end]), source.absolute(element)});
     }
   }
   edgeEnds.emplace_back(grv::node(ends[0]), grv::node(ends[1]));
-  const pugi::xml_attribute name = element.attribute("id");
-  if (name) {
+  if (edge.id) {
     // Names are stored from the first edge that has one.
-    document.edgeIds.resize(id + 1);
-    document.edgeIds.back() = name.value();
+    if (document.edgeIds.empty()) document.edgeIds.reserve(expectedEdges);
+    if (document.edgeIds.size() == id) {
+      document.edgeIds.emplace_back(edge.id.value());
+    } else {
+      document.edgeIds.resize(id + 1);
+      document.edgeIds.back() = edge.id.value();
+    }
     source.checkSize(element, document.edgeIds.back().size());
   }
-  const std::string_view type = element.attribute("type").value();
+  const std::string_view type = edge.type.value();
   if (!type.empty() && type != defaultEdgeType)
     source.note(mixedEdges, source.absolute(element),
                 "edge " + std::to_string(id + 1) + " of type \"" + std::string(type) + "\"");
-  readElement(element, Domain::Edge, id, document);
+  if (edge.others <= std::size(edge.other)) {
+    for (std::size_t at = 0; at < edge.others; ++at)
+      readAttribute(element, edge.other[at].first, edge.other[at].second, Domain::Edge, id,
+                    document);
+    readChildren(element, Domain::Edge, id, document);
+  } else {
+    readElement(element, Domain::Edge, id, document);
+  }
 }
 
 void GexfElementReader::readElement(const pugi::xml_node& element, Domain domain, unsigned int id,
                                     GraphDocument& document) {
   const bool edge = domain == Domain::Edge;
-  for (const pugi::xml_attribute& attribute : element.attributes()) {
+  for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
     const std::string_view name = attribute.name();
     if (name == "id" || (edge && (name == "source" || name == "target"))) continue;
-    if (isTimeAttribute(name))
-      source.note(dynamicParts, source.absolute(element), "the attribute " + std::string(name));
-    const AttributeKind kind =
-        edge && name == "weight" ? AttributeKind::Number : AttributeKind::Text;
-    const std::size_t column =
-        placedColumn(domain, GexfPlace::Xml, name, std::string(name), kind, document);
-    setValue(domain, column, id, attribute.value(), element, document);
+    readAttribute(element, attribute, name, domain, id, document);
   }
-  for (const pugi::xml_node& child : element.children()) {
+  readChildren(element, domain, id, document);
+}
+
+void GexfElementReader::readAttribute(const pugi::xml_node& element,
+                                      const pugi::xml_attribute& attribute, std::string_view name,
+                                      Domain domain, unsigned int id, GraphDocument& document) {
+  if (isTimeAttribute(name))
+    source.note(dynamicParts, source.absolute(element), "the attribute " + std::string(name));
+  const AttributeKind kind =
+      domain == Domain::Edge && name == "weight" ? AttributeKind::Number : AttributeKind::Text;
+  const std::size_t column =
+      columns.placedColumn(domain, GexfPlace::Xml, name, name, kind, document);
+  columns.setValue(domain, column, id, attribute.value(), element, document);
+}
+
+void GexfElementReader::readChildren(const pugi::xml_node& element, Domain domain, unsigned int id,
+                                     GraphDocument& document) {
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view full = child.name();
     const std::string_view name = localName(child.name());
@@ -381,136 +315,72 @@ void GexfElementReader::readElement(const pugi::xml_node& element, Domain domain
       readAttvalues(child, domain, id, document);
     } else if (full.size() == document.gexf.vizPrefix.size() + 1 + name.size() &&
                full.compare(0, document.gexf.vizPrefix.size(), document.gexf.vizPrefix) == 0) {
-      readViz(child, name, domain, id, document);
+      readGexfViz(source, columns, child, name, domain, id, document);
+    } else if (domain == Domain::Node && name == "nodes") {
+      innerNodes.push_back(child);
+    } else if (domain == Domain::Node && name == "edges") {
+      readEdges(child, false, document);
     } else if (name == "nodes" || name == "edges") {
-      fail(child, "nodes inside a node (a hierarchical graph) are not supported");
+      fail(child, "<" + std::string(full) + "> inside an <edge>");
     } else {
       if (name == "spells") source.note(dynamicParts, source.absolute(child), "<spells>");
-      const std::size_t column = placedColumn(domain, GexfPlace::Markup, full, std::string(full),
-                                              AttributeKind::Text, document);
-      appendMarkup(domain, column, id, source.markupOf(child), document);
+      const std::size_t column = columns.placedColumn(domain, GexfPlace::Markup, full, full,
+                                                      AttributeKind::Text, document);
+      columns.appendMarkup(domain, column, id, source.markupOf(child), document);
     }
   }
 }
 
 void GexfElementReader::readAttvalues(const pugi::xml_node& attvalues, Domain domain,
                                       unsigned int id, GraphDocument& document) {
-  const int side = sideOf(domain);
-  std::vector<Declared>& attributes = declared[side];
-  for (const pugi::xml_node& value : attvalues.children()) {
+  for (pugi::xml_node value = attvalues.first_child(); value; value = value.next_sibling()) {
     if (value.type() != pugi::node_element) continue;
     if (!isElement(value, "attvalue"))
       fail(value, std::string("<") + value.name() + "> in <attvalues>");
+    // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
     // GEXF 1.1 names the attribute with `id`, later versions with `for`.
-    pugi::xml_attribute which = value.attribute("for");
-    if (!which) which = value.attribute("id");
-    if (!which) fail(value, "an <attvalue> without for");
-    const std::string_view wanted = which.value();
-    // Files give the values in the order of the declarations: look there first.
-    std::size_t& next = nextDeclared[side];
-    std::size_t found = attributes.size();
-    for (std::size_t step = 0; step < attributes.size(); ++step) {
-      const std::size_t at = (next + step) % attributes.size();
-      if (attributes[at].id == wanted) {
-        found = at;
-        break;
+    pugi::xml_attribute named[2];
+    pugi::xml_attribute text;
+    bool timed = false;
+    for (pugi::xml_attribute attribute = value.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+      const std::string_view name = attribute.name();
+      pugi::xml_attribute* slot = name == "for"     ? &named[0]
+                                  : name == "id"    ? &named[1]
+                                  : name == "value" ? &text
+                                                    : nullptr;
+      if (slot != nullptr) {
+        if (!*slot) *slot = attribute;
+      } else {
+        timed = timed || isTimeAttribute(name);
       }
     }
-    if (found == attributes.size())
+    const pugi::xml_attribute which = named[0] ? named[0] : named[1];
+    if (!which) fail(value, "an <attvalue> without for");
+    const std::string_view wanted = which.value();
+    GexfColumns::Declared* found = columns.findDeclared(domain, wanted);
+    if (found == nullptr)
       fail(value, "<attvalue> names the undeclared " +
-                      std::string(side == nodeSide ? "node" : "edge") + " attribute \"" +
+                      std::string(domain == Domain::Node ? "node" : "edge") + " attribute \"" +
                       std::string(wanted) + "\"");
-    next = found + 1;
-    Declared& attribute = attributes[found];
-    const pugi::xml_attribute text = value.attribute("value");
+    GexfColumns::Declared& attribute = *found;
     if (!text) fail(value, "an <attvalue> without a value");
-    bool timed = false;
-    for (const pugi::xml_attribute& other : value.attributes())
-      timed = timed || isTimeAttribute(other.name());
     const AttributeColumn& column = document.columns(domain)[attribute.column];
     const bool second = id < column.present.size() && column.present[id];
     if (!attribute.dynamic && (timed || second)) {
       source.note(dynamicParts, source.absolute(value),
                   "values in time of attribute \"" + attribute.id + "\"");
-      keepAsMarkup(domain, attribute, document);
+      columns.keepAsMarkup(domain, attribute, document);
     }
     if (attribute.dynamic) {
       const AttributeColumn& kept = document.columns(domain)[attribute.column];
       // One value in time to a line, as they are written.
       if (id < kept.present.size() && kept.present[id])
-        appendMarkup(domain, attribute.column, id, "\n          ", document);
-      appendMarkup(domain, attribute.column, id, source.markupOf(value), document);
+        columns.appendMarkup(domain, attribute.column, id, "\n          ", document);
+      columns.appendMarkup(domain, attribute.column, id, source.markupOf(value), document);
     } else
-      setValue(domain, attribute.column, id, text.value(), value, document);
+      columns.setValue(domain, attribute.column, id, text.value(), value, document);
   }
-}
-
-void GexfElementReader::readViz(const pugi::xml_node& viz, std::string_view name, Domain domain,
-                                unsigned int id, GraphDocument& document) {
-  if (name == "color") {
-    readColour(viz, domain, id, document);
-    return;
-  }
-  if (name == "position") {
-    const GexfPlace places[] = {GexfPlace::VizX, GexfPlace::VizY, GexfPlace::VizZ};
-    const char* axes[] = {"x", "y", "z"};
-    for (int axis = 0; axis < 3; ++axis) {
-      const pugi::xml_attribute value = viz.attribute(axes[axis]);
-      if (!value) continue;
-      setValue(domain,
-               placedColumn(domain, places[axis], axes[axis], axes[axis], AttributeKind::Number,
-                            document),
-               id, value.value(), viz, document);
-    }
-    return;
-  }
-  if ((name == "size" || name == "thickness") && viz.attribute("value") &&
-      std::next(viz.attributes_begin()) == viz.attributes_end()) {
-    const GexfPlace place = name == "size" ? GexfPlace::VizSize : GexfPlace::VizThickness;
-    setValue(domain,
-             placedColumn(domain, place, name, std::string(name), AttributeKind::Number, document),
-             id, viz.attribute("value").value(), viz, document);
-    return;
-  }
-  // A shape, or what another namespace adds: kept as it was written.
-  const std::string full = viz.name();
-  const std::size_t column =
-      placedColumn(domain, GexfPlace::Markup, full, full, AttributeKind::Text, document);
-  appendMarkup(domain, column, id, source.markupOf(viz), document);
-}
-
-void GexfElementReader::readColour(const pugi::xml_node& viz, Domain domain, unsigned int id,
-                                   GraphDocument& document) {
-  grv::Color colour(0, 0, 0, 255);
-  const pugi::xml_attribute hex = viz.attribute("hex");
-  if (hex) {
-    std::string text = hex.value();
-    if (text.size() == 6 || text.size() == 8) text.insert(0, "#");
-    if (!grv::Color::fromHex(text, colour))
-      fail(viz, "viz:color hex=\"" + std::string(hex.value()) + "\" is not #rrggbb");
-  } else {
-    const char* channels[] = {"r", "g", "b"};
-    unsigned char values[3] = {0, 0, 0};
-    for (int k = 0; k < 3; ++k)
-      if (!readChannel(viz.attribute(channels[k]).value(), values[k]))
-        fail(viz, std::string("viz:color ") + channels[k] + "=\"" +
-                      viz.attribute(channels[k]).value() +
-                      "\" is not a whole number from 0 to 255");
-    colour = grv::Color(values[0], values[1], values[2], 255);
-  }
-  const pugi::xml_attribute alpha = viz.attribute("a");
-  if (alpha) {
-    double value = 0;
-    if (!readNumberText(alpha.value(), value) || !(value >= 0 && value <= 1))
-      fail(viz, "viz:color a=\"" + std::string(alpha.value()) + "\" is not a number from 0 to 1");
-    colour[3] = static_cast<unsigned char>(value * 255 + 0.5);
-  }
-  const std::size_t index =
-      placedColumn(domain, GexfPlace::VizColor, "color", "color", AttributeKind::Colour, document);
-  setValue(domain, index, id, colour.toHex(), viz, document);
-  AttributeColumn& column = document.columns(domain)[index];
-  if (column.gexf.alpha.size() <= id) column.gexf.alpha.resize(id + 1);
-  column.gexf.alpha[id] = alpha ? alpha.value() : "";
 }
 
 // Once every element is read: the ends that named no node declared before them (a node of its
@@ -532,8 +402,8 @@ void GexfElementReader::finish(GraphDocument& document) {
   grv::Graph& graph = document.graph();
   graph.addNodes(static_cast<unsigned int>(document.nodeIds.size()));
   graph.addEdges(edgeEnds);
-  makeProperties(Domain::Node, document);
-  makeProperties(Domain::Edge, document);
+  columns.makeProperties(Domain::Node, document.nodeIds.size(), document);
+  columns.makeProperties(Domain::Edge, edgeEnds.size(), document);
   // A mixed graph keeps each edge's type; the framework's graph has one direction for all.
   if (mixedEdges.count != 0 && !document.directed) document.directed = true;
   source.warn(document, undeclaredNodes,
@@ -542,60 +412,14 @@ void GexfElementReader::finish(GraphDocument& document) {
               std::string("edges of another type than the graph's ") + defaultEdgeType +
                   " (a mixed graph): each keeps its type, and the graph is read as directed",
               "edge");
+  source.warn(document, hierarchy,
+              "nodes nested in nodes are read flat, each keeping its parent's id in the column "
+              "pid, and written so: what else the nesting says is left out",
+              "part");
   source.warn(document, dynamicParts,
               "the graph is dynamic: its times (spells, start and end, values in time) are kept "
               "as read, and the run sees the graph as a whole",
               "part");
-}
-
-void GexfElementReader::makeProperties(Domain domain, GraphDocument& document) {
-  grv::Graph& graph = document.graph();
-  const std::size_t count = domain == Domain::Node ? document.nodeIds.size() : edgeEnds.size();
-  std::vector<AttributeColumn>& columns = document.columns(domain);
-  for (std::size_t index = 0; index < columns.size(); ++index) {
-    AttributeColumn& column = columns[index];
-    column.text.resize(count);
-    column.present.resize(count, false);
-    if (column.gexf.place == GexfPlace::VizColor) column.gexf.alpha.resize(count);
-    std::vector<double>& numbers = pending[sideOf(domain)][index].numbers;
-    if (column.kind == AttributeKind::Number) {
-      auto* property = graph.getLocalProperty<grv::DoubleProperty>(column.name);
-      if (property == nullptr) {
-        column.kind = AttributeKind::Text;
-        continue;
-      }
-      double fallback = 0.0;
-      if (column.defaultText) readNumberText(*column.defaultText, fallback);
-      numbers.resize(count, 0.0);
-      const auto valueOf = [&](std::size_t id) {
-        return column.present[id] ? numbers[id] : fallback;
-      };
-      if (domain == Domain::Node)
-        property->setNodeValues(graph.getNodeVector(), valueOf);
-      else
-        property->setEdgeValues(graph.getEdgeVector(), valueOf);
-    }
-    // A string attribute of colours only (as ours of the run's colours) is a colour, as GraphML's.
-    if (column.kind == AttributeKind::Text && column.gexf.place == GexfPlace::Attribute &&
-        !column.markup && declaredType(column) == "string") {
-      grv::Color colour;
-      bool colours = column.defaultText ? grv::Color::fromHex(*column.defaultText, colour) : true;
-      bool any = column.defaultText.has_value();
-      for (std::size_t id = 0; colours && id < count; ++id) {
-        if (!column.present[id]) continue;
-        any = true;
-        colours = grv::Color::fromHex(column.text[id], colour);
-      }
-      if (colours && any) column.kind = AttributeKind::Colour;
-    }
-    if (column.kind == AttributeKind::Colour) {
-      if (!storeColourColumn(graph, domain, column, count)) {
-        column.kind = AttributeKind::Text;
-        continue;
-      }
-    }
-    numbers = {};
-  }
 }
 
 }  // namespace grvhost

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "document/GraphDocument.h"
+#include "gexf/GexfColumns.h"
 #include "xml/NameIndex.h"
 #include "xml/XmlSource.h"
 
@@ -24,17 +25,6 @@ class GexfElementReader {
   void read(const pugi::xml_document& xml, GraphDocument& document);
 
  private:
-  // A declared attribute: its id and the column its values go into.
-  struct Declared {
-    std::string id;
-    std::size_t column;
-    std::string type;
-    bool dynamic;
-  };
-  // What a column's values become once every element is read.
-  struct Pending {
-    std::vector<double> numbers;
-  };
   struct LaterEnd {
     unsigned int edge;
     bool target;
@@ -42,58 +32,58 @@ class GexfElementReader {
     std::size_t offset;
   };
 
-  [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const;
+  [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
+    failAtGexfNode(source, node, what);
+  }
   void readGraph(const pugi::xml_node& graph, GraphDocument& document);
-  void readClass(const pugi::xml_node& declarations, GraphDocument& document);
   void readNodes(const pugi::xml_node& nodes, GraphDocument& document);
-  void readEdges(const pugi::xml_node& edges, GraphDocument& document);
-  void readEdge(const pugi::xml_node& element, const std::string_view* names,
-                const std::uint64_t* hashes, GraphDocument& document);
+  // The edges of the graph, or of a node (`ofGraph` false) read as the graph's.
+  void readEdges(const pugi::xml_node& edges, bool ofGraph, GraphDocument& document);
+  // A node, nested in `parent` unless that is UINT_MAX; its id.
+  unsigned int readNode(const pugi::xml_node& element, const pugi::xml_attribute& name,
+                        std::uint64_t hash, unsigned int parent, GraphDocument& document);
+  void readInnerNodes(unsigned int parent, GraphDocument& document);
+  void keepParent(const pugi::xml_node& element, unsigned int id, unsigned int parent,
+                  GraphDocument& document);
+  // What an edge's reading needs of its attributes, found in one pass.
+  struct EdgeTags {
+    pugi::xml_node element;
+    pugi::xml_attribute ends[2];
+    pugi::xml_attribute id;
+    pugi::xml_attribute type;
+    std::string_view names[2];
+    std::uint64_t hashes[2] = {0, 0};
+    // The other attributes with their names, as many as fit; `others` counts them all.
+    std::pair<pugi::xml_attribute, std::string_view> other[6];
+    std::size_t others = 0;
+  };
+  void readEdge(const EdgeTags& edge, GraphDocument& document);
   void readElement(const pugi::xml_node& element, Domain domain, unsigned int id,
                    GraphDocument& document);
+  // An XML attribute other than the id and the ends: a column of its name.
+  void readAttribute(const pugi::xml_node& element, const pugi::xml_attribute& attribute,
+                     std::string_view name, Domain domain, unsigned int id,
+                     GraphDocument& document);
+  void readChildren(const pugi::xml_node& element, Domain domain, unsigned int id,
+                    GraphDocument& document);
   void readAttvalues(const pugi::xml_node& attvalues, Domain domain, unsigned int id,
                      GraphDocument& document);
-  void readViz(const pugi::xml_node& viz, std::string_view name, Domain domain, unsigned int id,
-               GraphDocument& document);
-  void readColour(const pugi::xml_node& viz, Domain domain, unsigned int id,
-                  GraphDocument& document);
-  // The column of a place (an XML attribute, a viz element, kept markup) by its name in the
-  // file, made when first met; its name is `preferred` unless a column has that name already.
-  std::size_t placedColumn(Domain domain, GexfPlace place, std::string_view xmlName,
-                           const std::string& preferred, AttributeKind kind,
-                           GraphDocument& document);
-  std::size_t addColumn(Domain domain, AttributeColumn column, GraphDocument& document);
-  void setValue(Domain domain, std::size_t column, unsigned int id, std::string_view text,
-                const pugi::xml_node& element, GraphDocument& document);
-  void appendMarkup(Domain domain, std::size_t column, unsigned int id, std::string_view markup,
-                    GraphDocument& document);
-  // A declared attribute whose element has a second value, or values in time, from then on
-  // keeps its values as markup.
-  void keepAsMarkup(Domain domain, Declared& declared, GraphDocument& document);
   void finish(GraphDocument& document);
-  void makeProperties(Domain domain, GraphDocument& document);
 
   const XmlSource& source;
-  std::vector<Declared> declared[2];
-  std::size_t nextDeclared[2] = {0, 0};
-  std::vector<Pending> pending[2];
-  // How many nodes and edges the file holds: room for as many values is made in each column once.
-  std::size_t expected[2] = {0, 0};
-  void reserveColumns(Domain domain, GraphDocument& document);
-  // The columns of places by their names in the file: a few, looked up for every element.
-  struct Placed {
-    GexfPlace place;
-    std::string xmlName;
-    std::size_t column;
-  };
-  std::vector<Placed> placed[2];
-  NameIndex nodeById;
-  std::vector<std::pair<grv::node, grv::node>> edgeEnds;
-  std::vector<LaterEnd> laterEnds;
-  std::string defaultEdgeType = "directed";
   Leniency dynamicParts;
   Leniency mixedEdges;
   Leniency undeclaredNodes;
+  // What a hierarchical graph's nesting says beyond each node's parent.
+  Leniency hierarchy;
+  // The <nodes> of the node being read, read after it.
+  std::vector<pugi::xml_node> innerNodes;
+  GexfColumns columns{source, dynamicParts};
+  NameIndex nodeById;
+  std::vector<std::pair<grv::node, grv::node>> edgeEnds;
+  std::vector<LaterEnd> laterEnds;
+  std::size_t expectedEdges = 0;
+  std::string defaultEdgeType = "directed";
 };
 
 }  // namespace grvhost

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 #include "document/Utf8Text.h"
 #include "files/Progress.h"
+#include "files/UsableCores.h"
 #include "xml/ChildTags.h"
 
 namespace grvhost {
@@ -83,7 +83,7 @@ bool GraphMLPieces::read(GraphDocument& document,
   // were slower at a million nodes, twelve more so), with at least six pieces ahead of it, each
   // thread's pieces in places of their own. One piece is parsed by the reader alone.
   const unsigned int threads =
-      bounds.size() < 2 ? 0 : std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, 8u);
+      bounds.size() < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, 8u);
   Queue queue(
       std::move(bounds), [this](Queue::Piece& piece) { parsePiece(piece); },
       [this](Queue::Piece& piece, const std::function<void()>& letNextIn) {
@@ -92,7 +92,7 @@ bool GraphMLPieces::read(GraphDocument& document,
       threads, std::max(threads, 1u) * std::max(1u, 6u / std::max(threads, 1u)));
   // Counted while the first pieces are parsed, on the cores the parsing leaves, and made room
   // for before any piece is indexed or read.
-  const unsigned int cores = std::max(std::thread::hardware_concurrency(), 1u);
+  const unsigned int cores = UsableCores::count();
   const ChildTags<GraphChildren>::Counts expected =
       ChildTags<GraphChildren>(std::string_view(source.data(), source.size()))
           .count(head, tail, cores > threads ? cores - threads : 1);

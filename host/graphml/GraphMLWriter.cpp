@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include <grivane/ColorProperty.h>
 
 #include "document/ColumnValues.h"
 #include "files/Progress.h"
+#include "files/UsableCores.h"
 #include "graphml/ToolColours.h"
 #include "xml/EndNames.h"
 #include "xml/OrderedChunks.h"
@@ -250,8 +250,7 @@ void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
 
 bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error,
                   const GraphMLWriting& how) {
-  const unsigned int threads =
-      how.threads != 0 ? how.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned int threads = how.threads != 0 ? how.threads : std::min(UsableCores::count(), 8u);
   XmlOutput out(stream, how.startWriteback);
   out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<graphml");
   bool hasNamespace = false;

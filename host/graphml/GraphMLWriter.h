@@ -13,7 +13,7 @@ namespace grvhost {
 // a message when the stream cannot take it. The elements of a large document are formatted on
 // several threads and written in order by the calling thread.
 struct GraphMLWriting {
-  // How many threads format the elements; 0 for as many as there are cores, at most eight. The
+  // How many threads format the elements; 0 for as many as the process may use, at most eight. The
   // bytes written are the same for any number.
   unsigned int threads = 0;
   // Whether a regular file is sent to its disk as it grows: for a file synced once complete,

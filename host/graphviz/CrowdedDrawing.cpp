@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "graphviz/LegendTable.h"
+#include "graphviz/NodeSizing.h"
 
 namespace grvhost {
 
@@ -95,12 +96,13 @@ bool layOutCrowded(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph,
   setDefaultNumber(graph, AGNODE, "width", 0.5 * spacing / 72);
   setDefaultNumber(graph, AGEDGE, "penwidth", (crowded.style.edges ? 0.06 : 0.03) * spacing);
   setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
+  if (crowded.sizes != nullptr) sizeCgraphNodes(graph, crowded.document, *crowded.sizes);
   // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
   // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
   const double fontSize = crowdedExtent / 80;
-  if (Agnode_t* legend = addLegend(graph, crowded.legend, fontSize)) {
+  if (Agnode_t* legend = addLegend(graph, crowded.legend, crowded.sizes, fontSize)) {
     const double halfWidth = 8 * fontSize;
-    const double halfHeight = 0.8 * fontSize * legendLines(crowded.legend);
+    const double halfHeight = 0.8 * fontSize * legendLines(crowded.legend, crowded.sizes);
     const double x = box.right + 2 * fontSize + halfWidth;
     const double y = box.top - halfHeight;
     setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));

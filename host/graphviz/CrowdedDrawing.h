@@ -9,6 +9,7 @@
 #include "document/GraphDocument.h"
 #include "document/Legend.h"
 #include "document/NodePosition.h"
+#include "document/NodeSizes.h"
 #include "graphviz/CgraphConversion.h"
 
 namespace grvhost {
@@ -20,6 +21,8 @@ struct CrowdedGraph {
   const Legend& legend;
   // Where the nodes go, by node id; null: where `engine` lays them.
   const std::vector<NodePosition>* positions;
+  // What sizes the nodes; null or empty: they keep one size.
+  const NodeSizes* sizes;
   const char* engine;
 };
 

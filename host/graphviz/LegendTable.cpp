@@ -115,6 +115,31 @@ std::string legendTable(const Legend& legend, double scale) {
   return html + "</TABLE>";
 }
 
+// What the nodes' sizes stand for: a disc (a glyph, its size in proportion to the nodes') for the
+// lowest, the middle and the highest value, each over its value.
+std::string sizeTable(const NodeSizes& sizes, double scale) {
+  std::vector<double> values{sizes.low};
+  if (sizes.high > sizes.low) values = {sizes.low, (sizes.low + sizes.high) / 2, sizes.high};
+  std::string html = "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"" + points(3, scale) +
+                     "\" BGCOLOR=\"white\"><TR><TD COLSPAN=\"" + std::to_string(values.size()) +
+                     "\"><B>Size: " + escapeHtml(sizes.name) + "</B></TD></TR><TR>";
+  for (const double value : values) {
+    const double factor =
+        sizes.high > sizes.low
+            ? 1.0 + (NodeSizes::largest - 1.0) * (value - sizes.low) / (sizes.high - sizes.low)
+            : 1.0;
+    html += "<TD VALIGN=\"BOTTOM\"><FONT COLOR=\"#70757c\" POINT-SIZE=\"" +
+            points(8 * factor, scale) + "\">&#9679;</FONT></TD>";
+  }
+  html += "</TR><TR>";
+  char text[32];
+  for (const double value : values) {
+    std::snprintf(text, sizeof text, "%.4g", value);
+    html += std::string("<TD>") + text + "</TD>";
+  }
+  return html + "</TR></TABLE>";
+}
+
 // A node name that no node of the graph has.
 std::string freeNodeName(Agraph_t* graph) {
   std::string name = "legend";
@@ -124,16 +149,28 @@ std::string freeNodeName(Agraph_t* graph) {
 
 }  // namespace
 
-double legendLines(const Legend& legend) {
-  if (legend.gradient) return 4.0 + double(std::min(legend.gradient->missing.size(), legendRows));
-  return 3.0 + double(std::min(legend.rows.size(), legendRows));
+// Whether the legend shows what sizes the nodes.
+bool showsSizes(const NodeSizes* sizes) {
+  return sizes != nullptr && !sizes->empty() && std::isfinite(sizes->low);
 }
 
-Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, double fontSize) {
+double legendLines(const Legend& legend, const NodeSizes* sizes) {
+  const double sizeLines = showsSizes(sizes) ? 5.0 : 0.0;
+  if (legend.gradient)
+    return sizeLines + 4.0 + double(std::min(legend.gradient->missing.size(), legendRows));
+  return sizeLines + 3.0 + double(std::min(legend.rows.size(), legendRows));
+}
+
+Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, const NodeSizes* sizes,
+                    double fontSize) {
   if (legend.rows.empty()) return nullptr;
   std::string name = freeNodeName(graph);
   Agnode_t* node = agnode(graph, const_cast<char*>(name.c_str()), 1);
-  std::string table = legendTable(legend, fontSize / legendFontSize);
+  const double scale = fontSize / legendFontSize;
+  std::string table = legendTable(legend, scale);
+  if (showsSizes(sizes))
+    table = "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\"><TR><TD>" + table +
+            "</TD></TR><TR><TD>" + sizeTable(*sizes, scale) + "</TD></TR></TABLE>";
   char* html = agstrdup_html(graph, const_cast<char*>(table.c_str()));
   char size[32];
   std::snprintf(size, sizeof size, "%.6g", fontSize);

@@ -4,6 +4,7 @@
 #include <graphviz/cgraph.h>
 
 #include "document/Legend.h"
+#include "document/NodeSizes.h"
 
 namespace grvhost {
 
@@ -12,11 +13,13 @@ constexpr double legendFontSize = 11;
 
 // Adds the legend to `graph` as a node drawn as an HTML-like table, its text at `fontSize` and
 // its cells sized to go with it: the bar with its ticks and the groups without a value below
-// it, or one row per group. Null when the legend has no rows.
-Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, double fontSize = legendFontSize);
+// it, or one row per group; below, when `sizes` size the nodes, discs of their lowest, middle and
+// highest value. Null when the legend has no rows.
+Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, const NodeSizes* sizes,
+                    double fontSize = legendFontSize);
 
 // The legend's height in rows of text, for placing it before Graphviz has measured it.
-double legendLines(const Legend& legend);
+double legendLines(const Legend& legend, const NodeSizes* sizes);
 
 }  // namespace grvhost
 

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include <graphviz/gvc.h>
-#include <pugixml.hpp>
 
 #include <grivane/PropertyTypes.h>
 
@@ -20,6 +19,8 @@
 #include "graphviz/CrowdedDrawing.h"
 #include "graphviz/GraphvizMessages.h"
 #include "graphviz/LegendTable.h"
+#include "graphviz/NodeSizing.h"
+#include "xml/YedLabel.h"
 
 // Graphviz's confinement of the files it reads (see confineGraphvizFiles); libgvc exports the
 // two settings, which its headers do not declare.
@@ -123,17 +124,6 @@ void labelsReadableOnFills(Agraph_t* graph, const GraphDocument& document,
   }
 }
 
-// The text of the first yEd NodeLabel in a node's markup, empty when it has none.
-std::string yEdLabel(const std::string& markup) {
-  if (markup.find("NodeLabel") == std::string::npos) return std::string();
-  pugi::xml_document fragment;
-  if (!fragment.load_buffer(markup.data(), markup.size(),
-                            pugi::parse_default | pugi::parse_fragment | pugi::parse_ws_pcdata))
-    return std::string();
-  const pugi::xpath_node found = fragment.select_node("//*[local-name()='NodeLabel']");
-  return found ? found.node().child_value() : std::string();
-}
-
 // Pictures show the labels other tools keep where the file has no DOT or GraphML `label`: the
 // text of yEd's NodeLabel, else the `name` igraph writes, in place of the ids. Returns whether
 // any of them is too long for a circle.
@@ -208,13 +198,13 @@ constexpr double legibleScale = 0.8;
 // Lays the graph out with the legend beside it; where the file's `size` shrinks the drawing, the
 // legend's text is enlarged and the graph laid out again, so that it is drawn at its own size.
 bool layOutWithLegend(const Drawing& drawing, GVC_t* context, Agraph_t* graph) {
-  Agnode_t* legend = addLegend(graph, drawing.legend);
+  Agnode_t* legend = addLegend(graph, drawing.legend, drawing.options.sizes);
   if (gvLayout(context, graph, drawing.engine) != 0) return false;
   const double scale = sizeScale(graph);
   if (legend == nullptr || scale >= legibleScale) return true;
   gvFreeLayout(context, graph);
   agdelnode(graph, legend);
-  addLegend(graph, drawing.legend, legendFontSize / scale);
+  addLegend(graph, drawing.legend, drawing.options.sizes, legendFontSize / scale);
   return gvLayout(context, graph, drawing.engine) == 0;
 }
 
@@ -330,11 +320,14 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
     plainStyle(graph.get());
   const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
   labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
+  // A crowded graph's nodes are sized once its layout has set their usual size.
+  if (!crowded && drawing.options.sizes != nullptr)
+    sizeCgraphNodes(graph.get(), drawing.document, *drawing.options.sizes);
   sayWhenEmpty(graph.get(), drawing.document);
   probeLayout(ourChoices);
   std::string failure;
-  const CrowdedGraph drawn{drawing.document, drawing.style, drawing.legend,
-                           drawing.options.positions, drawing.engine};
+  const CrowdedGraph drawn{drawing.document,          drawing.style,         drawing.legend,
+                           drawing.options.positions, drawing.options.sizes, drawing.engine};
   const bool laidOut = crowded ? layOutCrowded(drawn, context.get(), graph.get(), failure)
                                : layOutWithLegend(drawing, context.get(), graph.get());
   if (!laidOut) {

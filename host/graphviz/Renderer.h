@@ -8,6 +8,7 @@
 #include "document/GraphDocument.h"
 #include "document/Legend.h"
 #include "document/NodePosition.h"
+#include "document/NodeSizes.h"
 #include "graphviz/CgraphConversion.h"
 
 namespace grvhost {
@@ -27,6 +28,8 @@ struct PictureOptions {
   std::string engine;
   // Draw the local files that attributes such as image= name; refused otherwise.
   bool allowLocalFiles = false;
+  // What sizes the nodes; null or empty: they keep one size.
+  const NodeSizes* sizes = nullptr;
   // Where the nodes of a graph that takesGivenPositions go, by node id; null: Graphviz lays
   // them out.
   const std::vector<NodePosition>* positions = nullptr;

@@ -13,6 +13,7 @@
 #include <grivane/DoubleProperty.h>
 
 #include "html/ViewPage.h"
+#include "xml/YedLabel.h"
 
 namespace grvhost {
 
@@ -313,6 +314,36 @@ std::optional<std::string> shownLabel(const AttributeColumn& column, unsigned in
   return shown;
 }
 
+// The markup columns that hold yEd's labels, which sit inside its own node elements.
+std::vector<const AttributeColumn*> yEdLabelColumns(const GraphDocument& document) {
+  std::vector<const AttributeColumn*> found;
+  for (const AttributeColumn& column : document.columns(Domain::Node)) {
+    if (!column.markup) continue;
+    for (std::size_t id = 0; id < column.text.size(); ++id)
+      if (column.present[id] && column.text[id].find("NodeLabel") != std::string::npos) {
+        found.push_back(&column);
+        break;
+      }
+  }
+  return found;
+}
+
+// A node's label: the label column's, else yEd's; none when neither gives one.
+std::optional<std::string> nodeLabel(const GraphDocument& document, const AttributeColumn* labels,
+                                     const std::vector<const AttributeColumn*>& yEdColumns,
+                                     unsigned int node) {
+  if (labels != nullptr) {
+    std::optional<std::string> label = shownLabel(*labels, node, document.nodeIds[node]);
+    if (label) return label;
+  }
+  for (const AttributeColumn* column : yEdColumns) {
+    if (node >= column->text.size() || !column->present[node]) continue;
+    std::string label = yEdLabel(column->text[node]);
+    if (!label.empty()) return label;
+  }
+  return std::nullopt;
+}
+
 // The labels, then the nodes' attributes as the file gave them: the columns with text of their
 // own (not markup, not computed by this run).
 void writeNodeTextFields(JsonOutput& out, const GraphDocument& document,
@@ -321,12 +352,13 @@ void writeNodeTextFields(JsonOutput& out, const GraphDocument& document,
   const AttributeColumn* labels = content.labelColumn.empty()
                                       ? nullptr
                                       : document.findColumn(Domain::Node, content.labelColumn);
+  const std::vector<const AttributeColumn*> yEdColumns = yEdLabelColumns(document);
   out.raw(",\n\"labels\":");
-  if (labels == nullptr) {
+  if (labels == nullptr && yEdColumns.empty()) {
     out.raw("null");
   } else {
     array(out, nodes, [&](grv::node n) {
-      const std::optional<std::string> label = shownLabel(*labels, n.id, document.nodeIds[n.id]);
+      const std::optional<std::string> label = nodeLabel(document, labels, yEdColumns, n.id);
       if (label)
         out.string(*label);
       else
@@ -358,6 +390,10 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
   const std::vector<grv::edge>& edges = graph.getEdgeVector();
   if (!content.positions.empty() && content.positions.size() < document.nodeIds.size()) {
     error = "the layout has fewer positions than the graph has nodes";
+    return false;
+  }
+  if (!content.sizes.empty() && content.sizes.size() < document.nodeIds.size()) {
+    error = "the sizes are fewer than the graph's nodes";
     return false;
   }
 
@@ -407,6 +443,13 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
     array(out, nodes, [&](grv::node) { out.raw("null"); });
   else
     array(out, nodes, [&](grv::node n) { out.number(metric->getNodeValue(n)); });
+  out.raw(",\n\"sizeMeasure\":");
+  out.string(content.sizes.empty() ? std::string() : content.sizeName);
+  out.raw(",\n\"size\":");
+  if (content.sizes.empty())
+    out.raw("null");
+  else
+    array(out, nodes, [&](grv::node n) { out.number(content.sizes[n.id]); });
   out.raw(",\n\"group\":");
   array(out, nodes, [&](grv::node n) {
     out.integer(metric == nullptr || nodeGroups.empty() ? -1

@@ -26,6 +26,10 @@ struct HtmlViewContent {
   std::string labelColumn;
   // The page opens on a dark background.
   bool dark = false;
+  // What sizes the nodes, as the size legend names it, and each node's value of it by node id
+  // (NaN where it has none); empty: nothing, and the page sizes a large graph's nodes by degree.
+  std::string sizeName;
+  std::vector<double> sizes;
 };
 
 // Writes the interactive view: one HTML page that carries the graph, its colours and its legend

@@ -1,14 +1,16 @@
 #include "JsonReader.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_map>
 
 #include <simdjson.h>
-#include <tsl/robin_map.h>
 
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
 #include "files/Progress.h"
+#include "xml/NodeIdIndex.h"
 
 namespace grvhost {
 
@@ -46,11 +48,13 @@ struct Columns {
 
 class Reader {
  public:
-  Reader(const ReadLimits& limits, GraphDocument& document)
+  // A node takes some 16 bytes of JSON at the least: a bound on the nodes a text of `size` holds.
+  Reader(const ReadLimits& limits, GraphDocument& document, std::size_t size)
       : limits(limits),
         document(document),
         nodeColumns{document.columns(Domain::Node)},
-        edgeColumns{document.columns(Domain::Edge)} {}
+        edgeColumns{document.columns(Domain::Edge)},
+        nodeIndex(size / 16, 0) {}
 
   void read(od::document& root);
 
@@ -85,10 +89,14 @@ class Reader {
   GraphDocument& document;
   Columns nodeColumns;
   Columns edgeColumns;
-  tsl::robin_map<std::string, unsigned int, std::hash<std::string>, std::equal_to<std::string>,
-                 std::allocator<std::pair<std::string, unsigned int>>, true>
-      nodeIndex;
-  std::vector<std::pair<std::string, std::string>> ends;
+  NodeIdIndex nodeIndex;
+  // The edges' ends one after the other, source then target: they are only looked up.
+  std::string endText;
+  std::vector<std::size_t> endsAt;  // where each end finishes in endText
+  std::string_view endAt(std::size_t k) const {
+    const std::size_t start = k == 0 ? 0 : endsAt[k - 1];
+    return std::string_view(endText).substr(start, endsAt[k] - start);
+  }
   std::size_t edgeCount = 0;
   std::vector<std::string> leftOut;
   simdjson::dom::parser compositeParser;
@@ -214,7 +222,7 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
   if (nodes) {
     if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
-    if (!nodeIndex.try_emplace(first, static_cast<unsigned int>(id)).second)
+    if (!nodeIndex.insert(nodeIndex.key(first), static_cast<unsigned int>(id)))
       failAt(at, "a second node of id \"" + first.substr(0, 64) + "\"");
     document.nodeIds.push_back(std::move(first));
     document.json.idTypes.push_back(firstType);
@@ -222,7 +230,10 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
     if (!hasFirst || !hasSecond)
       failAt(at, "edge " + std::to_string(id + 1) + " has no \"" +
                      (hasFirst ? "target" : "source") + "\"");
-    ends.emplace_back(std::move(first), std::move(second));
+    for (const std::string* end : {&first, &second}) {
+      endText += *end;
+      endsAt.push_back(endText.size());
+    }
     document.json.sourceTypes.push_back(firstType);
     document.json.targetTypes.push_back(secondType);
   }
@@ -335,23 +346,38 @@ void Reader::read(od::document& root) {
 
 void Reader::finish() {
   std::size_t added = 0;
-  const auto nodeOf = [&](const std::string& id, JsonType type) {
-    const auto [found, made] =
-        nodeIndex.try_emplace(id, static_cast<unsigned int>(document.nodeIds.size()));
-    if (made) {
-      document.nodeIds.push_back(id);
+  const auto nodeOf = [&](const NodeIdIndex::Key& key, JsonType type) {
+    unsigned int node = nodeIndex.find(key);
+    if (node == UINT_MAX) {
+      node = static_cast<unsigned int>(document.nodeIds.size());
+      nodeIndex.insert(key, node);
+      document.nodeIds.emplace_back(key.id);
       document.json.idTypes.push_back(type);
       ++added;
     }
-    return found->second;
+    return node;
   };
-  std::vector<std::pair<unsigned int, unsigned int>> nodesOf(ends.size());
-  for (std::size_t k = 0; k < ends.size(); ++k)
-    nodesOf[k] = {nodeOf(ends[k].first, document.json.sourceTypes[k]),
-                  nodeOf(ends[k].second, document.json.targetTypes[k])};
+  // The ends are looked up a batch at a time, the memory of a batch fetched first.
+  constexpr std::size_t batch = 64;
+  NodeIdIndex::Key keys[batch];
+  const std::size_t count = endsAt.size() / 2;
+  std::vector<std::pair<unsigned int, unsigned int>> nodesOf(count);
+  for (std::size_t first = 0; first < 2 * count; first += batch) {
+    const std::size_t last = std::min(first + batch, 2 * count);
+    for (std::size_t k = first; k < last; ++k) {
+      keys[k - first] = nodeIndex.key(endAt(k));
+      nodeIndex.fetch(keys[k - first]);
+    }
+    for (std::size_t k = first; k < last; ++k) nodeIndex.fetchName(keys[k - first]);
+    for (std::size_t k = first; k < last; k += 2) {
+      const std::size_t edge = k / 2;
+      nodesOf[edge] = {nodeOf(keys[k - first], document.json.sourceTypes[edge]),
+                       nodeOf(keys[k + 1 - first], document.json.targetTypes[edge])};
+    }
+  }
   grv::Graph& graph = document.graph();
   graph.addNodes(static_cast<unsigned int>(document.nodeIds.size()));
-  graph.reserveEdges(static_cast<unsigned int>(ends.size()));
+  graph.reserveEdges(static_cast<unsigned int>(count));
   for (const auto& [from, to] : nodesOf) graph.addEdge(grv::node(from), grv::node(to));
   if (added > 0)
     document.warnings.push_back(std::to_string(added) + " node" + (added == 1 ? "" : "s") +
@@ -407,7 +433,7 @@ bool readPadded(const simdjson::padded_string& text, const std::string& displayN
       error = displayName + ": malformed JSON: " + simdjson::error_message(failed);
       return false;
     }
-    Reader(limits, read).read(root);
+    Reader(limits, read, text.size()).read(root);
   } catch (const ReadFailure& failure) {
     error = displayName + ": " + placeAt(text.data(), text.size(), failure.at) + failure.what;
     return false;

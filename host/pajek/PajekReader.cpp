@@ -52,6 +52,11 @@ class PendingColumns {
       column.firstPlace = place;
     }
   }
+  // The key of a parameter named as a position of the line, apart from the position's own.
+  static std::string parameterKey(std::string_view key) { return "\n" + std::string(key); }
+  // Names the columns of such parameters: the key and "_parameter", and a number should a key of
+  // the file have that name too.
+  void nameParameterColumns(std::vector<std::pair<std::string, std::string>>& named);
   void finish(GraphDocument& document, Domain domain, std::size_t count);
   // The keys in the order they first show in element order.
   std::vector<std::string> keys() const {
@@ -75,6 +80,22 @@ class PendingColumns {
   std::vector<PendingColumn> columns;
   std::vector<std::string> names;
 };
+
+void PendingColumns::nameParameterColumns(std::vector<std::pair<std::string, std::string>>& named) {
+  for (std::string& name : names) {
+    if (name.empty() || name[0] != '\n') continue;
+    const std::string key = name.substr(1);
+    std::string column = key + "_parameter";
+    const auto taken = [&](const std::string& candidate) {
+      return index.count(candidate) != 0 ||
+             std::any_of(named.begin(), named.end(),
+                         [&](const auto& pair) { return pair.first == candidate; });
+    };
+    for (int k = 2; taken(column); ++k) column = key + "_parameter_" + std::to_string(k);
+    named.emplace_back(column, key);
+    name = column;
+  }
+}
 
 void PendingColumns::finish(GraphDocument& document, Domain domain, std::size_t count) {
   for (const std::size_t k : order()) {
@@ -276,15 +297,15 @@ bool PajekParser::pairs(std::size_t from, PendingColumns& columns, unsigned int 
     if (&columns == &vertexColumns && isShape(tokens[k].text))
       return fail(tokens[k].column, "the shape '" + std::string(tokens[k].text) +
                                         "' after the parameters: it goes before them");
-    // The positions of a line have columns of these names; a parameter of one would take its place.
+    // The positions of a line have columns of these names: a parameter of one has its own.
     const std::string_view key = tokens[k].text;
-    if (&columns == &vertexColumns
-            ? key == "label" || key == "x" || key == "y" || key == "z" || key == "shape"
-            : key == "weight")
-      return fail(tokens[k].column, "a parameter named '" + std::string(key) +
-                                        "', the name of a position of the line, is not read");
+    const bool position = &columns == &vertexColumns ? key == "label" || key == "x" || key == "y" ||
+                                                           key == "z" || key == "shape"
+                                                     : key == "weight";
+    std::string apart;
+    if (position) apart = PendingColumns::parameterKey(key);
     bool repeated = false;
-    columns.add(id, tokens[k].text, tokens[k + 1].text, k, repeated);
+    columns.add(id, position ? std::string_view(apart) : key, tokens[k + 1].text, k, repeated);
     if (repeated)
       return fail(tokens[k].column,
                   "the parameter '" + std::string(tokens[k].text) + "' given twice");
@@ -389,6 +410,8 @@ bool PajekParser::parse(std::string& error) {
   document.directed = std::any_of(
       document.pajek.sections.begin(), document.pajek.sections.end(),
       [](PajekSection s) { return s == PajekSection::Arcs || s == PajekSection::Arcslist; });
+  vertexColumns.nameParameterColumns(document.pajek.vertexParameterColumns);
+  edgeColumns.nameParameterColumns(document.pajek.edgeParameterColumns);
   document.pajek.vertexKeys = vertexColumns.keys();
   document.pajek.edgeKeys = edgeColumns.keys();
   vertexColumns.finish(document, Domain::Node, count);

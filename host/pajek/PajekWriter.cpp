@@ -45,6 +45,7 @@ bool written(const GraphDocument& document, Domain domain, const AttributeColumn
 struct Field {
   std::string name;
   std::unique_ptr<ColumnValues> values;
+  std::string key;  // the key written before each value, the column's name but for a few
 };
 
 class PajekOutput {
@@ -93,9 +94,14 @@ class PajekOutput {
 };
 
 Field PajekOutput::field(Domain domain, const std::string& name) const {
+  std::string key = name;
+  for (const auto& [column, written] : domain == Domain::Node
+                                           ? document.pajek.vertexParameterColumns
+                                           : document.pajek.edgeParameterColumns)
+    if (column == name) key = written;
   const AttributeColumn* column = document.findColumn(domain, name);
-  if (column == nullptr || column->markup) return {name, nullptr};
-  return {name, std::make_unique<ColumnValues>(document, domain, *column)};
+  if (column == nullptr || column->markup) return {name, nullptr, key};
+  return {name, std::make_unique<ColumnValues>(document, domain, *column), key};
 }
 
 // The parameters in the order the file gave them, then the others Pajek knows.
@@ -139,7 +145,7 @@ void PajekOutput::parameterTokens(std::vector<Field>& fields, unsigned int id,
     }
     if (field.values == nullptr || !field.values->has(id)) continue;
     // A key that reads as a number would be taken for a coordinate or a weight.
-    token(field.name, isNumber(field.name));
+    token(field.key, isNumber(field.key));
     token(field.values->text(id, scratch), false);
   }
   if (!coloured) {

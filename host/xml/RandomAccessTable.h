@@ -12,6 +12,8 @@
 
 #include <sys/mman.h>
 
+#include "files/UsableCores.h"
+
 namespace grvhost {
 
 // A zeroed array for a table that is read at random, such as an index of a million names: mapped
@@ -49,7 +51,7 @@ class RandomAccessTable {
   void faultIn() {
     constexpr std::size_t page = 4096;
     if (bytes < hugePage) return;
-    const unsigned int threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned int threads = std::min(UsableCores::count(), 8u);
     const std::size_t share = (bytes / threads + hugePage - 1) / hugePage * hugePage;
     const auto touch = [this](std::size_t from, std::size_t to) {
       volatile unsigned char* const first = reinterpret_cast<unsigned char*>(entries);

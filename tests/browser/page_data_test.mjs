@@ -73,7 +73,8 @@ before(async () => {
     edgesColoured: ["apply", "Tintspread", les, "--measure", "degree", "--param", "edges=true"],
     colourMap: ["apply", "Palette", karate, "--measure", "pagerank", "--param", "palette=viridis", "--param", "dark=true"],
     labelled: ["apply", "Tintspread", labelled, "--measure", "degree"],
-    colourMapWithMissing: ["apply", "Palette", partly, "--param", "metric=weight", "--param", "palette=viridis"],
+    // Sized by the weights, which half the nodes lack.
+    colourMapWithMissing: ["apply", "Palette", partly, "--param", "metric=weight", "--param", "palette=viridis", "--size", "weight"],
     noMeasure: ["--plugins", painters, "apply", "NodeFlood", karate],
     edgesPainted: ["--plugins", painters, "apply", "EdgePainter", directed],
     laidOutByIgraph: ["apply", "Palette", large, "--measure", "degree"],

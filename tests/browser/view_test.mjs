@@ -462,6 +462,156 @@ test("nodes are labelled by the file's label or name, found by label or id, and 
   await tab.close();
 });
 
+test("labels other tools keep: yEd's NodeLabel and GEXF's label", async () => {
+  const cases = [
+    {
+      name: "yed.graphml",
+      text:
+        '<?xml version="1.0" encoding="UTF-8"?>\n<graphml xmlns="http://graphml.graphdrawing.org/xmlns" xmlns:y="http://www.yworks.com/xml/graphml">\n' +
+        '<key id="d0" for="node" yfiles.type="nodegraphics"/>\n<graph edgedefault="directed">\n' +
+        '<node id="n0"><data key="d0"><y:ShapeNode><y:NodeLabel>Hub &amp; co</y:NodeLabel></y:ShapeNode></data></node>\n' +
+        '<node id="n1"><data key="d0"><y:ShapeNode><y:NodeLabel>Leaf</y:NodeLabel></y:ShapeNode></data></node>\n' +
+        '<node id="n2"/>\n<edge source="n0" target="n1"/>\n<edge source="n0" target="n2"/>\n</graph>\n</graphml>\n',
+      labels: [["n0", "Hub & co"], ["n1", "Leaf"], ["n2", "n2"]],
+    },
+    {
+      name: "labels.gexf",
+      text:
+        '<?xml version="1.0" encoding="UTF-8"?>\n<gexf xmlns="http://gexf.net/1.3" version="1.3">\n<graph defaultedgetype="undirected">\n' +
+        '<nodes><node id="a" label="Alpha"/><node id="b" label="Beta"/><node id="c"/></nodes>\n' +
+        '<edges><edge id="0" source="a" target="b"/><edge id="1" source="b" target="c"/></edges>\n</graph>\n</gexf>\n',
+      labels: [["a", "Alpha"], ["b", "Beta"], ["c", "c"]],
+    },
+  ];
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  for (const { name, text, labels } of cases) {
+    const input = join(work, name);
+    const page = join(work, `${name}.html`);
+    await writeFile(input, text);
+    await apply(input, "--measure", "degree", "-o", page);
+    await openView(tab, page);
+    const shown = await tab.evaluate(() => window.grivane.graph.mapNodes((node, attributes) => [window.grivane.idOf(node), attributes.label]));
+    assert.deepEqual(shown, labels, name);
+    assert.equal(await tab.evaluate((label) => window.grivane.findNode(label), labels[1][1]), labels[1][0], name);
+  }
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+// The displayed size of every node, by id.
+function displayedSizes(tab) {
+  return tab.evaluate(() => {
+    const { graph, renderer, idOf } = window.grivane;
+    return Object.fromEntries(graph.mapNodes((node) => [idOf(node), renderer.getNodeDisplayData(node).size]));
+  });
+}
+
+test("--size sizes the nodes by a measure, from the usual size to four times it, with a size legend", async () => {
+  const page = join(work, "karate-sized.html");
+  await apply(join(examples, "karate.graphml"), "--measure", "degree", "--size", "betweenness", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  const sizes = await displayedSizes(tab);
+  const betweenness = await tab.evaluate(() => Object.fromEntries(window.grivane.data.ids.map((id, index) => [id, window.grivane.data.size[index]])));
+  const ids = Object.keys(sizes);
+  const [low, high] = [Math.min(...Object.values(betweenness)), Math.max(...Object.values(betweenness))];
+  const smallest = Math.min(...Object.values(sizes));
+  for (const id of ids)
+    assert.ok(Math.abs(sizes[id] / smallest - (1 + (3 * (betweenness[id] - low)) / (high - low))) < 1e-6, `size of ${id}`);
+  // Node 0 and node 33 carry most shortest paths, the leaves none.
+  assert.ok(sizes["0"] > 3 * sizes["11"] && sizes["33"] > 2 * sizes["11"], JSON.stringify(sizes));
+  const legend = await tab.$eval(".size-legend", (box) => ({
+    title: box.querySelector(".size-title").textContent,
+    values: [...box.querySelectorAll(".size-value")].map((value) => value.textContent),
+    discs: [...box.querySelectorAll(".size-disc")].map((disc) => disc.getBoundingClientRect().width),
+  }));
+  assert.equal(legend.title, "Size: betweenness");
+  assert.equal(legend.values.length, 3);
+  assert.equal(legend.values[0], "0");
+  assert.ok(legend.discs[0] < legend.discs[1] && legend.discs[1] < legend.discs[2], JSON.stringify(legend.discs));
+
+  // A graph of more than 1,000 nodes is sized by degree unless told otherwise; a smaller one not.
+  const star = join(work, "star.dot");
+  await writeFile(star, `graph { ${Array.from({ length: 1200 }, (_, index) => `h${index % 3} -- n${index};`).join(" ")} }\n`);
+  const starPage = join(work, "star.html");
+  await apply(star, "--measure", "degree", "-o", starPage);
+  await openView(tab, starPage);
+  const starSizes = await displayedSizes(tab);
+  assert.ok(Math.abs(starSizes.h0 / starSizes.n5 - 4) < 1e-6, `hub ${starSizes.h0}, leaf ${starSizes.n5}`);
+  assert.equal(await tab.$eval(".size-legend .size-title", (title) => title.textContent), "Size: degree");
+  await openView(tab, page.replace("karate-sized", "karate-neighbours"));
+  assert.equal(await tab.$(".size-legend"), null);
+  assert.equal(new Set(Object.values(await displayedSizes(tab))).size, 1);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+// Waits for one file to appear in `directory` and returns its name.
+async function downloaded(directory, before) {
+  for (let tries = 0; tries < 200; tries++) {
+    const names = (await readdir(directory).catch(() => [])).filter((name) => !before.includes(name) && !name.endsWith(".crdownload"));
+    if (names.length > 0) return names[0];
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`nothing downloaded into ${directory}`);
+}
+
+test("the view saves as PNG at 2x and 4x and as SVG, each with its title and legend", async () => {
+  const page = join(work, "les-export.html");
+  const legendFile = join(work, "les-export.csv");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "--size", "degree", "-o", page, "--legend", legendFile);
+  const legend = await readLegend(legendFile);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  const directory = join(work, "exports");
+  const session = await tab.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  const stage = await tab.evaluate(() => window.grivane.renderer.getDimensions());
+  // The picture: the title's band of 36 pixels above the graph, the legend's column of 240 beside it.
+  const size = { width: stage.width + 240, height: stage.height + 36 };
+  const uncovered = isolatedNodes(await screenNodes(tab), 3);
+  assert.equal(uncovered.length, 3);
+  for (const scale of [2, 4]) {
+    const before = await readdir(directory).catch(() => []);
+    await tab.click(`#save-png-${scale}x`);
+    const name = await downloaded(directory, before);
+    assert.equal(name, `lesmiserables@${scale}x.png`);
+    const png = await readFile(join(directory, name));
+    const dimensions = await tab.evaluate(async (base64) => {
+      const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" }));
+      return { width: bitmap.width, height: bitmap.height };
+    }, png.toString("base64"));
+    assert.deepEqual(dimensions, { width: size.width * scale, height: size.height * scale });
+    // Nodes where the screen shows them, below the title; the first legend row's swatch beside.
+    const points = uncovered.map((node) => ({ x: node.x * scale, y: (node.y + 36) * scale }));
+    points.push({ x: (stage.width + 18) * scale, y: (36 + 8 + 20 + 10) * scale });
+    const pixels = await pixelsOf(tab, png, points);
+    uncovered.forEach((node, index) => assertColourNear(pixels[index], node.color, `${scale}x PNG at ${node.id}`));
+    assertColourNear(pixels[3], legend[0].color, `${scale}x PNG's first legend row`);
+  }
+  const before = await readdir(directory);
+  await tab.click("#save-svg");
+  const name = await downloaded(directory, before);
+  assert.equal(name, "lesmiserables.svg");
+  const svg = await readFile(join(directory, name), "utf8");
+  assert.match(svg, new RegExp(`^<svg [^>]*width="${size.width}" height="${size.height}"`));
+  assert.match(svg, />lesmiserables\.graphml<\/text>/);
+  assert.match(svg, />Legend: degree<\/text>/);
+  assert.match(svg, />Size: degree<\/text>/);
+  // The labels the view shows, Valjean's among them: the largest node's.
+  const shownLabels = await tab.evaluate(() => [...window.grivane.renderer.getNodeDisplayedLabels()].map(window.grivane.idOf));
+  assert.ok(shownLabels.includes("Valjean"), JSON.stringify(shownLabels));
+  for (const label of shownLabels) assert.ok(svg.includes(`>${label}</text>`), `the SVG labels ${label}`);
+  assert.ok(svg.includes(`fill="${legend[0].color}" stroke=`), "the first legend row's swatch");
+  assert.equal([...svg.matchAll(/<circle cx/g)].length, 77 + 3, "every node in view and the three size discs");
+  assert.ok([...svg.matchAll(/<line /g)].length > 0, "edges");
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("a run for a dark background opens dark, the switch changes it, and every disc has a thin border", async () => {
   const page = join(work, "les-dark.html");
   await run("apply", "Palette", join(examples, "lesmiserables.graphml"), "--measure", "degree", "--param", "palette=viridis", "--param", "dark=true", "-o", page);
@@ -592,7 +742,7 @@ test("a graph too large for Graphviz opens laid out by the command; Continue lay
 
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page);
-  const given = await tab.evaluate(() => window.grivane.data.positions);
+  const given = await tab.evaluate(() => Array.from(window.grivane.data.positions));
   assert.equal(given.length, 2 * count);
   const place = () => tab.evaluate(() => window.grivane.graph.getNodeAttributes(window.grivane.nodeOf("n0")));
   const start = await place();
@@ -633,6 +783,49 @@ test("a graph too large for Graphviz opens laid out by the command; Continue lay
     return { kept, dimmed };
   }, edgeRow);
   assert.ok(counts.kept > 0 && counts.dimmed > 0, JSON.stringify(counts));
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours stand out as on a small one", async () => {
+  // A path whose nodes take three scores in turn: each node's neighbours have the other two.
+  const count = 60000;
+  const lines = [
+    '<?xml version="1.0" encoding="UTF-8"?>',
+    '<graphml xmlns="http://graphml.graphdrawing.org/xmlns">',
+    '<key id="s" for="node" attr.name="score" attr.type="int"/>',
+    '<graph edgedefault="undirected">',
+  ];
+  for (let index = 0; index < count; index++) lines.push(`<node id="n${index}"><data key="s">${index % 3}</data></node>`);
+  for (let index = 1; index < count; index++) lines.push(`<edge source="n${index - 1}" target="n${index}"/>`);
+  lines.push("</graph>", "</graphml>");
+  const input = join(work, "path.graphml");
+  const page = join(work, "path.html");
+  await writeFile(input, lines.join("\n"));
+  await apply(input, "--param", "metric=score", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page, 120000);
+  await tab.evaluate(() => window.grivane.stopLayout());
+  const shows = (ids) =>
+    tab.evaluate((ids) => {
+      const { graph, renderer, nodeOf } = window.grivane;
+      return ids.map((id) => {
+        const display = renderer.getNodeDisplayData(nodeOf(id));
+        return display.hidden ? "hidden" : display.color === graph.getNodeAttribute(nodeOf(id), "color") ? "own" : "dimmed";
+      });
+    }, ids);
+  const ids = ["n0", "n1", "n2", "n3", "n30000", "n30001", "n59997"];
+  await tab.evaluate(() => window.grivane.toggleGroup("node", 0));
+  assert.deepEqual(await shows(ids), ["own", "dimmed", "dimmed", "own", "own", "dimmed", "own"]);
+  await tab.click("#legend-hide");
+  assert.deepEqual(await shows(ids), ["own", "hidden", "hidden", "own", "own", "hidden", "own"]);
+  await tab.click("#legend-hide");
+  await tab.evaluate(() => window.grivane.toggleGroup("node", 0));
+  assert.deepEqual(await shows(ids), ids.map(() => "own"));
+  // A node found by search keeps itself and its two neighbours in their colours.
+  assert.equal(await tab.evaluate(() => window.grivane.findNode("n30000")), "n30000");
+  assert.deepEqual(await shows(["n29999", "n30000", "n30001", "n30002", "n0"]), ["own", "own", "own", "dimmed", "dimmed"]);
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
@@ -800,6 +993,16 @@ test("without WebGL the page shows the summary, the legend and why the graph is 
   assert.deepEqual(rows, legend.map((row) => [row.value, row.count]));
   assert.deepEqual(await tab.$$eval("#search, #actions", (parts) => parts.map((part) => part.hidden)), [true, true]);
   assert.equal(await tab.evaluate(() => window.grivane), undefined);
+  // Beside the panel, a still picture of the graph in the legend's colours.
+  assert.match(await tab.$eval("#message", (box) => box.textContent), /Below is a still picture of it/);
+  const colours = await tab.$eval("#still-picture", (canvas) => {
+    const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    const seen = new Set();
+    for (let at = 0; at < data.length; at += 4) seen.add(`#${[0, 1, 2].map((k) => data[at + k].toString(16).padStart(2, "0")).join("")}`);
+    return [...seen];
+  });
+  const drawn = legend.filter((row) => colours.includes(row.color));
+  assert.equal(drawn.length, legend.length, `legend colours drawn: ${drawn.map((row) => row.value)}`);
   assert.deepEqual(errors.filter((error) => !/cannot be drawn here/.test(error)), [], "console errors");
   await tab.close();
 

@@ -3,15 +3,9 @@
 // the user's text, and graphology keeps edges in plain objects, where a key such as
 // "constructor" or "__proto__" finds Object.prototype's members.
 import Graph from "graphology";
+import { baseSizeFor, sizeOf } from "./sizes.js";
 
 const UNCOLOURED_NODE = "#9aa0a6";
-
-function nodeSizeFor(order) {
-  if (order <= 100) return 9;
-  if (order <= 1000) return 6;
-  if (order <= 10000) return 3.5;
-  return 2;
-}
 
 // A sunflower spiral: a deterministic, evenly filled start for the force layout.
 function spiralPosition(index) {
@@ -20,8 +14,10 @@ function spiralPosition(index) {
   return { x: radius * Math.cos(angle), y: radius * Math.sin(angle) };
 }
 
-export function buildNodes(data) {
-  const { ids, labels, positions, palette, color, group, value } = data;
+// Each node carries what sigma draws and the tests read: place, size, colour, label and legend
+// row; its measure and attributes stay in the page's data, read by index.
+export function buildNodes(data, sizes) {
+  const { ids, labels, positions, palette, color, group } = data;
   const order = ids.length;
   const graph = new Graph({
     type: data.directed ? "directed" : "undirected",
@@ -29,24 +25,23 @@ export function buildNodes(data) {
     multi: data.parallel,
     allowSelfLoops: true,
   });
-  const size = nodeSizeFor(order);
+  const base = baseSizeFor(order);
   for (let index = 0; index < order; index++) {
     const colourIndex = color[index];
     const place = positions ? { x: positions[2 * index], y: positions[2 * index + 1] } : spiralPosition(index);
     graph.addNode(String(index), {
       x: place.x,
       y: place.y,
-      size,
+      size: sizes ? sizeOf(sizes, sizes.values[index], base) : base,
       label: (labels && labels[index]) || ids[index],
       color: colourIndex >= 0 ? palette[colourIndex] : UNCOLOURED_NODE,
       group: group[index],
-      value: value[index],
     });
   }
   return graph;
 }
 
-// Adds the edges numbered from `from` up to `to`.
+// Adds the edges numbered from `from` up to `to`, each keyed by its number.
 export function addEdges(graph, data, from, to) {
   const { edges: ends, edgeColor: edgeColour, edgeGroup, palette } = data;
   for (let index = from; index < to; index++) {
@@ -54,7 +49,7 @@ export function addEdges(graph, data, from, to) {
     const attributes = {};
     if (edgeColour && edgeColour[index] >= 0) attributes.color = palette[edgeColour[index]];
     if (edgeGroup) attributes.group = edgeGroup[index];
-    graph.addEdge(String(ends[2 * index]), String(ends[2 * index + 1]), attributes);
+    graph.addEdgeWithKey(String(index), String(ends[2 * index]), String(ends[2 * index + 1]), attributes);
   }
 }
 
@@ -64,4 +59,27 @@ export function nodesOf(graph) {
   const nodes = new Graph({ type: graph.type, multi: graph.multi, allowSelfLoops: true });
   graph.forEachNode((node, attributes) => nodes.addNode(node, { ...attributes }));
   return nodes;
+}
+
+// Each node's neighbours by its index, as a function of the index giving their keys: read from the
+// page's edges in two passes into one array, so that hovering works before, or without, the edges
+// joining the graph.
+export function neighbourIndex(data) {
+  const order = data.ids.length;
+  const ends = data.edges;
+  const starts = new Uint32Array(order + 1);
+  for (let index = 0; index < ends.length; index++) starts[ends[index] + 1]++;
+  for (let node = 0; node < order; node++) starts[node + 1] += starts[node];
+  const filled = starts.slice(0, order);
+  const adjacent = new Uint32Array(ends.length);
+  for (let index = 0; index < ends.length; index += 2) {
+    const [source, target] = [ends[index], ends[index + 1]];
+    adjacent[filled[source]++] = target;
+    adjacent[filled[target]++] = source;
+  }
+  return (node) => {
+    const keys = new Set();
+    for (let at = starts[node]; at < starts[node + 1]; at++) if (adjacent[at] !== node) keys.add(String(adjacent[at]));
+    return [...keys];
+  };
 }

@@ -3,6 +3,7 @@
 // group and dims or hides the rest; Ctrl adds or removes a row, Shift selects a run of rows, and
 // the same row alone again or "Show all" clears.
 import { $, element } from "./dom.js";
+import { baseSizeFor, sizeLegend } from "./sizes.js";
 
 // Legend rows drawn at first and on each "show more", so that a measure with many distinct values
 // does not build thousands of buttons up front.
@@ -11,8 +12,8 @@ const LEGEND_PAGE = 200;
 // Which elements the selected legend rows stand for: rows of one kind, by index; none selected
 // shows everything.
 class Highlight {
-  constructor(graph) {
-    this.graph = graph;
+  constructor(data) {
+    this.data = data;
     this.kind = null;
     this.rows = new Set();
     this.nodes = null;
@@ -29,13 +30,14 @@ class Highlight {
     this.rows = rows;
     this.nodes = null;
     if (this.kind === "edge") {
+      // Read from the page's edges, which need not have joined the graph.
+      const { edges: ends, edgeGroup } = this.data;
       this.nodes = new Set();
-      this.graph.forEachEdge((edge, attributes, source, target) => {
-        if (rows.has(attributes.group)) {
-          this.nodes.add(source);
-          this.nodes.add(target);
-        }
-      });
+      for (let index = 0; index < edgeGroup.length; index++) {
+        if (!rows.has(edgeGroup[index])) continue;
+        this.nodes.add(String(ends[2 * index]));
+        this.nodes.add(String(ends[2 * index + 1]));
+      }
     }
   }
 
@@ -48,11 +50,9 @@ class Highlight {
   edgeShown(edge, attributes) {
     if (!this.active) return true;
     if (this.kind === "edge") return this.rows.has(attributes.group);
-    const graph = this.graph;
-    return (
-      this.rows.has(graph.getNodeAttribute(graph.source(edge), "group")) &&
-      this.rows.has(graph.getNodeAttribute(graph.target(edge), "group"))
-    );
+    const { edges: ends, group } = this.data;
+    const index = Number(edge);
+    return this.rows.has(group[ends[2 * index]]) && this.rows.has(group[ends[2 * index + 1]]);
   }
 }
 
@@ -91,7 +91,7 @@ function gradientBar(gradient) {
 export class LegendPanel {
   constructor(view) {
     this.view = view;
-    this.highlight = new Highlight(view.graph);
+    this.highlight = new Highlight(view.data);
     this.buttons = [];
     // The row a Shift-click selects from.
     this.anchor = null;
@@ -112,6 +112,7 @@ export class LegendPanel {
     $("legend-controls").hidden = true;
     if (rows.length === 0) {
       holder.append(element("p", "hint", "No measure was coloured."));
+      this.buildSizes(holder);
       return;
     }
     // Under a bar only the groups without a value are rows of their own.
@@ -142,6 +143,13 @@ export class LegendPanel {
       this.appendRows(section, list, ofKind, 0);
     }
     $("legend-controls").hidden = this.buttons.length === 0;
+    this.buildSizes(holder);
+  }
+
+  // What the sizes of the nodes stand for, below the colours.
+  buildSizes(holder) {
+    const sizes = this.view.sizes;
+    if (sizes) holder.append(sizeLegend(sizes, baseSizeFor(this.view.data.ids.length)));
   }
 
   appendRows(section, list, rows, from) {

@@ -5,11 +5,13 @@ import { EdgeLineProgram, NodePointProgram } from "sigma/rendering";
 import { readData } from "./data.js";
 import { $ } from "./dom.js";
 import { GlidingSigma } from "./gliding.js";
-import { addEdges, buildNodes, nodesOf } from "./graph.js";
+import { addEdges, buildNodes, neighbourIndex, nodesOf } from "./graph.js";
 import { EDGES_DRAWN_DURING_LAYOUT, LayoutControl } from "./layoutControl.js";
 import { LegendPanel } from "./legend.js";
 import { Search } from "./search.js";
-import { savePng, snapshot } from "./snapshot.js";
+import { drawScene, sceneOfPositions } from "./picture.js";
+import { savePicture, savePng, snapshot } from "./snapshot.js";
+import { sizeMeasure } from "./sizes.js";
 import { applyTheme, BorderedDisc } from "./theme.js";
 import { Tooltip } from "./tooltip.js";
 
@@ -21,13 +23,21 @@ const EDGES_AS_LINES = 20000;
 // Above this many edges they are drawn only on request: every still frame draws all of them,
 // which without a graphics card (software WebGL) takes seconds.
 const EDGES_DRAWN_BY_DEFAULT = 100000;
+// Above this many nodes a change of what stands out redraws the nodes where they are, without
+// sigma indexing them again: that takes seconds at a million nodes. Highlighted nodes then keep
+// their place in the drawing order rather than coming to the front.
+const REINDEXED_REDRAW = 50000;
 
 // The graph, what is drawn of it and how; the panel's parts each in a module of their own.
 class View {
   constructor(data) {
     this.data = data;
-    this.graph = buildNodes(data);
+    this.sizes = sizeMeasure(data);
+    this.graph = buildNodes(data, this.sizes);
     this.edgeCount = data.edges.length / 2;
+    this.quickRedraw = this.graph.order > REINDEXED_REDRAW;
+    // Each node's neighbours, read from the page's edges when first needed.
+    this.neighbours = null;
     this.hovered = null;
     this.found = null;
     // The node whose neighbourhood stands out, and that node with its neighbours.
@@ -41,14 +51,12 @@ class View {
     this.theme = applyTheme(null, this.themeName);
     this.edgesDeferred = !this.layout.done && this.edgeCount > EDGES_DRAWN_DURING_LAYOUT;
     this.edgesShown = this.edgeCount <= EDGES_DRAWN_BY_DEFAULT;
-    // The graph sigma draws: the graph itself, or its nodes alone until edges are asked for, in
-    // which case the edges join the graph in the background after the page is up.
-    if (this.edgesShown) {
-      addEdges(this.graph, data, 0, this.edgeCount);
-      this.drawn = this.graph;
-    } else {
-      this.drawn = nodesOf(this.graph);
-    }
+    // The graph sigma draws. Many edges join the graph only when something needs them: when they
+    // are shown, or, for the page's own layout, in the background after the page is up, while
+    // sigma draws a copy of the nodes alone.
+    this.drawn = this.graph;
+    if (this.edgesShown) addEdges(this.graph, data, 0, this.edgeCount);
+    else if (this.layout.wanted) this.drawn = nodesOf(this.graph);
     this.edgesLoaded = this.edgesShown;
     this.nodeById = null;
   }
@@ -119,7 +127,7 @@ class View {
     this.describe();
     this.legend.build();
     this.wireControls();
-    const edgesReady = this.edgesLoaded ? Promise.resolve() : this.loadEdges();
+    const edgesReady = this.edgesLoaded || !this.layout.wanted ? Promise.resolve() : this.loadEdges();
     this.layout.startWhen(edgesReady);
   }
 
@@ -135,8 +143,8 @@ class View {
     } else if (!shown) {
       attributes.color = this.theme.dimmedNode;
       attributes.label = "";
-      attributes.zIndex = 0;
-    } else if (highlight.active) {
+      if (!this.quickRedraw) attributes.zIndex = 0;
+    } else if (highlight.active && !this.quickRedraw) {
       attributes.zIndex = 1;
     }
     if (marked) attributes.highlighted = true;
@@ -164,16 +172,53 @@ class View {
   // large graph responsive.
   redrawAll() {
     if (!this.renderer) return;
-    if (this.edgesVisible()) this.renderer.refresh();
+    if (this.quickRedraw) {
+      const edges = this.edgesVisible() ? this.drawn.edges() : [];
+      this.renderer.refresh({ partialGraph: { nodes: this.drawn.nodes(), edges }, skipIndexation: true });
+    } else if (this.edgesVisible()) this.renderer.refresh();
     else this.renderer.refresh({ partialGraph: { nodes: this.drawn.nodes() } });
   }
 
-  // Without WebGL the graph cannot be drawn: the panel shows what the graph is and its colours.
+  // The keys of a node's neighbours.
+  neighboursOf(node) {
+    if (!this.neighbours) this.neighbours = neighbourIndex(this.data);
+    return this.neighbours(Number(node));
+  }
+
+  // Adds every edge to the graph sigma draws, at once: sigma takes them in with one indexing
+  // rather than one edge at a time.
+  addAllEdges() {
+    this.renderer.unbindGraphHandlers();
+    addEdges(this.graph, this.data, 0, this.edgeCount);
+    this.renderer.bindGraphHandlers();
+    this.edgesLoaded = true;
+  }
+
+  // Without WebGL the graph cannot be drawn live: the panel shows what the graph is and its
+  // colours, beside a still picture of the graph where the page has its positions. Returns
+  // whether it drew one.
   startWithoutDrawing() {
     this.describe();
     this.legend.build();
     for (const id of ["search", "actions", "legend-controls", "legend-hint"]) $(id).hidden = true;
     for (const button of document.querySelectorAll(".legend-row")) button.disabled = true;
+    if (!this.data.positions || this.graph.order === 0) return false;
+    const holder = $("graph");
+    const { width, height } = holder.getBoundingClientRect();
+    const canvas = document.createElement("canvas");
+    canvas.id = "still-picture";
+    canvas.setAttribute("role", "img");
+    canvas.setAttribute("aria-label", "A still picture of the graph");
+    const scale = window.devicePixelRatio || 1;
+    canvas.width = Math.round(width * scale);
+    canvas.height = Math.round(height * scale);
+    holder.append(canvas);
+    const context = canvas.getContext("2d");
+    context.scale(scale, scale);
+    context.fillStyle = this.theme.background;
+    context.fillRect(0, 0, width, height);
+    drawScene(context, sceneOfPositions(this, width, height), this.theme);
+    return true;
   }
 
   describe() {
@@ -236,7 +281,7 @@ class View {
       return;
     }
     this.focus = focus;
-    this.neighbourhood = focus === null ? null : new Set([focus, ...this.graph.neighbors(focus)]);
+    this.neighbourhood = focus === null ? null : new Set([focus, ...this.neighboursOf(focus)]);
     this.redrawAll();
   }
 
@@ -266,6 +311,9 @@ class View {
       this.fit();
     });
     $("save-png").addEventListener("click", () => savePng(this.renderer, this.data.title, this.theme.background));
+    $("save-png-2x").addEventListener("click", () => savePicture(this, 2));
+    $("save-png-4x").addEventListener("click", () => savePicture(this, 4));
+    $("save-svg").addEventListener("click", () => savePicture(this, null));
     $("theme-toggle").setAttribute("aria-pressed", String(this.themeName === "dark"));
     $("theme-toggle").addEventListener("click", () => this.setTheme(this.themeName === "dark" ? "light" : "dark"));
     $("stage").addEventListener("keydown", (event) => this.key(event));
@@ -273,12 +321,16 @@ class View {
     edgesButton.hidden = this.edgeCount === 0;
     this.showEdgesState();
     edgesButton.addEventListener("click", () => {
-      if (!this.edgesShown && this.drawn !== this.graph) {
+      if (!this.edgesShown && (this.drawn !== this.graph || !this.edgesLoaded)) {
         // Indexing many edges takes a while: say so, and let the page show it before starting.
         edgesButton.textContent = `Drawing ${this.edgeCount.toLocaleString("en")} edges…`;
         edgesButton.disabled = true;
         setTimeout(() => {
-          this.setEdgesDrawn(() => (this.edgesShown = true));
+          if (!this.edgesLoaded) {
+            this.addAllEdges();
+            this.edgesShown = true;
+            this.renderer.refresh();
+          } else this.setEdgesDrawn(() => (this.edgesShown = true));
           edgesButton.disabled = false;
           this.showEdgesState();
         }, 50);
@@ -292,8 +344,10 @@ class View {
   showEdgesState() {
     const button = $("edges-toggle");
     button.setAttribute("aria-pressed", String(this.edgesShown));
-    button.disabled = !this.edgesLoaded;
-    if (!this.edgesLoaded) button.textContent = "Reading edges…";
+    // Edges still joining the graph for the layout cannot be shown yet.
+    const reading = !this.edgesLoaded && this.drawn !== this.graph;
+    button.disabled = reading;
+    if (reading) button.textContent = "Reading edges…";
     else button.textContent = this.edgesShown ? "Hide edges" : `Show ${this.edgeCount.toLocaleString("en")} edges`;
   }
 
@@ -341,9 +395,12 @@ function main() {
     timings.parsed = performance.now();
     view = new View(data);
     if (!webglAvailable()) {
-      view.startWithoutDrawing();
+      const drawn = view.startWithoutDrawing();
       fail(
-        "The graph cannot be drawn here: this view draws with WebGL, which this browser has turned off or does not offer. The panel shows the summary and the legend.",
+        "The graph cannot be drawn here: this view draws with WebGL, which this browser has turned off or does not offer, so it cannot be panned, zoomed or filtered. " +
+          (drawn
+            ? "Below is a still picture of it; the panel shows the summary and the legend."
+            : "The panel shows the summary and the legend; a still picture needs the positions the command gives graphs it lays out."),
       );
       return;
     }

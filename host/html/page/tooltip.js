@@ -3,9 +3,9 @@
 // beside the node while the camera moves.
 import { $, element } from "./dom.js";
 
-// A node's measure as the page holds it: a number, or null for NaN and the infinities.
+// A node's measure as the page holds it: a number, or NaN where it has none.
 function formatValue(value) {
-  return value === null || value === undefined ? "none" : String(value);
+  return Number.isNaN(value) ? "none" : String(value);
 }
 
 export class Tooltip {
@@ -25,7 +25,7 @@ export class Tooltip {
       attributes: data.attributes
         .filter((column) => column.values[index] !== null)
         .map((column) => [column.name, column.values[index]]),
-      value: row ? row.label : formatValue(attributes.value),
+      value: row ? row.label : formatValue(data.value[index]),
       color: attributes.color,
     };
   }
