@@ -3,7 +3,9 @@
 // Chromium with the network shut, and reports the file sizes, the time until the page has drawn
 // the graph and answers input, the frame rate while panning and zooming, where each frame's time
 // goes, how soon after the camera stops the graph is drawn properly again, and how long a click on
-// a legend row takes to show its group.
+// a legend row takes to show its group. The layout's time in the command is the view's writing
+// time less that of the coloured GraphML, which the same reading and run precede; beside the
+// figures stand those of the page that laid graphs out itself.
 //
 //   node bench/view_scale.mjs GRIVANE [NODES] [EDGES] [--positions] [--open-only]
 //
@@ -19,6 +21,14 @@ import { promisify } from "node:util";
 import { launchChromium, offlinePage } from "../tests/browser/chromium.mjs";
 
 const run = promisify(execFile);
+
+// The page that laid large graphs out itself, measured the same way: page size, first frame, and
+// how long its layout took (at 1e6 nodes it had not finished).
+const inPageLayout = {
+  5000: { htmlBytes: 389e3, openToInteractiveSeconds: 0.6, layoutSeconds: 97, layoutIn: "page" },
+  100000: { htmlBytes: 4.4e6, openToInteractiveSeconds: 1.0, layoutSeconds: 217, layoutIn: "page" },
+  1000000: { htmlBytes: 47.6e6, openToInteractiveSeconds: 8.0, layoutSeconds: "1 of 150 iterations after 180 s", layoutIn: "page" },
+};
 const here = dirname(fileURLToPath(import.meta.url));
 const flags = process.argv.slice(2).filter((argument) => argument.startsWith("--"));
 const [grivane, nodes = "100000", edges = String(5 * Number(nodes))] = process.argv
@@ -172,7 +182,9 @@ try {
   await run(grivane, ["apply", "Tintspread", graphml, "--param", "metric=score", "-o", html]);
   const writeSeconds = (performance.now() - started) / 1000;
   if (givePositions) await writePositions(html, Number(nodes));
+  started = performance.now();
   await run(grivane, ["apply", "Tintspread", graphml, "--param", "metric=score", "-o", coloured]);
+  const graphmlSeconds = (performance.now() - started) / 1000;
   const sizes = {
     input: (await stat(graphml)).size,
     colouredGraphml: (await stat(coloured)).size,
@@ -215,6 +227,8 @@ try {
       nodes: Number(nodes),
       edges: Number(edges),
       writeSeconds: Number(writeSeconds.toFixed(2)),
+      layoutInCommandSeconds: Number(Math.max(0, writeSeconds - graphmlSeconds).toFixed(2)),
+      pageThatLaidOutItself: inPageLayout[Number(nodes)] ?? null,
       bytes: sizes,
       htmlToInputGraphml: Number((sizes.html / sizes.input).toFixed(2)),
       htmlToColouredGraphml: Number((sizes.html / sizes.colouredGraphml).toFixed(2)),

@@ -18,6 +18,7 @@
 #include "html/HtmlView.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
+#include "layout/MultilevelLayout.h"
 #include "pajek/PajekReader.h"
 #include "pajek/PajekWriter.h"
 
@@ -184,14 +185,26 @@ bool looksLikeJson(std::string_view head) {
   return at < head.size() && head[at] == '{';
 }
 
+// A graph too large for Graphviz's layouts is drawn where igraph's multilevel layout puts it.
+bool writePicture(const WriteContext& context, const char* format, std::FILE* stream,
+                  std::string& error) {
+  if (!takesGivenPositions(context.document, context.picture.engine))
+    return renderPicture(context.document, context.style, context.legend, format, context.picture,
+                         stream, error);
+  PictureOptions options = context.picture;
+  std::vector<NodePosition> positions;
+  if (!layOutLarge(context.document.graph(), positions, error)) return false;
+  options.positions = &positions;
+  return renderPicture(context.document, context.style, context.legend, format, options, stream,
+                       error);
+}
+
 bool writeSvg(const WriteContext& context, std::FILE* stream, std::string& error) {
-  return renderPicture(context.document, context.style, context.legend, "svg", context.picture,
-                       stream, error);
+  return writePicture(context, "svg", stream, error);
 }
 
 bool writePng(const WriteContext& context, std::FILE* stream, std::string& error) {
-  return renderPicture(context.document, context.style, context.legend, "png", context.picture,
-                       stream, error);
+  return writePicture(context, "png", stream, error);
 }
 
 std::string fileName(const std::string& path) {
@@ -200,7 +213,7 @@ std::string fileName(const std::string& path) {
 }
 
 // Graphs up to this many nodes get their view's positions from Graphviz, as pictures do; larger
-// ones are laid out in the page, where ForceAtlas2 runs in the background while the graph shows.
+// ones from igraph's multilevel layout, which takes seconds where Graphviz would take minutes.
 constexpr unsigned int viewLayoutLimit = 2000;
 
 // The node attribute that labels the page's nodes: a text column named "label" (DOT, GraphML) or
@@ -227,9 +240,11 @@ bool writeView(const WriteContext& context, std::FILE* stream, std::string& erro
     content.sizeName = context.picture.sizes->name;
     content.sizes = context.picture.sizes->values;
   }
-  if (context.document.graph().numberOfNodes() <= viewLayoutLimit &&
-      !layoutNodes(context.document, context.picture.engine, content.positions, error))
-    return false;
+  const bool laidOut =
+      context.document.graph().numberOfNodes() <= viewLayoutLimit
+          ? layoutNodes(context.document, context.picture.engine, content.positions, error)
+          : layOutLarge(context.document.graph(), content.positions, error);
+  if (!laidOut) return false;
   return writeHtmlView(context.document, content, stream, error);
 }
 

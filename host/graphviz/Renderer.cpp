@@ -16,6 +16,7 @@
 #include "files/Progress.h"
 #include "graphviz/ConfinedDirectory.h"
 #include "graphviz/ContainedRun.h"
+#include "graphviz/CrowdedDrawing.h"
 #include "graphviz/GraphvizMessages.h"
 #include "graphviz/LegendTable.h"
 #include "graphviz/NodeSizing.h"
@@ -80,31 +81,13 @@ void styleForPicture(Agraph_t* graph, const GraphDocument& document, const Resul
     setDefault(graph, AGNODE, "height", "0.3");
   }
   if (crowded) {
-    setDefault(graph, AGEDGE, "color", style.edges ? "#00000070" : "#60606040");
+    // Faint enough that the many long edges between clusters do not cover the clusters.
+    setDefault(graph, AGEDGE, "color", style.edges ? "#00000050" : "#60606014");
   } else {
     setDefault(graph, AGEDGE, "color", style.edges ? "black" : "#55555580");
     setDefault(graph, AGEDGE, "penwidth", style.edges ? "1.5" : "0.7");
     setDefault(graph, AGEDGE, "arrowsize", "0.5");
   }
-}
-
-// The width or height a crowded graph's layout is scaled to, in points: 40 inches, about 4000
-// pixels across in PNG.
-constexpr double crowdedExtent = 2880;
-
-struct Box {
-  double left = 0, bottom = 0, right = 0, top = 0;
-  double extent() const { return std::max(right - left, top - bottom); }
-};
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
-void setDefaultNumber(Agraph_t* graph, int kind, const char* name, double value) {
-  setDefault(graph, kind, name, number(value).c_str());
 }
 
 // Picture defaults even when Graphviz's own shapes and routing stand in for ours.
@@ -193,57 +176,6 @@ struct Drawing {
   // Where the picture may read files from; empty: nowhere.
   std::string fileDirectory;
 };
-
-// A crowded graph is laid out first; then markers, edges and the legend are sized to the extent
-// the layout reached (markers about half the mean distance between nodes, so colours show), the
-// legend is placed to the right at a size that reads beside the graph, and Graphviz's nop engine
-// draws the edges between the positions found.
-bool layOutCrowded(const Drawing& drawing, GVC_t* context, Agraph_t* graph, std::string& error) {
-  if (gvLayout(context, graph, drawing.engine) != 0) return false;
-  attach_attrs(graph);
-  Box box;
-  const char* bounds = agget(graph, const_cast<char*>("bb"));
-  if (bounds == nullptr ||
-      std::sscanf(bounds, "%lf,%lf,%lf,%lf", &box.left, &box.bottom, &box.right, &box.top) != 4) {
-    error = "Graphviz gave no bounding box";
-    return false;
-  }
-  gvFreeLayout(context, graph);
-  // Scaled to a fixed extent, so that marker and text sizes have a picture size to go by.
-  const double scale = crowdedExtent / std::max(box.extent(), 1.0);
-  Agsym_t* position = agattr(graph, AGNODE, const_cast<char*>("pos"), nullptr);
-  if (position == nullptr) {
-    error = "Graphviz gave no positions";
-    return false;
-  }
-  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node)) {
-    double x = 0;
-    double y = 0;
-    if (std::sscanf(agxget(node, position), "%lf,%lf", &x, &y) != 2) continue;
-    const std::string scaled =
-        number((x - box.left) * scale) + "," + number((y - box.bottom) * scale);
-    agxset(node, position, const_cast<char*>(scaled.c_str()));
-  }
-  box = Box{0, 0, (box.right - box.left) * scale, (box.top - box.bottom) * scale};
-  const unsigned int nodeCount = std::max(1u, drawing.document.graph().numberOfNodes());
-  const double spacing = crowdedExtent / std::sqrt(static_cast<double>(nodeCount));
-  setDefaultNumber(graph, AGNODE, "width", 0.5 * spacing / 72);
-  setDefaultNumber(graph, AGEDGE, "penwidth", (drawing.style.edges ? 0.08 : 0.04) * spacing);
-  setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
-  if (drawing.options.sizes != nullptr)
-    sizeCgraphNodes(graph, drawing.document, *drawing.options.sizes);
-  // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
-  // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
-  const double fontSize = crowdedExtent / 80;
-  if (Agnode_t* legend = addLegend(graph, drawing.legend, drawing.options.sizes, fontSize)) {
-    const double halfWidth = 8 * fontSize;
-    const double halfHeight = 0.8 * fontSize * legendLines(drawing.legend, drawing.options.sizes);
-    const double x = box.right + 2 * fontSize + halfWidth;
-    const double y = box.top - halfHeight;
-    setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
-  }
-  return gvLayout(context, graph, "nop") == 0;
-}
 
 // How much the file's `size` shrinks the laid-out drawing: 1 when it does not.
 double sizeScale(Agraph_t* graph) {
@@ -394,7 +326,9 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
   sayWhenEmpty(graph.get(), drawing.document);
   probeLayout(ourChoices);
   std::string failure;
-  const bool laidOut = crowded ? layOutCrowded(drawing, context.get(), graph.get(), failure)
+  const CrowdedGraph drawn{drawing.document,          drawing.style,         drawing.legend,
+                           drawing.options.positions, drawing.options.sizes, drawing.engine};
+  const bool laidOut = crowded ? layOutCrowded(drawn, context.get(), graph.get(), failure)
                                : layOutWithLegend(drawing, context.get(), graph.get());
   if (!laidOut) {
     error = "cannot lay the graph out with " + std::string(drawing.engine) + ": " +
@@ -470,6 +404,11 @@ std::string layoutEngineFor(const GraphDocument& document, const std::string& ch
       (graphAttribute(document, "rankdir") != nullptr || ranked(document.dot.subgraphs)))
     return "dot";
   return nodeCount > largeGraph ? "sfdp" : "neato";
+}
+
+bool takesGivenPositions(const GraphDocument& document, const std::string& chosen) {
+  return chosen.empty() && document.graph().numberOfNodes() > crowdedGraph &&
+         layoutEngineFor(document, chosen) == "sfdp";
 }
 
 const std::vector<std::string>& layoutEngines() {

@@ -30,7 +30,14 @@ struct PictureOptions {
   bool allowLocalFiles = false;
   // What sizes the nodes; null or empty: they keep one size.
   const NodeSizes* sizes = nullptr;
+  // Where the nodes of a graph that takesGivenPositions go, by node id; null: Graphviz lays
+  // them out.
+  const std::vector<NodePosition>* positions = nullptr;
 };
+
+// Whether a picture of the document is drawn at positions given to it, with no engine chosen:
+// a graph too large for a Graphviz layout that its file does not name.
+bool takesGivenPositions(const GraphDocument& document, const std::string& chosen);
 
 // Lays the document out as the pictures are laid out and gives each node's place in points, by
 // node id.

@@ -60,8 +60,10 @@ before(async () => {
   // Weights on half the nodes; the rest are missing.
   const weights = new Map([0, 1, 2, 3, 4, 5].map((index) => [index, index * 0.5]));
   const partly = await graphml("partly", 12, [[0, 1], [1, 2], [2, 3], [3, 4]], weights);
-  // Too large for Graphviz's layout in the command: the page lays it out; two parallel edges.
+  // Too large for Graphviz's layout in the command, laid out there by igraph; two parallel edges.
   const large = await graphml("large", 2001, [[0, 1], [0, 1], [1, 2]]);
+  // No nodes: no positions, and nothing for the page to lay out.
+  const empty = await graphml("empty", 0, []);
   const directed = join(work, "directed.dot");
   await writeFile(directed, "digraph { a -> b -> c; c -> a }\n");
   // Labels on two nodes of three.
@@ -75,7 +77,8 @@ before(async () => {
     colourMapWithMissing: ["apply", "Palette", partly, "--param", "metric=weight", "--param", "palette=viridis", "--size", "weight"],
     noMeasure: ["--plugins", painters, "apply", "NodeFlood", karate],
     edgesPainted: ["--plugins", painters, "apply", "EdgePainter", directed],
-    laidOutInThePage: ["apply", "Palette", large, "--measure", "degree"],
+    laidOutByIgraph: ["apply", "Palette", large, "--measure", "degree"],
+    noNodes: ["apply", "Palette", empty, "--measure", "degree"],
   };
   await Promise.all(Object.entries(runs).map(async ([name, args]) => (pages[name] = await pageData(name, args))));
 });

@@ -719,7 +719,7 @@ test("an empty graph's page says it has no nodes, and waits for no layout", asyn
   await tab.close();
 });
 
-test("a graph too large for Graphviz is laid out in the page, with progress and a stop button", async () => {
+test("a graph too large for Graphviz opens laid out by the command; Continue layout refines it in the page", async () => {
   // Communities of 50 nodes, densely linked inside and sparsely between, of uneven degrees.
   const count = 2500;
   const lines = [
@@ -742,16 +742,26 @@ test("a graph too large for Graphviz is laid out in the page, with progress and 
 
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page);
-  assert.equal(await tab.evaluate(() => window.grivane.data.positions), null);
+  const given = await tab.evaluate(() => Array.from(window.grivane.data.positions));
+  assert.equal(given.length, 2 * count);
+  const place = () => tab.evaluate(() => window.grivane.graph.getNodeAttributes(window.grivane.nodeOf("n0")));
+  const start = await place();
+  assert.deepEqual([start.x, start.y], given.slice(0, 2));
+  // Nothing runs until asked.
   await tab.waitForSelector("#layout:not([hidden])");
+  assert.equal(await tab.evaluate(() => window.grivane.layoutDone()), true);
+  assert.match(await tab.$eval("#layout-stop", (button) => button.textContent), /Continue/);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.deepEqual(await place(), start);
+
+  await tab.click("#layout-stop");
   await tab.waitForFunction(() => document.getElementById("layout-progress").value > 0);
   await tab.click("#layout-stop");
   await tab.waitForFunction(() => window.grivane.layoutDone());
   assert.match(await tab.$eval("#layout-stop", (button) => button.textContent), /Continue/);
-  // The first node starts at the spiral's centre, (sqrt(0.5), 0); the layout moved it.
-  const moved = await tab.evaluate(() => window.grivane.graph.getNodeAttributes(window.grivane.nodeOf("n0")));
+  const moved = await place();
   assert.ok(Number.isFinite(moved.x) && Number.isFinite(moved.y));
-  assert.ok(Math.hypot(moved.x - Math.SQRT1_2, moved.y) > 1e-3, `n0 at ${moved.x}, ${moved.y}`);
+  assert.ok(Math.hypot(moved.x - start.x, moved.y - start.y) > 1e-3, `n0 at ${moved.x}, ${moved.y}`);
 
   // Node rows and edge rows both highlight their own elements.
   const kinds = await tab.$$eval(".legend-kind", (headings) => headings.map((heading) => heading.textContent));

@@ -1,6 +1,6 @@
-// The page's own layout of a graph that came without positions: ForceAtlas2 in a worker, for a
-// fixed number of iterations that shrinks as the graph grows; the panel shows how far it is and
-// can stop it early or continue it.
+// The page's own layout: ForceAtlas2 in a worker, for a fixed number of iterations that shrinks
+// as the graph grows; the panel shows how far it is and can stop it early or continue it. A graph
+// that came with positions is shown as laid out, and refined only when the user asks.
 import forceAtlas2 from "graphology-layout-forceatlas2";
 import { $ } from "./dom.js";
 import { PacedLayout } from "./layout.js";
@@ -36,7 +36,16 @@ export class LayoutControl {
       $("layout-progress").hidden = true;
       return;
     }
-    if (this.done) return;
+    if (this.done) {
+      // Refining starts from the positions given, once the edges it pulls by are in.
+      edgesReady.then(() => {
+        $("layout").hidden = false;
+        $("layout-label").textContent = "Laid out by the command";
+        $("layout-progress").hidden = true;
+        $("layout-stop").textContent = "Continue layout";
+      });
+      return;
+    }
     $("layout").hidden = false;
     this.setRunning(true);
     edgesReady.then(() => (this.wanted ? this.run() : this.finished()));
@@ -57,6 +66,7 @@ export class LayoutControl {
       onIteration: (count) => this.step(count),
       onStopped: () => this.finished(),
     });
+    $("layout-progress").hidden = false;
     this.setRunning(true);
     this.layout.start();
   }

@@ -1,0 +1,113 @@
+#include "graphviz/CrowdedDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "graphviz/LegendTable.h"
+#include "graphviz/NodeSizing.h"
+
+namespace grvhost {
+
+namespace {
+
+// The width or height a crowded graph's layout is scaled to, in points: 40 inches, about 4000
+// pixels across in PNG.
+constexpr double crowdedExtent = 2880;
+
+struct Box {
+  double left = 0, bottom = 0, right = 0, top = 0;
+  double extent() const { return std::max(right - left, top - bottom); }
+};
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+void setDefaultNumber(Agraph_t* graph, int kind, const char* name, double value) {
+  if (agattr(graph, kind, const_cast<char*>(name), nullptr) == nullptr)
+    agattr(graph, kind, const_cast<char*>(name), const_cast<char*>(number(value).c_str()));
+}
+
+bool placeByEngine(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph, Box& box,
+                   std::string& error) {
+  if (gvLayout(context, graph, crowded.engine) != 0) return false;
+  attach_attrs(graph);
+  const char* bounds = agget(graph, const_cast<char*>("bb"));
+  if (bounds == nullptr ||
+      std::sscanf(bounds, "%lf,%lf,%lf,%lf", &box.left, &box.bottom, &box.right, &box.top) != 4) {
+    error = "Graphviz gave no bounding box";
+    return false;
+  }
+  gvFreeLayout(context, graph);
+  return true;
+}
+
+bool placeGiven(const CrowdedGraph& crowded, Agraph_t* graph, Box& box, std::string& error) {
+  const std::vector<NodePosition>& given = *crowded.positions;
+  const std::vector<std::string>& ids = crowded.document.nodeIds;
+  if (given.size() < ids.size()) {
+    error = "the layout has fewer positions than the graph has nodes";
+    return false;
+  }
+  Agsym_t* position = agattr(graph, AGNODE, const_cast<char*>("pos"), const_cast<char*>(""));
+  bool first = true;
+  for (std::size_t id = 0; id < ids.size(); ++id) {
+    Agnode_t* node = agnode(graph, const_cast<char*>(ids[id].c_str()), 0);
+    if (node == nullptr) continue;
+    const NodePosition& point = given[id];
+    agxset(node, position, const_cast<char*>((number(point.x) + "," + number(point.y)).c_str()));
+    if (first) box = Box{point.x, point.y, point.x, point.y};
+    first = false;
+    box = Box{std::min(box.left, point.x), std::min(box.bottom, point.y),
+              std::max(box.right, point.x), std::max(box.top, point.y)};
+  }
+  return true;
+}
+
+}  // namespace
+
+bool layOutCrowded(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph,
+                   std::string& error) {
+  Box box;
+  if (crowded.positions != nullptr ? !placeGiven(crowded, graph, box, error)
+                                   : !placeByEngine(crowded, context, graph, box, error))
+    return false;
+  // Scaled to a fixed extent, so that marker and text sizes have a picture size to go by.
+  const double scale = crowdedExtent / std::max(box.extent(), 1.0);
+  Agsym_t* position = agattr(graph, AGNODE, const_cast<char*>("pos"), nullptr);
+  if (position == nullptr) {
+    error = "Graphviz gave no positions";
+    return false;
+  }
+  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node)) {
+    double x = 0;
+    double y = 0;
+    if (std::sscanf(agxget(node, position), "%lf,%lf", &x, &y) != 2) continue;
+    const std::string scaled =
+        number((x - box.left) * scale) + "," + number((y - box.bottom) * scale);
+    agxset(node, position, const_cast<char*>(scaled.c_str()));
+  }
+  box = Box{0, 0, (box.right - box.left) * scale, (box.top - box.bottom) * scale};
+  const unsigned int nodeCount = std::max(1u, crowded.document.graph().numberOfNodes());
+  const double spacing = crowdedExtent / std::sqrt(static_cast<double>(nodeCount));
+  setDefaultNumber(graph, AGNODE, "width", 0.5 * spacing / 72);
+  setDefaultNumber(graph, AGEDGE, "penwidth", (crowded.style.edges ? 0.06 : 0.03) * spacing);
+  setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
+  if (crowded.sizes != nullptr) sizeCgraphNodes(graph, crowded.document, *crowded.sizes);
+  // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
+  // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
+  const double fontSize = crowdedExtent / 80;
+  if (Agnode_t* legend = addLegend(graph, crowded.legend, crowded.sizes, fontSize)) {
+    const double halfWidth = 8 * fontSize;
+    const double halfHeight = 0.8 * fontSize * legendLines(crowded.legend, crowded.sizes);
+    const double x = box.right + 2 * fontSize + halfWidth;
+    const double y = box.top - halfHeight;
+    setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
+  }
+  return gvLayout(context, graph, "nop") == 0;
+}
+
+}  // namespace grvhost
