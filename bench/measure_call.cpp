@@ -1,10 +1,13 @@
 // One measure of the measure table on a GraphML file, timed alone as the command computes it:
 // the graph read first, then the measure with the edges coloured or not. Usage:
-// measure_call INPUT.graphml MEASURE nodes|edges [exact]
+// measure_call INPUT.graphml MEASURE nodes|edges [exact] [sources=N] [values=PATH]
+// "exact" insists on exact betweenness, "sources=N" takes it from N sources drawn at random,
+// "values=PATH" writes the nodes' values there, one a line in the graph's order.
 // Prints one JSON object with the seconds of the measure and the graph's size.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <grivane/DoubleProperty.h>
@@ -15,8 +18,28 @@
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s INPUT.graphml MEASURE nodes|edges [exact]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s INPUT.graphml MEASURE nodes|edges [exact] [sources=N] "
+                 "[values=PATH]\n",
+                 argv[0]);
     return 2;
+  }
+  grvhost::MeasureSettings settings;
+  settings.seed = 1;
+  settings.forEdges = std::string(argv[3]) == "edges";
+  std::string valuesPath;
+  for (int k = 4; k < argc; ++k) {
+    const std::string option = argv[k];
+    if (option == "exact") {
+      settings.exact = true;
+    } else if (option.rfind("sources=", 0) == 0) {
+      settings.sampledSources = std::strtol(option.c_str() + 8, nullptr, 10);
+    } else if (option.rfind("values=", 0) == 0) {
+      valuesPath = option.substr(7);
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", option.c_str());
+      return 2;
+    }
   }
   std::string message;
   grvhost::GraphDocument document;
@@ -25,10 +48,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   grv::Graph& graph = document.graph();
-  grvhost::MeasureSettings settings;
-  settings.seed = 1;
-  settings.forEdges = std::string(argv[3]) == "edges";
-  settings.exact = argc > 4 && std::string(argv[4]) == "exact";
   grv::DoubleProperty target(&graph, "measured");
   const auto start = std::chrono::steady_clock::now();
   if (!grvhost::computeMeasure(
@@ -39,6 +58,19 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!valuesPath.empty()) {
+    std::FILE* out = std::fopen(valuesPath.c_str(), "w");
+    if (out == nullptr) {
+      std::perror(valuesPath.c_str());
+      return 1;
+    }
+    for (const grv::node n : graph.getNodeVector())
+      std::fprintf(out, "%.17g\n", target.getNodeValue(n));
+    if (std::fclose(out) != 0) {
+      std::perror(valuesPath.c_str());
+      return 1;
+    }
+  }
   std::printf("{\"measure\": \"%s\", \"nodes\": %u, \"edges\": %u, \"seconds\": %.3f}\n", argv[2],
               graph.numberOfNodes(), graph.numberOfEdges(), seconds);
   return 0;

@@ -1,10 +1,15 @@
 #!/usr/bin/python3
 """python-igraph's call for each measure on a GraphML file, timed alone as measure_call times the
-command's, beside it: one JSON object per measure with both times and their ratio.
+command's, beside it: one JSON object per measure with both times and their ratio. The two take
+turns, BENCH_MEASURE_REPEATS times each (default 3), and the medians are compared, so that a
+change in the machine's load falls on both; pin the process to a core with taskset for a steady
+ratio.
 
 usage: measure_peers.py MEASURE_CALL INPUT.graphml MEASURE...
 """
 import json
+import os
+import statistics
 import subprocess
 import sys
 import time
@@ -30,13 +35,20 @@ calls = {
     "coreness": lambda: graph.coreness(),
     "clustering": lambda: graph.transitivity_local_undirected(mode="zero"),
 }
+repeats = int(os.environ.get("BENCH_MEASURE_REPEATS", "3"))
 for measure in measures:
-    ours = json.loads(subprocess.run([measure_call, path, measure, "nodes"], check=True,
-                                     capture_output=True, text=True).stdout)
-    start = time.perf_counter()
-    calls[measure]()
-    theirs = time.perf_counter() - start
-    print(json.dumps({"measure": measure, "nodes": ours["nodes"], "edges": ours["edges"],
-                      "ours": ours["seconds"], "igraph": round(theirs, 3),
-                      "ratio": round(ours["seconds"] / theirs, 2) if theirs > 0 else None}),
+    ours, theirs = [], []
+    for _ in range(repeats):
+        row = json.loads(subprocess.run([measure_call, path, measure, "nodes"], check=True,
+                                        capture_output=True, text=True).stdout)
+        ours.append(row["seconds"])
+        start = time.perf_counter()
+        calls[measure]()
+        theirs.append(round(time.perf_counter() - start, 3))
+    ours_median, theirs_median = statistics.median(ours), statistics.median(theirs)
+    print(json.dumps({"measure": measure, "nodes": row["nodes"], "edges": row["edges"],
+                      "ours": ours_median, "igraph": theirs_median, "ours_runs": ours,
+                      "igraph_runs": theirs,
+                      "ratio": round(ours_median / theirs_median, 2) if theirs_median > 0
+                      else None}),
           flush=True)

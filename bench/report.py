@@ -233,6 +233,16 @@ def measures_table(directory):
               f"{row['igraph']:.2f} | {ratio} |")
 
 
+def sampled_table(directory):
+    """Betweenness from a sample of sources beside the exact values on the same graph."""
+    print("| nodes | edges | sources | exact s | sampled s | Spearman with the exact ranking |")
+    print("|---:|---:|---:|---:|---:|---:|")
+    for row in jsonl(directory / "sampled.jsonl"):
+        print(f"| {row['nodes']:,} | {row['edges']:,} | {row['sources']:,} | "
+              f"{row['exact_seconds']:.2f} | {row['sampled_seconds']:.2f} | "
+              f"**{row['spearman']:.3f}** ({verdict(row['spearman'], 0.95, at_least=True)}) |")
+
+
 def communities_table(directory):
     """Modularity and NMI of the communities, ours (the whole command) and python-igraph's call."""
     print("| graph | tool | method | seconds | peak MiB | communities | modularity | NMI |")
@@ -276,6 +286,8 @@ def main():
                          ("The whole apply against the peers", lambda: apply_table(directory)),
                          ("Pictures of large graphs", lambda: picture_table(directory)),
                          ("Measures beside igraph's calls", lambda: measures_table(directory)),
+                         ("Sampled betweenness beside the exact values",
+                          lambda: sampled_table(directory)),
                          ("Communities: modularity at 1e5 and 1e6 nodes",
                           lambda: communities_table(directory)),
                          ("--measure degree beside an attribute",

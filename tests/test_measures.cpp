@@ -35,19 +35,20 @@ TEST(GraphMeasures, DegreesAndTheMeanOfTheEndsOnEdges) {
   graph.addEdge(grv::node(2), grv::node(2));
   const struct {
     std::string measure;
+    bool directed;
     std::vector<double> nodes;
     std::vector<double> edges;
   } cases[] = {
-      {"degree", {2, 1, 3}, {1.5, 2.5, 3}},
-      {"indegree", {0, 1, 2}, {0.5, 1, 2}},
-      {"outdegree", {2, 0, 1}, {1, 1.5, 1}},
-      {"component", {0, 0, 0}, {0, 0, 0}},
+      {"degree", true, {2, 1, 3}, {1.5, 2.5, 3}}, {"degree", false, {2, 1, 3}, {1.5, 2.5, 3}},
+      {"indegree", true, {0, 1, 2}, {0.5, 1, 2}}, {"outdegree", true, {2, 0, 1}, {1, 1.5, 1}},
+      {"component", true, {0, 0, 0}, {0, 0, 0}},
   };
   for (const auto& expected : cases) {
-    SCOPED_TRACE(expected.measure);
+    SCOPED_TRACE(expected.measure + (expected.directed ? " directed" : " undirected"));
     grv::DoubleProperty values(&graph, "d");
     std::string error;
-    ASSERT_TRUE(grvhost::computeMeasure(graph, true, expected.measure, seeded(1u), values, error))
+    ASSERT_TRUE(grvhost::computeMeasure(graph, expected.directed, expected.measure, seeded(1u),
+                                        values, error))
         << error;
     for (unsigned int i = 0; i < 3; ++i) {
       EXPECT_EQ(values.getNodeValue(grv::node(i)), expected.nodes[i]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <tuple>
 #include <vector>
 
 #include "measures/IgraphGraph.h"
@@ -34,21 +35,62 @@ void check(igraph_error_t code) {
 
 MeasureGraph::MeasureGraph(const grv::Graph& graph, bool directed, const MeasureSettings& settings,
                            const MeasureWarning& warn)
-    : graph(graph), directed(directed), settings(settings), warn(warn) {
+    : graph(graph), directed(directed), settings(settings), warn(warn) {}
+
+const igraph_t& MeasureGraph::igraphGraph() const {
+  if (!built.built) build();
+  return built.graph;
+}
+
+grv::edge MeasureGraph::edgeOf(igraph_integer_t index) const {
+  if (!built.built) build();
+  return graph.getEdgeVector()[edgeOrder[std::size_t(index)]];
+}
+
+const igraph_vector_t* MeasureGraph::weights() const {
+  if (!weighted || settings.edgeWeights.empty()) return nullptr;
+  if (!built.built) build();
+  return &edgeWeights->vector;
+}
+
+// igraph keeps an undirected edge as (larger end, smaller end) and sorts the edges by their
+// ends to index them; edges handed over in that order make its sort walk its arrays in order.
+void MeasureGraph::build() const {
   const std::vector<grv::node>& nodes = graph.getNodeVector();
   unsigned int idEnd = 0;
   for (const grv::node n : nodes) idEnd = std::max(idEnd, n.id + 1);
-  std::vector<igraph_integer_t> vertexOf(idEnd);
-  for (std::size_t i = 0; i < nodes.size(); ++i) vertexOf[nodes[i].id] = igraph_integer_t(i);
+  std::vector<unsigned int> vertexOf(idEnd);
+  for (std::size_t i = 0; i < nodes.size(); ++i) vertexOf[nodes[i].id] = unsigned(i);
+  struct Ends {
+    unsigned int first, second, place;
+    bool operator<(const Ends& other) const {
+      return std::tie(first, second, place) < std::tie(other.first, other.second, other.place);
+    }
+  };
   const std::vector<grv::edge>& edges = graph.getEdgeVector();
-  IntegerVector ends(igraph_integer_t(2 * edges.size()));
+  std::vector<Ends> sorted(edges.size());
   for (std::size_t j = 0; j < edges.size(); ++j) {
     const auto& pair = graph.ends(edges[j]);
-    VECTOR(ends.vector)[2 * j] = vertexOf[pair.first.id];
-    VECTOR(ends.vector)[2 * j + 1] = vertexOf[pair.second.id];
+    unsigned int first = vertexOf[pair.first.id], second = vertexOf[pair.second.id];
+    if (!directed && first < second) std::swap(first, second);
+    sorted[j] = {first, second, unsigned(j)};
   }
-  check(igraph_create(&igraph.graph, &ends.vector, igraph_integer_t(nodes.size()), directed));
-  igraph.built = true;
+  std::sort(sorted.begin(), sorted.end());
+  IntegerVector ends(igraph_integer_t(2 * edges.size()));
+  edgeOrder.resize(edges.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    VECTOR(ends.vector)[2 * k] = sorted[k].first;
+    VECTOR(ends.vector)[2 * k + 1] = sorted[k].second;
+    edgeOrder[k] = sorted[k].place;
+  }
+  std::vector<Ends>().swap(sorted);
+  if (weighted && !settings.edgeWeights.empty()) {
+    edgeWeights.emplace(igraph_integer_t(edgeOrder.size()));
+    for (std::size_t k = 0; k < edgeOrder.size(); ++k)
+      VECTOR(edgeWeights->vector)[k] = settings.edgeWeights[edgeOrder[k]];
+  }
+  check(igraph_create(&built.graph, &ends.vector, igraph_integer_t(nodes.size()), directed));
+  built.built = true;
 }
 
 bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& name,
@@ -70,11 +112,7 @@ bool computeMeasure(const grv::Graph& graph, bool directed, const std::string& n
     check(igraph_rng_seed(igraph_rng_default(), settings.seed ? igraph_uint_t(*settings.seed)
                                                               : igraph_uint_t(std::time(nullptr))));
     MeasureGraph measured(graph, directed, settings, warn);
-    if (entry->weighted && !settings.edgeWeights.empty()) {
-      measured.edgeWeights.emplace(igraph_integer_t(settings.edgeWeights.size()));
-      std::copy(settings.edgeWeights.begin(), settings.edgeWeights.end(),
-                VECTOR(measured.edgeWeights->vector));
-    }
+    measured.weighted = entry->weighted;
     entry->compute(measured, target);
   } catch (const IgraphFailure& failure) {
     error = "igraph: " + failure.message;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <igraph.h>
 
@@ -52,21 +53,34 @@ struct IntegerVector {
   double operator[](igraph_integer_t index) const { return double(VECTOR(vector)[index]); }
 };
 
-// Vertex i of `igraph` is the i-th node of `graph`, edge j its j-th edge.
+// Vertex i of igraph's graph is the i-th node of `graph`. igraph's graph is built on first use,
+// from the edges in the order of their ends, which igraph indexes several times faster than edges
+// in the file's order; edgeOf maps igraph's edges back.
 struct MeasureGraph {
   MeasureGraph(const grv::Graph& graph, bool directed, const MeasureSettings& settings,
                const MeasureWarning& warn);
 
+  const igraph_t& igraphGraph() const;
+  // The framework's edge that igraph's edge `index` stands for.
+  grv::edge edgeOf(igraph_integer_t index) const;
   // igraph's weights of the edges, null when the measure counts every edge as one.
-  const igraph_vector_t* weights() const { return edgeWeights ? &edgeWeights->vector : nullptr; }
+  const igraph_vector_t* weights() const;
 
   const grv::Graph& graph;
   bool directed;
   const MeasureSettings& settings;
-  OwnedGraph igraph;
-  std::optional<RealVector> edgeWeights;
+  // Whether the measure takes the settings' edge weights.
+  bool weighted = false;
   // Tells the user what they should know of the computation: a sample taken.
   const MeasureWarning& warn;
+
+ private:
+  void build() const;
+
+  mutable OwnedGraph built;
+  // The place in the graph's edge vector of each of igraph's edges.
+  mutable std::vector<unsigned int> edgeOrder;
+  mutable std::optional<RealVector> edgeWeights;
 };
 
 }  // namespace grvhost

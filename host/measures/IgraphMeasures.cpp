@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "measures/IgraphGraph.h"
 
@@ -19,10 +20,9 @@ void storeNodes(const grv::Graph& graph, const VECTOR_TYPE& values, grv::DoubleP
     target.setNodeValue(nodes[i], values[igraph_integer_t(i)]);
 }
 
-void storeEdges(const grv::Graph& graph, const RealVector& values, grv::DoubleProperty& target) {
-  const std::vector<grv::edge>& edges = graph.getEdgeVector();
-  for (std::size_t j = 0; j < edges.size(); ++j)
-    target.setEdgeValue(edges[j], values[igraph_integer_t(j)]);
+void storeEdges(const MeasureGraph& graph, const RealVector& values, grv::DoubleProperty& target) {
+  const igraph_integer_t count = igraph_vector_size(&values.vector);
+  for (igraph_integer_t k = 0; k < count; ++k) target.setEdgeValue(graph.edgeOf(k), values[k]);
 }
 
 // An edge gets the mean of the values its ends were just given, when the edges are coloured.
@@ -56,29 +56,41 @@ void storeNodeMeasure(const MeasureGraph& measured, const VECTOR_TYPE& values,
   for (const grv::edge e : measured.graph.getEdgeVector()) target.setEdgeValue(e, missing);
 }
 
+// Degrees count the ends of the framework's edges: igraph would need its own graph built first.
 void degreeBy(const MeasureGraph& graph, igraph_neimode_t mode, grv::DoubleProperty& target) {
-  IntegerVector result;
-  check(igraph_degree(&graph.igraph.graph, &result.vector, igraph_vss_all(), mode, IGRAPH_LOOPS));
-  storeNodes(graph.graph, result, target);
+  const grv::Graph& g = graph.graph;
+  unsigned int idEnd = 0;
+  for (const grv::node n : g.getNodeVector()) idEnd = std::max(idEnd, n.id + 1);
+  std::vector<unsigned int> ends(idEnd);
+  const bool sources = mode != IGRAPH_IN || !graph.directed;
+  const bool targets = mode != IGRAPH_OUT || !graph.directed;
+  for (const grv::edge e : g.getEdgeVector()) {
+    const auto& pair = g.ends(e);
+    if (sources) ++ends[pair.first.id];
+    if (targets) ++ends[pair.second.id];
+  }
+  for (const grv::node n : g.getNodeVector()) target.setNodeValue(n, ends[n.id]);
   storeEdgeMeans(graph, target);
 }
 
 void componentsBy(const MeasureGraph& graph, igraph_connectedness_t mode,
                   grv::DoubleProperty& target) {
   IntegerVector membership;
-  check(
-      igraph_connected_components(&graph.igraph.graph, &membership.vector, nullptr, nullptr, mode));
+  check(igraph_connected_components(&graph.igraphGraph(), &membership.vector, nullptr, nullptr,
+                                    mode));
   storeNodes(graph.graph, membership, target);
   storeSharedComponent(graph, target);
 }
 
-// The graph read as undirected, for the community methods that need it. Each edge stays one
-// edge, so that the weights keep their places.
-void undirectedCopy(const igraph_t& graph, OwnedGraph& out) {
-  check(igraph_copy(&out.graph, &graph));
-  out.built = true;
-  if (igraph_is_directed(&graph))
-    check(igraph_to_undirected(&out.graph, IGRAPH_TO_UNDIRECTED_EACH, nullptr));
+// The graph read as undirected, for the community methods that need it: igraph's own graph when
+// it is, a copy otherwise. Each edge stays one edge, so that the weights keep their places.
+const igraph_t& undirectedGraph(const MeasureGraph& graph, OwnedGraph& copy) {
+  const igraph_t& own = graph.igraphGraph();
+  if (!igraph_is_directed(&own)) return own;
+  check(igraph_copy(&copy.graph, &own));
+  copy.built = true;
+  check(igraph_to_undirected(&copy.graph, IGRAPH_TO_UNDIRECTED_EACH, nullptr));
+  return copy.graph;
 }
 
 // Leiden's passes over the graph: this igraph release stops after the first when asked to run
@@ -112,26 +124,25 @@ void strongComponents(const MeasureGraph& graph, grv::DoubleProperty& target) {
 }
 
 void louvainCommunities(const MeasureGraph& graph, grv::DoubleProperty& target) {
-  OwnedGraph undirected;
-  undirectedCopy(graph.igraph.graph, undirected);
+  OwnedGraph copy;
+  const igraph_t& undirected = undirectedGraph(graph, copy);
   IntegerVector membership;
-  check(igraph_community_multilevel(&undirected.graph, graph.weights(), 1.0, &membership.vector,
-                                    nullptr, nullptr));
+  check(igraph_community_multilevel(&undirected, graph.weights(), 1.0, &membership.vector, nullptr,
+                                    nullptr));
   storeNodeMeasure(graph, membership, target);
 }
 
 // Leiden optimises modularity when each node weighs its degree (its strength, weighted) and the
 // resolution is one over twice the total weight of the edges.
 void leidenCommunities(const MeasureGraph& graph, grv::DoubleProperty& target) {
-  OwnedGraph undirected;
-  undirectedCopy(graph.igraph.graph, undirected);
-  const igraph_integer_t count = igraph_vcount(&undirected.graph);
-  RealVector strengths(count);
-  check(igraph_strength(&undirected.graph, &strengths.vector, igraph_vss_all(), IGRAPH_ALL,
-                        IGRAPH_LOOPS, graph.weights()));
+  OwnedGraph copy;
+  const igraph_t& undirected = undirectedGraph(graph, copy);
+  RealVector strengths(igraph_vcount(&undirected));
+  check(igraph_strength(&undirected, &strengths.vector, igraph_vss_all(), IGRAPH_ALL, IGRAPH_LOOPS,
+                        graph.weights()));
   const double total = igraph_vector_sum(&strengths.vector) / 2.0;
   IntegerVector membership;
-  check(igraph_community_leiden(&undirected.graph, graph.weights(), &strengths.vector,
+  check(igraph_community_leiden(&undirected, graph.weights(), &strengths.vector,
                                 total > 0 ? 1.0 / (2.0 * total) : 1.0, 0.01, false,
                                 leidenIterations, &membership.vector, nullptr, nullptr));
   storeNodeMeasure(graph, membership, target);
@@ -139,7 +150,7 @@ void leidenCommunities(const MeasureGraph& graph, grv::DoubleProperty& target) {
 
 void pagerank(const MeasureGraph& graph, grv::DoubleProperty& target) {
   RealVector result;
-  check(igraph_pagerank(&graph.igraph.graph, IGRAPH_PAGERANK_ALGO_PRPACK, &result.vector, nullptr,
+  check(igraph_pagerank(&graph.igraphGraph(), IGRAPH_PAGERANK_ALGO_PRPACK, &result.vector, nullptr,
                         igraph_vss_all(), graph.directed, 0.85, graph.weights(), nullptr));
   storeNodeMeasure(graph, result, target);
 }
@@ -148,7 +159,7 @@ void pagerank(const MeasureGraph& graph, grv::DoubleProperty& target) {
 // about a minute it follows them from a random sample of sources, and scales the sums by the
 // share of sources taken, unless asked for the exact values.
 void betweenness(const MeasureGraph& graph, grv::DoubleProperty& target) {
-  const igraph_t& g = graph.igraph.graph;
+  const igraph_t& g = graph.igraphGraph();
   const igraph_integer_t count = igraph_vcount(&g);
   igraph_integer_t sources = count;
   if (graph.settings.sampledSources) {
@@ -180,12 +191,12 @@ void betweenness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   if (!graph.settings.forEdges) return;
   RealVector edgeResult;
   check(igraph_edge_betweenness(&g, &edgeResult.vector, graph.directed, graph.weights()));
-  storeEdges(graph.graph, edgeResult, target);
+  storeEdges(graph, edgeResult, target);
 }
 
 void closeness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   RealVector result;
-  check(igraph_closeness(&graph.igraph.graph, &result.vector, nullptr, nullptr, igraph_vss_all(),
+  check(igraph_closeness(&graph.igraphGraph(), &result.vector, nullptr, nullptr, igraph_vss_all(),
                          graph.directed ? IGRAPH_OUT : IGRAPH_ALL, graph.weights(), true));
   storeNodeMeasure(graph, result, target);
 }
@@ -195,7 +206,7 @@ void eigenvector(const MeasureGraph& graph, grv::DoubleProperty& target) {
   RealVector result;
   igraph_arpack_options_t options;
   igraph_arpack_options_init(&options);
-  check(igraph_eigenvector_centrality(&graph.igraph.graph, &result.vector, nullptr, graph.directed,
+  check(igraph_eigenvector_centrality(&graph.igraphGraph(), &result.vector, nullptr, graph.directed,
                                       true, nullptr, &options));
   storeNodeMeasure(graph, result, target);
 }
@@ -203,11 +214,11 @@ void eigenvector(const MeasureGraph& graph, grv::DoubleProperty& target) {
 namespace {
 
 void hitsScores(const MeasureGraph& graph, bool hubs, grv::DoubleProperty& target) {
-  RealVector hub(igraph_vcount(&graph.igraph.graph));
-  RealVector authority(igraph_vcount(&graph.igraph.graph));
+  RealVector hub(igraph_vcount(&graph.igraphGraph()));
+  RealVector authority(igraph_vcount(&graph.igraphGraph()));
   igraph_arpack_options_t options;
   igraph_arpack_options_init(&options);
-  check(igraph_hub_and_authority_scores(&graph.igraph.graph, &hub.vector, &authority.vector,
+  check(igraph_hub_and_authority_scores(&graph.igraphGraph(), &hub.vector, &authority.vector,
                                         nullptr, true, nullptr, &options));
   storeNodeMeasure(graph, hubs ? hub : authority, target);
 }
@@ -224,13 +235,13 @@ void authorityScore(const MeasureGraph& graph, grv::DoubleProperty& target) {
 
 void coreness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   IntegerVector cores;
-  check(igraph_coreness(&graph.igraph.graph, &cores.vector, IGRAPH_ALL));
+  check(igraph_coreness(&graph.igraphGraph(), &cores.vector, IGRAPH_ALL));
   storeNodeMeasure(graph, cores, target);
 }
 
 void clustering(const MeasureGraph& graph, grv::DoubleProperty& target) {
   RealVector result;
-  check(igraph_transitivity_local_undirected(&graph.igraph.graph, &result.vector, igraph_vss_all(),
+  check(igraph_transitivity_local_undirected(&graph.igraphGraph(), &result.vector, igraph_vss_all(),
                                              IGRAPH_TRANSITIVITY_ZERO));
   storeNodeMeasure(graph, result, target);
 }
