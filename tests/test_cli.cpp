@@ -702,6 +702,34 @@ TEST_F(CommandLine, SizeScalesThePicturesNodesByTheirValue) {
   EXPECT_EQ(readFile(file("sized.graphml")), readFile(file("plain.graphml")));
 }
 
+TEST_F(CommandLine, PicturesOfTenThousandNodesAreDrawnAtTheCommandsLayout) {
+  // A ring of exactly 10,000 nodes: from that size on, the picture takes the command's layout
+  // and draws every edge faint enough for the clusters to show through, where the smaller
+  // pictures' edges are half opaque.
+  std::ostringstream ring;
+  ring << "<graphml><graph edgedefault=\"undirected\">";
+  constexpr int nodes = 10000;
+  for (int n = 0; n < nodes; ++n) ring << "<node id=\"" << n << "\"/>";
+  for (int n = 0; n < nodes; ++n)
+    ring << "<edge source=\"" << n << "\" target=\"" << (n + 1) % nodes << "\"/>";
+  ring << "</graph></graphml>";
+  std::ofstream(file("ring.graphml")) << ring.str();
+  const Outcome drawn = grivane(
+      {"apply", "Tintspread", file("ring.graphml"), "--measure", "degree", "-o", "ring.svg"});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const std::string svg = readFile(file("ring.svg"));
+  std::size_t edges = 0;
+  std::size_t faint = 0;
+  for (std::size_t at = svg.find("<path fill=\"none\""); at != std::string::npos;
+       at = svg.find("<path fill=\"none\"", at + 1)) {
+    ++edges;
+    const std::size_t opacity = svg.find("stroke-opacity=\"", at);
+    faint += opacity < svg.find('>', at) && std::strtod(svg.c_str() + opacity + 16, nullptr) < 0.2;
+  }
+  EXPECT_EQ(edges, std::size_t(nodes));
+  EXPECT_EQ(faint, edges);
+}
+
 TEST_F(CommandLine, SizeRefusesWhatCannotSizeNodesNamingIt) {
   const struct {
     std::string size;

@@ -37,7 +37,7 @@ namespace {
 constexpr unsigned int largeGraph = 1000;
 // Beyond this many nodes labels would only cover one another.
 constexpr unsigned int labelledNodes = 300;
-// Beyond this many nodes edges are drawn fainter and markers larger, so that the colours of the
+// From this many nodes on, edges are drawn fainter and markers larger, so that the colours of the
 // nodes still show through the mass of edges; and overlap removal and curved edges cost more
 // time than they give.
 constexpr unsigned int crowdedGraph = 10000;
@@ -57,7 +57,7 @@ void setFont(Agraph_t* graph) {
 void styleForPicture(Agraph_t* graph, const GraphDocument& document, const ResultStyle& style,
                      bool longLabels = false) {
   const unsigned int nodeCount = document.graph().numberOfNodes();
-  const bool crowded = nodeCount > crowdedGraph;
+  const bool crowded = nodeCount >= crowdedGraph;
   setDefault(graph, AGRAPH, "outputorder", "edgesfirst");
   setDefault(graph, AGRAPH, "overlap", crowded ? "true" : "false");
   if (crowded) setDefault(graph, AGRAPH, "splines", "false");
@@ -318,7 +318,7 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
     styleForPicture(graph.get(), drawing.document, drawing.style, longLabels);
   else
     plainStyle(graph.get());
-  const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() > crowdedGraph;
+  const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() >= crowdedGraph;
   labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
   // A crowded graph's nodes are sized once its layout has set their usual size.
   if (!crowded && drawing.options.sizes != nullptr)
@@ -400,14 +400,14 @@ std::string layoutEngineFor(const GraphDocument& document, const std::string& ch
     return *named;
   const unsigned int nodeCount = document.graph().numberOfNodes();
   // A file written for dot says so by ranking its nodes; it is laid out as its tool meant.
-  if (nodeCount <= crowdedGraph &&
+  if (nodeCount < crowdedGraph &&
       (graphAttribute(document, "rankdir") != nullptr || ranked(document.dot.subgraphs)))
     return "dot";
   return nodeCount > largeGraph ? "sfdp" : "neato";
 }
 
 bool takesGivenPositions(const GraphDocument& document, const std::string& chosen) {
-  return chosen.empty() && document.graph().numberOfNodes() > crowdedGraph &&
+  return chosen.empty() && document.graph().numberOfNodes() >= crowdedGraph &&
          layoutEngineFor(document, chosen) == "sfdp";
 }
 
