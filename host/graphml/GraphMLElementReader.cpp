@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -342,10 +343,24 @@ void GraphMLElementReader::indexListed(ListedChildren& listed,
     const std::unique_lock<std::shared_mutex> growing(indexInUse);
     nodeById.reserve(indexedNodes);
   }
-  if (listed.nodes != 0) {
-    const std::lock_guard<std::mutex> lock(insertsMutex);
-    ++inserting;
-  }
+  // Counted among the pieces adding nodes until its own are in, however it leaves, so that no
+  // piece waits for the ends of its edges for ever.
+  struct Adding {
+    GraphMLElementReader& reader;
+    explicit Adding(GraphMLElementReader& reader) : reader(reader) {
+      const std::lock_guard<std::mutex> lock(reader.insertsMutex);
+      ++reader.inserting;
+    }
+    ~Adding() {
+      {
+        const std::lock_guard<std::mutex> lock(reader.insertsMutex);
+        --reader.inserting;
+      }
+      reader.insertsDone.notify_all();
+    }
+  };
+  std::optional<Adding> adding;
+  if (listed.nodes != 0) adding.emplace(*this);
   letNextIn();
   constexpr std::size_t batch = 32;
   const auto inBatches = [&](Child::Kind kind, const auto& take) {
@@ -364,11 +379,7 @@ void GraphMLElementReader::indexListed(ListedChildren& listed,
           child.names[0].data() != nullptr &&
           !nodeById.insertConcurrently(child.names[0], child.ends[0], child.hashes[0]);
     });
-    {
-      const std::lock_guard<std::mutex> lock(insertsMutex);
-      --inserting;
-    }
-    insertsDone.notify_all();
+    adding.reset();
   }
   if (listed.edges != 0) {
     {
