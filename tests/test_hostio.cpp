@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "graphml/GraphMLWriter.h"
 #include "graphviz/DotReader.h"
 #include "graphviz/DotWriter.h"
+#include "xml/NameIndex.h"
 #include "xml/OrderedChunks.h"
 #include "xml/XmlOutput.h"
 
@@ -651,6 +653,51 @@ TEST(GraphMLReading, NamesAddedOnThreadsGiveTheWholeParsesDocumentAndErrors) {
     EXPECT_EQ(error, "test.graphml:" + std::to_string(lines + 1) +
                          ": a second node with the id \"" + name(again) + "\"");
   }
+}
+
+// Threads adding names beside each other, short and long, each name offered by two of them, while
+// others look names up: every name is there once, at the index of the thread that added it, and
+// a name is never found at an index it was not given.
+TEST(NameIndex, NamesAddedOnThreadsAreEachThereOnce) {
+  const unsigned int threads = 4;
+  const unsigned int count = 40000;
+  const auto name = [](unsigned int i) {
+    return i % 2 == 0 ? std::to_string(i) : "a node of a longer name " + std::to_string(i);
+  };
+  std::vector<std::string> names;
+  for (unsigned int i = 0; i < count; ++i) names.push_back(name(i));
+  grvhost::NameIndex index;
+  index.reserve(count);
+  ASSERT_TRUE(index.hasRoomFor(count));
+  // Thread t offers names t and t + 1 modulo the threads, as index i * threads + t.
+  std::vector<std::vector<unsigned int>> added(threads);
+  std::vector<std::vector<unsigned int>> wrong(threads);
+  std::vector<std::thread> running;
+  for (unsigned int t = 0; t < threads; ++t)
+    running.emplace_back([&, t] {
+      for (unsigned int i = 0; i < count; ++i) {
+        if (i % threads != t && i % threads != (t + 1) % threads) continue;
+        if (index.insertConcurrently(names[i], i * threads + t,
+                                     grvhost::NameIndex::hashOf(names[i])))
+          added[t].push_back(i);
+        const unsigned int seen = index.find(names[count - 1 - i]);
+        if (seen != UINT_MAX && seen / threads != count - 1 - i) wrong[t].push_back(seen);
+      }
+    });
+  for (std::thread& thread : running) thread.join();
+  std::vector<unsigned int> owner(count, UINT_MAX);
+  for (unsigned int t = 0; t < threads; ++t) {
+    EXPECT_TRUE(wrong[t].empty()) << t;
+    for (const unsigned int i : added[t]) {
+      EXPECT_EQ(owner[i], UINT_MAX) << names[i] << " added twice";
+      owner[i] = t;
+    }
+  }
+  for (unsigned int i = 0; i < count; ++i) {
+    ASSERT_NE(owner[i], UINT_MAX) << names[i];
+    EXPECT_EQ(index.find(names[i]), i * threads + owner[i]) << names[i];
+  }
+  EXPECT_EQ(index.find("a name no thread added"), UINT_MAX);
 }
 
 TEST(GraphMLWriting, TheRunsColoursReachTheColourFieldsOfOtherTools) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -327,37 +328,69 @@ void GraphMLElementReader::fetchNames(const std::vector<Child>& children, std::s
           nodeById.fetchName(children[at].names[end], children[at].hashes[end]);
 }
 
-// A piece's nodes are added in the order of the text, one piece after the other, each with the
-// index the reader gives it; a piece of edges alone lets the next piece in first and looks its
-// ends up beside the others, while no node is added. An end whose node comes later in the text
-// is looked up again once every node is read, as it is when the text is read in one go.
+// In its turn, one piece after the other in the order of the text, a piece takes the indexes of
+// its nodes (as many as it lists, from where the pieces before it end) and lets the next piece in;
+// then it adds its nodes to the index beside the other pieces, and once no piece is adding any,
+// looks its edges' ends up. A duplicate name or a node without one fails the read, and the text
+// is then read whole, so the indexes need not skip them. An end whose node is not there yet is
+// looked up again once every node is read, as it is when the text is read in one go.
 void GraphMLElementReader::indexListed(ListedChildren& listed,
                                        const std::function<void()>& letNextIn) {
   std::vector<Child>& children = listed.children;
-  std::unique_lock<std::shared_mutex> adding(indexInUse, std::defer_lock);
-  std::shared_lock<std::shared_mutex> reading(indexInUse, std::defer_lock);
-  if (listed.nodes != 0) {
-    adding.lock();
-  } else {
-    letNextIn();
-    reading.lock();
+  unsigned int node = indexedNodes;
+  indexedNodes += static_cast<unsigned int>(listed.nodes);
+  if (!nodeById.hasRoomFor(indexedNodes)) {
+    const std::unique_lock<std::shared_mutex> growing(indexInUse);
+    nodeById.reserve(indexedNodes);
   }
-  constexpr std::size_t batch = 32;
-  for (std::size_t first = 0; first < children.size(); first += batch) {
-    const std::size_t last = std::min(first + batch, children.size());
-    fetchNames(children, first, last);
-    for (std::size_t at = first; at < last; ++at) {
-      Child& child = children[at];
-      if (child.kind == Child::Node && child.names[0].data() != nullptr) {
-        child.ends[0] = indexedNodes;
-        child.duplicate = !nodeById.insert(child.names[0], indexedNodes, child.hashes[0]);
-        if (!child.duplicate) ++indexedNodes;
-      } else if (child.kind == Child::Edge) {
-        for (int end = 0; end < 2; ++end)
-          if (child.names[end].data() != nullptr)
-            child.ends[end] = nodeById.find(child.names[end], child.hashes[end]);
-      }
+  // Counted among the pieces adding nodes until its own are in, however it leaves, so that no
+  // piece waits for the ends of its edges for ever.
+  struct Adding {
+    GraphMLElementReader& reader;
+    explicit Adding(GraphMLElementReader& reader) : reader(reader) {
+      const std::lock_guard<std::mutex> lock(reader.insertsMutex);
+      ++reader.inserting;
     }
+    ~Adding() {
+      {
+        const std::lock_guard<std::mutex> lock(reader.insertsMutex);
+        --reader.inserting;
+      }
+      reader.insertsDone.notify_all();
+    }
+  };
+  std::optional<Adding> adding;
+  if (listed.nodes != 0) adding.emplace(*this);
+  letNextIn();
+  constexpr std::size_t batch = 32;
+  const auto inBatches = [&](Child::Kind kind, const auto& take) {
+    const std::shared_lock<std::shared_mutex> reading(indexInUse);
+    for (std::size_t first = 0; first < children.size(); first += batch) {
+      const std::size_t last = std::min(first + batch, children.size());
+      fetchNames(children, first, last);
+      for (std::size_t at = first; at < last; ++at)
+        if (children[at].kind == kind) take(children[at]);
+    }
+  };
+  if (listed.nodes != 0) {
+    inBatches(Child::Node, [&](Child& child) {
+      child.ends[0] = node++;
+      child.duplicate =
+          child.names[0].data() != nullptr &&
+          !nodeById.insertConcurrently(child.names[0], child.ends[0], child.hashes[0]);
+    });
+    adding.reset();
+  }
+  if (listed.edges != 0) {
+    {
+      std::unique_lock<std::mutex> lock(insertsMutex);
+      insertsDone.wait(lock, [&] { return inserting == 0; });
+    }
+    inBatches(Child::Edge, [&](Child& child) {
+      for (int end = 0; end < 2; ++end)
+        if (child.names[end].data() != nullptr)
+          child.ends[end] = nodeById.find(child.names[end], child.hashes[end]);
+    });
   }
   listed.indexed = true;
 }

@@ -1,8 +1,10 @@
 #ifndef GRIVANE_HOST_GRAPHMLELEMENTREADER_H
 #define GRIVANE_HOST_GRAPHMLELEMENTREADER_H
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <utility>
@@ -80,10 +82,14 @@ class GraphMLElementReader {
   XmlSource& source;
   KeyColumns keys;
   NameIndex nodeById;
-  // Held alone while nodes are added, shared by threads looking edge ends up.
+  // Held alone while the index grows, shared by threads adding nodes and looking edge ends up.
   std::shared_mutex indexInUse;
-  // The nodes the threads have added to the index, in the order of the text.
+  // The nodes of the pieces that have had their turn, in the order of the text.
   unsigned int indexedNodes = 0;
+  // The pieces adding their nodes to the index, which edge ends are looked up after.
+  std::mutex insertsMutex;
+  std::condition_variable insertsDone;
+  std::size_t inserting = 0;
   std::vector<std::pair<grv::node, grv::node>> edgeEnds;
   std::vector<LaterEnd> laterEnds;
   Leniency undeclaredNodes;

@@ -59,10 +59,14 @@ bool GraphMLPieces::readHead(GraphDocument& document,
 std::vector<std::pair<std::size_t, std::size_t>> GraphMLPieces::cut(std::size_t head,
                                                                     std::size_t tail) const {
   const ChildTags<GraphChildren> tags(std::string_view(source.data(), source.size()));
+  // A smaller file gets smaller pieces, so that the pieces in flight, several times their text
+  // each once parsed and listed, stay a small part of what the file itself needs.
+  const std::size_t pieceBytes =
+      std::min(sizes.pieceBytes, std::max(source.size() / 256, sizes.smallestPiece));
   std::vector<std::pair<std::size_t, std::size_t>> bounds;
   for (std::size_t start = head; start < tail;) {
-    std::size_t end = start + sizes.pieceBytes < tail ? tags.next(start + sizes.pieceBytes, tail)
-                                                      : std::string_view::npos;
+    std::size_t end =
+        start + pieceBytes < tail ? tags.next(start + pieceBytes, tail) : std::string_view::npos;
     if (end == std::string_view::npos) end = tail;
     bounds.emplace_back(start, end);
     start = end;

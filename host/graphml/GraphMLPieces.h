@@ -19,10 +19,12 @@
 namespace grvhost {
 
 // Below `wholeBelow` bytes a text is parsed whole; above it, a piece at a time, each piece cut
-// before the first node or edge after `pieceBytes`.
+// before the first node or edge after `pieceBytes`, or after a 256th of the text where that is
+// less, though not less than `smallestPiece`.
 struct PieceSizes {
   std::size_t wholeBelow = std::size_t(8) << 20;
   std::size_t pieceBytes = std::size_t(512) << 10;
+  std::size_t smallestPiece = std::size_t(64) << 10;
 };
 
 // Reads a large GraphML text a piece at a time, when the cuts hold. Each piece is copied into a

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,14 +54,39 @@ class NameIndex {
       if (matches(slots[at], wanted, name)) return false;
     }
   }
-  // The index of the name, or UINT_MAX.
+  // As insert, beside other threads calling it or find, while none calls anything else; the
+  // index must have room (hasRoomFor) for every name they add. A slot is claimed, filled, then
+  // given its node, so that a thread that meets it claimed waits for the name before comparing.
+  bool insertConcurrently(std::string_view name, unsigned int index, std::uint64_t hash) {
+    Slot wanted = slotFor(name, hash);
+    for (std::size_t at = position(wanted.tag);; at = (at + 1) & mask) {
+      std::uint32_t node = 0;
+      if (__atomic_compare_exchange_n(&slots[at].node, &node, claimed, false, __ATOMIC_ACQUIRE,
+                                      __ATOMIC_ACQUIRE)) {
+        if (isLong(wanted)) {
+          const std::lock_guard<std::mutex> lock(*keeping);
+          wanted.shortName = keep(name);
+        }
+        slots[at].shortName = wanted.shortName;
+        slots[at].tag = wanted.tag;
+        __atomic_store_n(&slots[at].node, index + 1, __ATOMIC_RELEASE);
+        __atomic_fetch_add(&entries, 1, __ATOMIC_RELAXED);
+        return true;
+      }
+      if (matches(published(at), wanted, name)) return false;
+    }
+  }
+  bool hasRoomFor(std::size_t count) const { return 2 * count <= slots.size(); }
+  // The index of the name, or UINT_MAX; beside insertConcurrently too.
   unsigned int find(std::string_view name) const { return find(name, hashOf(name)); }
   unsigned int find(std::string_view name, std::uint64_t hash) const {
     if (slots.empty()) return UINT_MAX;
     const Slot wanted = slotFor(name, hash);
-    for (std::size_t at = position(wanted.tag); slots[at].node != 0; at = (at + 1) & mask)
-      if (matches(slots[at], wanted, name)) return slots[at].node - 1;
-    return UINT_MAX;
+    for (std::size_t at = position(wanted.tag);; at = (at + 1) & mask) {
+      const Slot& entry = published(at);
+      if (entry.node == 0) return UINT_MAX;
+      if (matches(entry, wanted, name)) return entry.node - 1;
+    }
   }
 
   static std::uint64_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
@@ -73,7 +100,8 @@ class NameIndex {
   void fetchName(std::string_view name, std::uint64_t hash) const {
     if (slots.empty() || name.size() <= sizeof(std::uint64_t)) return;
     const Slot& entry = slots[position(tagOf(name, hash))];
-    if (entry.node != 0 && isLong(entry)) __builtin_prefetch(keptName(entry));
+    const std::uint32_t node = __atomic_load_n(&entry.node, __ATOMIC_ACQUIRE);
+    if (node != 0 && node != claimed && isLong(entry)) __builtin_prefetch(keptName(entry));
   }
 
  private:
@@ -81,9 +109,10 @@ class NameIndex {
   // longName for a name kept in the blocks, to which `shortName` then points.
   struct Slot {
     std::uint64_t shortName = 0;
-    std::uint32_t node = 0;  // index + 1, 0 for an empty slot
+    std::uint32_t node = 0;  // index + 1, 0 for an empty slot, claimed while being filled
     std::uint32_t tag = 0;
   };
+  static constexpr std::uint32_t claimed = UINT32_MAX;
   static constexpr std::uint32_t lengthBits = 0xf;
   static constexpr std::uint32_t longName = lengthBits;
   static constexpr std::size_t blockBytes = std::size_t(1) << 20;
@@ -127,6 +156,11 @@ class NameIndex {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(kept));
   }
   std::size_t position(std::uint32_t tag) const { return (tag >> 4) & mask; }
+  // The slot once no thread is filling it: empty or holding its name and node.
+  const Slot& published(std::size_t at) const {
+    while (__atomic_load_n(&slots[at].node, __ATOMIC_ACQUIRE) == claimed) std::this_thread::yield();
+    return slots[at];
+  }
   void place(const Slot& entry) {
     std::size_t at = position(entry.tag);
     while (slots[at].node != 0) at = (at + 1) & mask;
@@ -142,6 +176,8 @@ class NameIndex {
   std::size_t mask = 0;
   std::size_t entries = 0;
   std::vector<std::unique_ptr<char[]>> blocks;
+  // Held by the threads that keep long names beside each other.
+  std::unique_ptr<std::mutex> keeping = std::make_unique<std::mutex>();
   char* next = nullptr;
   std::size_t left = 0;
 };
