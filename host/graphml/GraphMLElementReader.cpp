@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -347,20 +346,24 @@ void GraphMLElementReader::indexListed(ListedChildren& listed,
   // piece waits for the ends of its edges for ever.
   struct Adding {
     GraphMLElementReader& reader;
-    explicit Adding(GraphMLElementReader& reader) : reader(reader) {
+    bool counted;
+    Adding(GraphMLElementReader& reader, bool counted) : reader(reader), counted(counted) {
+      if (!counted) return;
       const std::lock_guard<std::mutex> lock(reader.insertsMutex);
       ++reader.inserting;
     }
-    ~Adding() {
+    void done() {
+      if (!counted) return;
+      counted = false;
       {
         const std::lock_guard<std::mutex> lock(reader.insertsMutex);
         --reader.inserting;
       }
       reader.insertsDone.notify_all();
     }
+    ~Adding() { done(); }
   };
-  std::optional<Adding> adding;
-  if (listed.nodes != 0) adding.emplace(*this);
+  Adding adding(*this, listed.nodes != 0);
   letNextIn();
   constexpr std::size_t batch = 32;
   const auto inBatches = [&](Child::Kind kind, const auto& take) {
@@ -379,7 +382,7 @@ void GraphMLElementReader::indexListed(ListedChildren& listed,
           child.names[0].data() != nullptr &&
           !nodeById.insertConcurrently(child.names[0], child.ends[0], child.hashes[0]);
     });
-    adding.reset();
+    adding.done();
   }
   if (listed.edges != 0) {
     {
