@@ -325,6 +325,48 @@ TEST(GraphMLReading, ValuesKeepTheFormTheyWereWrittenIn) {
   EXPECT_THAT(writtenDot(dot, nullptr), HasSubstr("s=\"0x10\""));
 }
 
+// Whitespace alone is a value where xml:space="preserve" holds, on the element or inherited, as
+// yEd marks its labels; elsewhere, or under xml:space="default", it only lays the markup out.
+TEST(GraphMLReading, WhitespaceIsTextOnlyWherePreserved) {
+  const std::string text =
+      "<graphml xmlns:y=\"http://www.yworks.com/xml/graphml\">\n"
+      "<key id=\"s\" for=\"node\" attr.name=\"note\" attr.type=\"string\"/>\n"
+      "<key id=\"g\" for=\"node\" yfiles.type=\"nodegraphics\"/>\n<graph>\n"
+      "<node id=\"a\"><data key=\"s\" xml:space=\"preserve\"> </data></node>\n"
+      "<node id=\"b\"><data key=\"s\">\n  </data></node>\n"
+      "<node id=\"c\">\n  <data key=\"g\">\n    <y:ShapeNode xml:space=\"preserve\"> "
+      "<y:Label>\t</y:Label><y:Fill xml:space=\"default\"> </y:Fill>\n    </y:ShapeNode>\n"
+      "  </data>\n</node>\n"
+      "<node id=\"d\"><data key=\"g\"><y:ShapeNode>\n<y:Label> </y:Label>\n</y:ShapeNode></data>"
+      "</node>\n</graph></graphml>\n";
+  const auto values = [](const GraphDocument& document, const std::string& name) {
+    for (const grvhost::AttributeColumn& column : document.columns(grvhost::Domain::Node))
+      if (column.name == name) return column.text;
+    return std::vector<std::string>();
+  };
+  const std::vector<std::string> notes{" ", "", "", ""};
+  const std::vector<std::string> markup{
+      "", "",
+      "<y:ShapeNode xml:space=\"preserve\"> <y:Label>\t</y:Label><y:Fill xml:space=\"default\""
+      "/>\n    </y:ShapeNode>",
+      "<y:ShapeNode><y:Label/></y:ShapeNode>"};
+  const GraphDocument whole = readGraphML(text);
+  EXPECT_EQ(values(whole, "note"), notes);
+  EXPECT_EQ(values(whole, "g"), markup);
+  for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(60)}) {
+    GraphDocument pieces;
+    ASSERT_TRUE(grvhost::readGraphMLInPieces(text.data(), text.size(), "test.graphml", pieces,
+                                             grvhost::PieceSizes{0, pieceBytes}));
+    EXPECT_EQ(writtenGraphML(pieces), writtenGraphML(whole)) << pieceBytes;
+  }
+  // Written with the mark, so that it reads back, by this reader or another.
+  const std::string written = writtenGraphML(whole);
+  EXPECT_THAT(written, HasSubstr("<data key=\"s\" xml:space=\"preserve\"> </data>"));
+  const GraphDocument again = readGraphML(written);
+  EXPECT_EQ(values(again, "note"), notes);
+  EXPECT_EQ(writtenGraphML(again), written);
+}
+
 // Files of more than a few megabytes are read a piece at a time, cut before a node or an edge;
 // what a piece holds must read as it would in the whole document, and a cut that does not hold
 // (inside a CDATA section here) must leave the whole document to be read as one.
