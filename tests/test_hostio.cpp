@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -948,6 +949,24 @@ TEST(DotReading, AttributesBecomePropertiesOrStayText) {
   for (const char* kept : {"w=1.50", "shape=box", "tint=\"#010203ff\"", "fillcolor=\"#010203ff\"",
                            "style=filled", "a -> b", "label=<<b>A</b>>"})
     EXPECT_THAT(written, HasSubstr(kept)) << written;
+}
+
+// Subgraphs are written in the order the file gives them, whatever the addresses of Graphviz's
+// copies of their names: the first name here is long enough for malloc, told to map blocks of
+// 4 KiB, to map it apart, above the heap that holds the second.
+TEST(DotReading, SubgraphsAreWrittenInTheFilesOrder) {
+  mallopt(M_MMAP_THRESHOLD, 4 << 10);
+  const std::string first = "cluster_" + std::string(8 << 10, 'a');
+  const std::string text =
+      "digraph {\n subgraph " + first + " { x }\n subgraph cluster_b { y }\n x -> y\n}\n";
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readDotBuffer(text.data(), text.size(), "test.dot", document, error))
+      << error;
+  const std::string written = writtenDot(document, nullptr);
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  ASSERT_NE(written.find("cluster_b"), std::string::npos);
+  EXPECT_LT(written.find(first), written.find("cluster_b"));
 }
 
 TEST(DotReading, BadDocumentsNameTheFileAndLine) {
