@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include <graphviz/cgraph.h>
@@ -198,8 +199,11 @@ bool withinLimits(Agraph_t* graph, const char* data, std::size_t size,
   return true;
 }
 
+// How much of a text tells whether it starts as a DOT graph.
+constexpr std::size_t headBytes = 64 << 10;
+
 // Where the first token after blanks and comments starts, or npos when the head ends before it.
-std::size_t firstToken(const std::string& head) {
+std::size_t firstToken(std::string_view head) {
   std::size_t at = 0;
   while (at < head.size()) {
     if (std::isspace(static_cast<unsigned char>(head[at]))) {
@@ -208,49 +212,54 @@ std::size_t firstToken(const std::string& head) {
       at = head.find('\n', at);
     } else if (head.compare(at, 2, "/*") == 0) {
       at = head.find("*/", at + 2);
-      if (at != std::string::npos) at += 2;
+      if (at != std::string_view::npos) at += 2;
     } else {
       return at;
     }
   }
-  return std::string::npos;
+  return std::string_view::npos;
 }
 
 // A graph starts with one of DOT's keywords, in any case. A word that runs to the end of the head
 // could still be one.
-bool startsAsDot(const std::string& head, std::size_t at) {
+bool startsAsDot(std::string_view head, std::size_t at) {
   std::size_t end = at;
   while (end < head.size() && (std::isalnum(static_cast<unsigned char>(head[end])) ||
                                head[end] == '_' || (head[end] & 0x80) != 0))
     ++end;
   if (end == head.size()) return true;
-  std::string word = head.substr(at, end - at);
+  std::string word(head.substr(at, end - at));
   for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return word == "strict" || word == "graph" || word == "digraph";
 }
 
-// A file that does not start as a DOT graph is refused from its first bytes, before the rest is
-// mapped or read: Graphviz, failing at the first token, would read on to the end of the file.
-// Its message is Graphviz's own, from the first line of the token: only a quoted or HTML string
-// can reach beyond it, and a message on one names the line where it ends, so a file whose first
-// token is one is left to the whole read. False when the head does not tell.
-bool refusedByItsHead(const std::string& path, std::string& error) {
-  constexpr std::size_t headBytes = 64 << 10;
-  std::string head;
-  std::string unread;
-  if (!readFileHead(path, headBytes, head, unread)) return false;
+// A text that does not start as a DOT graph is refused from its start, `head` (`whole` when that
+// is all of it), with Graphviz's own message: failing at the first token, Graphviz would read on
+// to the end of the text. Of a longer text only the first line of the token is read: only a
+// quoted or HTML string can reach beyond it, and a message on one names the line where it ends,
+// so a text whose first token is one is left to the whole read. False when the head does not tell.
+bool refusedByItsStart(std::string_view head, bool whole, const std::string& displayName,
+                       std::string& error) {
   const std::size_t at = firstToken(head);
-  if (at == std::string::npos || startsAsDot(head, at)) return false;
-  if (head.size() == headBytes) {
+  if (at == std::string_view::npos || startsAsDot(head, at)) return false;
+  if (!whole) {
     const std::size_t lineEnd = head.find('\n', at);
-    if (head[at] == '"' || head[at] == '<' || lineEnd == std::string::npos) return false;
-    head.resize(lineEnd + 1);
+    if (head[at] == '"' || head[at] == '<' || lineEnd == std::string_view::npos) return false;
+    head = head.substr(0, lineEnd + 1);
   }
   std::vector<std::string> warnings;
   std::string refusal;
-  if (parseDot(head.data(), head.size(), path, warnings, refusal)) return false;
+  if (parseDot(head.data(), head.size(), displayName, warnings, refusal)) return false;
   error = refusal;
   return true;
+}
+
+// The same for a file, from its first bytes, before the rest is mapped or read.
+bool refusedByItsHead(const std::string& path, std::string& error) {
+  std::string head;
+  std::string unreadable;  // the whole read says why
+  if (!readFileHead(path, headBytes, head, unreadable)) return false;
+  return refusedByItsStart(head, head.size() < headBytes, path, error);
 }
 
 }  // namespace
@@ -261,6 +270,9 @@ bool readDotBuffer(const char* data, std::size_t size, const std::string& displa
     error = displayName + ": no graph in the file";
     return false;
   }
+  if (refusedByItsStart(std::string_view(data, std::min(size, headBytes)), size <= headBytes,
+                        displayName, error))
+    return false;
   Progress::announceLarge("parsing " + displayName, size);
   std::vector<std::string> warnings;
   GraphHandle graph = parseDot(data, size, displayName, warnings, error);
