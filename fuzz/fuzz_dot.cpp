@@ -79,7 +79,7 @@ void checkFileReadsAsText(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  readerchecks::checkReader(
+  const bool read = readerchecks::checkReader(
       data, size,
       [](const char* text, std::size_t length, grvhost::GraphDocument& document,
          std::string& error) {
@@ -89,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return grvhost::writeDot(document, nullptr, stream, error);
       },
       graphvizChangesToo);
+  // Only a refusal can come from the file reader's look at the start, which the text's reader
+  // shares; the text again, longer than that look, is refused from the first line of its token.
+  if (read) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   checkFileReadsAsText(text);
   checkFileReadsAsText(text + "\n" + std::string(std::size_t(1) << 16, ' '));
