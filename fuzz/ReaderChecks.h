@@ -57,14 +57,15 @@ inline void checkConsistent(const grvhost::GraphDocument& document) {
 // back. A text that does not read back, or reads back with other elements, is a failure unless
 // `libraryChangesToo` says that the library the writer is built on, writing the input's graph
 // itself, does not keep it either.
+// Says whether the input was read.
 template <typename READ, typename WRITE, typename LIBRARY_CHANGES>
-void checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE write,
+bool checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE write,
                  LIBRARY_CHANGES libraryChangesToo) {
   grvhost::GraphDocument document;
   std::string error;
   if (!read(reinterpret_cast<const char*>(data), size, document, error)) {
     checkFailure(document, error);
-    return;
+    return false;
   }
   if (!error.empty()) fail("a success with an error message: " + error);
   checkConsistent(document);
@@ -81,18 +82,19 @@ void checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE wr
 
   grvhost::GraphDocument again;
   if (!read(text.data(), text.size(), again, error)) {
-    if (libraryChangesToo(reinterpret_cast<const char*>(data), size)) return;
+    if (libraryChangesToo(reinterpret_cast<const char*>(data), size)) return true;
     fail("what the writer wrote does not read back: " + error + "\n" + text);
   }
   if ((again.graph().numberOfNodes() != document.graph().numberOfNodes() ||
        again.graph().numberOfEdges() != document.graph().numberOfEdges()) &&
       !libraryChangesToo(reinterpret_cast<const char*>(data), size))
     fail("what the writer wrote reads back with other elements:\n" + text);
+  return true;
 }
 
 template <typename READ, typename WRITE>
-void checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE write) {
-  checkReader(data, size, read, write, [](const char*, std::size_t) { return false; });
+bool checkReader(const std::uint8_t* data, std::size_t size, READ read, WRITE write) {
+  return checkReader(data, size, read, write, [](const char*, std::size_t) { return false; });
 }
 
 // What the writer writes of a document, whole.

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <graphviz/cgraph.h>
 
@@ -44,10 +48,38 @@ bool graphvizChangesToo(const char* data, std::size_t size) {
   return changed;
 }
 
+// The file reader refuses a text that does not start as DOT from its first bytes, and from the
+// first line of its first token when the file is longer than what it looks at: either way it must
+// say what the reader of the whole text says, and read what that reads.
+void checkFileReadsAsText(const std::string& text) {
+  static const std::string path = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "fuzz-dot-XXXXXX").string();
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) readerchecks::fail("no temporary file");
+    close(descriptor);
+    std::atexit([] { std::remove(path.c_str()); });
+    return name;
+  }();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  grvhost::GraphDocument fromFile;
+  grvhost::GraphDocument fromText;
+  std::string fileError;
+  std::string textError;
+  const bool fileRead = grvhost::readDotFile(path, fromFile, fileError);
+  const bool textRead = grvhost::readDotBuffer(text.data(), text.size(), path, fromText, textError);
+  // Graphviz names a node whose name starts with % by a count of its own, which goes on from one
+  // read to the next: the counts of nodes and edges are compared, not the names.
+  if (fileRead != textRead || fileError != textError ||
+      fromFile.graph().numberOfNodes() != fromText.graph().numberOfNodes() ||
+      fromFile.graph().numberOfEdges() != fromText.graph().numberOfEdges())
+    readerchecks::fail("the file reader says \"" + fileError + "\" where the text's says \"" +
+                       textError + "\"");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  readerchecks::checkReader(
+  const bool read = readerchecks::checkReader(
       data, size,
       [](const char* text, std::size_t length, grvhost::GraphDocument& document,
          std::string& error) {
@@ -57,5 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return grvhost::writeDot(document, nullptr, stream, error);
       },
       graphvizChangesToo);
+  // Only a refusal can come from the file reader's look at the start, which the text's reader
+  // shares; the text again, longer than that look, is refused from the first line of its token.
+  if (read) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  checkFileReadsAsText(text);
+  checkFileReadsAsText(text + "\n" + std::string(std::size_t(1) << 16, ' '));
   return 0;
 }

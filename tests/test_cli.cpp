@@ -292,6 +292,11 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
   for (int node = 0; node < 8000; ++node) nodes += "<node id=\"n" + std::to_string(node) + "\"/>\n";
   holed("huge.graphml", nodes);
   holed("huge.dot", "digraph {\n");
+  // Wrong at the first word, or in its second line, with more text than Graphviz reads at once
+  // before the zeros.
+  const std::string filler(1 << 16, ' ');
+  holed("wrong-start.dot", "{ a }\n" + filler + "\n");
+  holed("wrong-line.dot", "digraph {\n a -> ;\n" + filler + "\n");
   const bool root = geteuid() == 0;
   // Some 700 MB of address space, less than the GiB files need to be held, enough to refuse them
   // by their first bytes.
@@ -338,6 +343,13 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
        tight},
       {"huge.graphml", "^grivane: huge.graphml: not enough memory to read it\n$", {}, tight},
       {"huge.dot", "^grivane: huge.dot: not enough memory to read it\n$", {}, tight},
+      {"wrong-start.dot",
+       "^grivane: wrong-start.dot: malformed DOT: syntax error in line 1 near '\\{'\n$",
+       {},
+       tight},
+      {"wrong-line.dot",
+       "^grivane: wrong-line.dot: malformed DOT: syntax error in line 2 near ';'\n$",
+       {}},
   };
   for (const char* output : {"out.graphml", "out.dot", "out.svg", "out.png", "out.html"}) {
     writeFile(file(output), "an earlier result");
@@ -365,7 +377,7 @@ TEST_F(CommandLine, BadInputGivesOneErrorAndLeavesTheOutputAlone) {
       listing.out,
       ".stderr\n.stdout\ndeep.graphml\nhuge.dot\nhuge.graphml\nlarge.graphml\nlatin1.graphml\n"
       "malformed.dot\nmalformed.graphml\nout.dot\nout.graphml\nout.html\nout.png\nout.svg\n"
-      "text.graphml\nunreadable.graphml\nzeros.graphml\n")
+      "text.graphml\nunreadable.graphml\nwrong-line.dot\nwrong-start.dot\nzeros.graphml\n")
       << "no temporary file is left behind";
 }
 

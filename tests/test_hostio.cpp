@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -325,6 +326,48 @@ TEST(GraphMLReading, ValuesKeepTheFormTheyWereWrittenIn) {
       << error;
   EXPECT_THAT(writtenDot(dot, nullptr), HasSubstr("x=-0"));
   EXPECT_THAT(writtenDot(dot, nullptr), HasSubstr("s=\"0x10\""));
+}
+
+// Whitespace alone is a value where xml:space="preserve" holds, on the element or inherited, as
+// yEd marks its labels; elsewhere, or under xml:space="default", it only lays the markup out.
+TEST(GraphMLReading, WhitespaceIsTextOnlyWherePreserved) {
+  const std::string text =
+      "<graphml xmlns:y=\"http://www.yworks.com/xml/graphml\">\n"
+      "<key id=\"s\" for=\"node\" attr.name=\"note\" attr.type=\"string\"/>\n"
+      "<key id=\"g\" for=\"node\" yfiles.type=\"nodegraphics\"/>\n<graph>\n"
+      "<node id=\"a\"><data key=\"s\" xml:space=\"preserve\"> </data></node>\n"
+      "<node id=\"b\"><data key=\"s\">\n  </data></node>\n"
+      "<node id=\"c\">\n  <data key=\"g\">\n    <y:ShapeNode xml:space=\"preserve\"> "
+      "<y:Label>\t</y:Label><y:Fill xml:space=\"default\"> </y:Fill>\n    </y:ShapeNode>\n"
+      "  </data>\n</node>\n"
+      "<node id=\"d\"><data key=\"g\"><y:ShapeNode>\n<y:Label> </y:Label>\n</y:ShapeNode></data>"
+      "</node>\n</graph></graphml>\n";
+  const auto values = [](const GraphDocument& document, const std::string& name) {
+    for (const grvhost::AttributeColumn& column : document.columns(grvhost::Domain::Node))
+      if (column.name == name) return column.text;
+    return std::vector<std::string>();
+  };
+  const std::vector<std::string> notes{" ", "", "", ""};
+  const std::vector<std::string> markup{
+      "", "",
+      "<y:ShapeNode xml:space=\"preserve\"> <y:Label>\t</y:Label><y:Fill xml:space=\"default\""
+      "/>\n    </y:ShapeNode>",
+      "<y:ShapeNode><y:Label/></y:ShapeNode>"};
+  const GraphDocument whole = readGraphML(text);
+  EXPECT_EQ(values(whole, "note"), notes);
+  EXPECT_EQ(values(whole, "g"), markup);
+  for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(60)}) {
+    GraphDocument pieces;
+    ASSERT_TRUE(grvhost::readGraphMLInPieces(text.data(), text.size(), "test.graphml", pieces,
+                                             grvhost::PieceSizes{0, pieceBytes}));
+    EXPECT_EQ(writtenGraphML(pieces), writtenGraphML(whole)) << pieceBytes;
+  }
+  // Written with the mark, so that it reads back, by this reader or another.
+  const std::string written = writtenGraphML(whole);
+  EXPECT_THAT(written, HasSubstr("<data key=\"s\" xml:space=\"preserve\"> </data>"));
+  const GraphDocument again = readGraphML(written);
+  EXPECT_EQ(values(again, "note"), notes);
+  EXPECT_EQ(writtenGraphML(again), written);
 }
 
 // Files of more than a few megabytes are read a piece at a time, cut before a node or an edge;
@@ -953,6 +996,24 @@ TEST(DotReading, AttributesBecomePropertiesOrStayText) {
   for (const char* kept : {"w=1.50", "shape=box", "tint=\"#010203ff\"", "fillcolor=\"#010203ff\"",
                            "style=filled", "a -> b", "label=<<b>A</b>>"})
     EXPECT_THAT(written, HasSubstr(kept)) << written;
+}
+
+// Subgraphs are written in the order the file gives them, whatever the addresses of Graphviz's
+// copies of their names: the first name here is long enough for malloc, told to map blocks of
+// 4 KiB, to map it apart, above the heap that holds the second.
+TEST(DotReading, SubgraphsAreWrittenInTheFilesOrder) {
+  mallopt(M_MMAP_THRESHOLD, 4 << 10);
+  const std::string first = "cluster_" + std::string(8 << 10, 'a');
+  const std::string text =
+      "digraph {\n subgraph " + first + " { x }\n subgraph cluster_b { y }\n x -> y\n}\n";
+  GraphDocument document;
+  std::string error;
+  ASSERT_TRUE(grvhost::readDotBuffer(text.data(), text.size(), "test.dot", document, error))
+      << error;
+  const std::string written = writtenDot(document, nullptr);
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  ASSERT_NE(written.find("cluster_b"), std::string::npos);
+  EXPECT_LT(written.find(first), written.find("cluster_b"));
 }
 
 TEST(DotReading, BadDocumentsNameTheFileAndLine) {

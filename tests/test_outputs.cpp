@@ -203,45 +203,53 @@ TEST_F(CommandOutputs, AFailingOutputChangesNoOutput) {
   }
   // An input truncated while the command reads it: stopped once the file is mapped, while it
   // still is, truncated, and let go on; a command that has let the mapping go first is run again.
-  std::string large = "<graphml>\n<key id=\"w\" for=\"node\" attr.type=\"double\"/>\n<graph>\n";
-  for (int node = 0; node < 400000; ++node)
-    large += "<node id=\"n" + std::to_string(node) + "\"><data key=\"w\">" +
-             std::to_string(node % 97) + "</data></node>\n";
-  large += "</graph>\n</graphml>\n";
-  const TemporaryDirectory inputs;
-  const std::string input = inputs.file("large.graphml");
-  bool truncatedWhileMapped = false;
-  for (int attempt = 0; attempt < 20 && !truncatedWhileMapped; ++attempt) {
-    writeFile(input, large);
-    const pid_t command = startProcess(GRIVANE_COMMAND,
-                                       {"apply", "Tintspread", input, "--param", "metric=w", "-o",
-                                        "out.graphml", "--legend", "legend.csv"},
-                                       directory.path, file(".stdout"), file(".stderr"));
-    ASSERT_GT(command, 0);
-    const std::string maps = "/proc/" + std::to_string(command) + "/maps";
-    const auto mapped = [&] { return readFile(maps).find(input) != std::string::npos; };
-    // Whether it still runs, without reaping it.
-    const auto running = [&] {
-      siginfo_t info{};
-      return waitid(P_PID, command, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-    };
-    while (running()) {
-      if (!mapped()) continue;
-      kill(command, SIGSTOP);
-      truncatedWhileMapped = mapped();
-      if (truncatedWhileMapped) {
-        EXPECT_EQ(truncate(input.c_str(), 4096), 0);
-      }
-      kill(command, SIGCONT);
-      break;
-    }
-    const int status = waitForProcess(command);
-    if (!truncatedWhileMapped) continue;
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(readFile(file(".stderr")), "grivane: " + input + ": changed while it was read\n");
-    expectUntouched("an input truncated while it is read");
+  // GraphML is parsed in the mapping, DOT read from it by Graphviz.
+  std::string graphml = "<graphml>\n<key id=\"w\" for=\"node\" attr.type=\"double\"/>\n<graph>\n";
+  std::string dot = "digraph {\n";
+  for (int node = 0; node < 400000; ++node) {
+    graphml += "<node id=\"n" + std::to_string(node) + "\"><data key=\"w\">" +
+               std::to_string(node % 97) + "</data></node>\n";
+    dot += "n" + std::to_string(node) + " [w=" + std::to_string(node % 97) + "]\n";
   }
-  EXPECT_TRUE(truncatedWhileMapped) << "the command was never stopped while it read";
+  graphml += "</graph>\n</graphml>\n";
+  dot += "}\n";
+  const TemporaryDirectory inputs;
+  for (const auto& [name, large] :
+       {std::pair{"large.graphml", graphml}, std::pair{"large.dot", dot}}) {
+    const std::string input = inputs.file(name);
+    bool truncatedWhileMapped = false;
+    for (int attempt = 0; attempt < 20 && !truncatedWhileMapped; ++attempt) {
+      writeFile(input, large);
+      const pid_t command = startProcess(GRIVANE_COMMAND,
+                                         {"apply", "Tintspread", input, "--param", "metric=w", "-o",
+                                          "out.graphml", "--legend", "legend.csv"},
+                                         directory.path, file(".stdout"), file(".stderr"));
+      ASSERT_GT(command, 0);
+      const std::string maps = "/proc/" + std::to_string(command) + "/maps";
+      const auto mapped = [&] { return readFile(maps).find(input) != std::string::npos; };
+      // Whether it still runs, without reaping it.
+      const auto running = [&] {
+        siginfo_t info{};
+        return waitid(P_PID, command, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+      };
+      while (running()) {
+        if (!mapped()) continue;
+        kill(command, SIGSTOP);
+        truncatedWhileMapped = mapped();
+        if (truncatedWhileMapped) {
+          EXPECT_EQ(truncate(input.c_str(), 4096), 0);
+        }
+        kill(command, SIGCONT);
+        break;
+      }
+      const int status = waitForProcess(command);
+      if (!truncatedWhileMapped) continue;
+      EXPECT_EQ(status, 1) << name;
+      EXPECT_EQ(readFile(file(".stderr")), "grivane: " + input + ": changed while it was read\n");
+      expectUntouched("an input truncated while it is read");
+    }
+    EXPECT_TRUE(truncatedWhileMapped) << "the command was never stopped while it read " << name;
+  }
   // Standard output that cannot be written.
   const Outcome full = grivane(run, "/dev/full");
   EXPECT_EQ(full.status, 1);

@@ -9,6 +9,7 @@
 #include "files/Progress.h"
 #include "files/UsableCores.h"
 #include "xml/ChildTags.h"
+#include "xml/XmlText.h"
 
 namespace grvhost {
 
@@ -32,9 +33,11 @@ bool GraphMLPieces::readHead(GraphDocument& document,
   if (head == std::string_view::npos) return false;
   skeleton.assign(data, head);
   skeleton.append(data + tail, size - tail);
+  const unsigned int options = XmlSource::parseOptionsFor(skeleton);
   const pugi::xml_parse_result parsed =
-      skeletonXml.load_buffer_inplace(skeleton.data(), skeleton.size(), XmlSource::parseOptions);
+      skeletonXml.load_buffer_inplace(skeleton.data(), skeleton.size(), options);
   if (!parsed || parsed.encoding != pugi::encoding_utf8) return false;
+  if (options != XmlSource::parseOptions) dropLayoutSpace(skeletonXml);
   const auto checkText = [&](std::size_t from, std::size_t to) {
     const std::size_t invalid = invalidTextOffset(std::string_view(data + from, to - from));
     if (invalid != std::string_view::npos)
@@ -45,6 +48,7 @@ bool GraphMLPieces::readHead(GraphDocument& document,
   checkText(tail, size);
   source.splitAt(head, tail);
   const pugi::xml_node graph = reader.readRoot(skeletonXml, document);
+  graphPreservesSpace = spacePreserved(graph);
   ListedChildren before;
   reader.listChildren(graph.first_child(), SIZE_MAX, before);
   // A node or an edge that starts no cut (after text, say): read whole, so that the graphs
@@ -134,10 +138,11 @@ void GraphMLPieces::parsePiece(Queue::Piece& piece) const {
       std::string_view::npos)
     throw BadCut{};
   piece.text.assign(data + piece.start, piece.end - piece.start);
+  const unsigned int options = XmlSource::parseOptionsFor(piece.text, graphPreservesSpace);
   const pugi::xml_parse_result result = piece.xml->load_buffer_inplace(
-      piece.text.data(), piece.text.size(), XmlSource::parseOptions | pugi::parse_fragment,
-      pugi::encoding_utf8);
+      piece.text.data(), piece.text.size(), options | pugi::parse_fragment, pugi::encoding_utf8);
   if (!result) throw BadCut{};
+  if (options != XmlSource::parseOptions) dropLayoutSpace(*piece.xml, graphPreservesSpace);
   piece.listed.clear();
   reader.listChildren(piece.xml->first_child(), SIZE_MAX, piece.listed);
 }

@@ -60,6 +60,8 @@ class GraphMLPieces {
   // The text and the tree of the document without the graph's children; key ids point into it.
   std::string skeleton;
   pugi::xml_document skeletonXml;
+  // Whether xml:space="preserve" holds for the graph, and so in every piece of it.
+  bool graphPreservesSpace = false;
 };
 
 // The two ways readGraphMLBuffer reads a text, each on its own for the tests that hold them

@@ -15,6 +15,7 @@
 #include "graphml/GraphMLPieces.h"
 #include "xml/LineSource.h"
 #include "xml/XmlSource.h"
+#include "xml/XmlText.h"
 
 namespace grvhost {
 
@@ -30,11 +31,12 @@ void parseWhole(char* text, XmlSource& source, GraphMLElementReader& reader,
   // Checked before the parse changes the text in place; said only if pugixml took it as UTF-8.
   const std::size_t invalid = invalidTextOffset(std::string_view(data, size));
   const unsigned char invalidByte = invalid < size ? static_cast<unsigned char>(data[invalid]) : 0;
+  const unsigned int options = XmlSource::parseOptionsFor(std::string_view(data, size));
   // In place: the file's buffer holds the document's text, read once and never copied.
-  const pugi::xml_parse_result parsed =
-      xml.load_buffer_inplace(text, size, XmlSource::parseOptions);
+  const pugi::xml_parse_result parsed = xml.load_buffer_inplace(text, size, options);
   source.checkEncoding(parsed, invalid, invalidByte);
   source.checkParsed(parsed);
+  if (options != XmlSource::parseOptions) dropLayoutSpace(xml);
   reader.readChildren(reader.readRoot(xml, document), document);
   reader.finish(document);
 }

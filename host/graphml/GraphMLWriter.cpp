@@ -13,6 +13,7 @@
 #include "xml/EndNames.h"
 #include "xml/OrderedChunks.h"
 #include "xml/XmlOutput.h"
+#include "xml/XmlText.h"
 
 namespace grvhost {
 
@@ -61,6 +62,11 @@ struct WrittenColumn {
   }
 };
 
+// Whitespace alone is an element's text only where xml:space="preserve" says so.
+void preserveSpace(XmlOutput& out, std::string_view text) {
+  if (isWhitespaceOnly(text)) out.raw(" xml:space=\"preserve\"");
+}
+
 void writeKey(XmlOutput& out, const std::string& id, const char* domain, const std::string& name,
               const std::string& type, const std::optional<std::string>& defaultText) {
   out.raw("  <key");
@@ -72,7 +78,9 @@ void writeKey(XmlOutput& out, const std::string& id, const char* domain, const s
     out.raw(" />\n");
     return;
   }
-  out.raw(">\n    <default>");
+  out.raw(">\n    <default");
+  preserveSpace(out, *defaultText);
+  out.raw(">");
   out.text(*defaultText);
   out.raw("</default>\n  </key>\n");
 }
@@ -89,7 +97,9 @@ void writeDeclaredKeys(XmlOutput& out, const GraphDocument& document) {
     out.raw(">");
     out.raw(key.otherMarkup);
     if (key.defaultText) {
-      out.raw("<default>");
+      out.raw("<default");
+      preserveSpace(out, *key.defaultText);
+      out.raw(">");
       out.text(*key.defaultText);
       out.raw("</default>");
     }
@@ -108,6 +118,7 @@ void writeData(XmlOutput& out, std::string_view indent, const std::string& keyId
     out.raw(" />\n");
     return;
   }
+  if (!markup) preserveSpace(out, value);
   out.raw(">");
   if (markup)
     out.raw(value);

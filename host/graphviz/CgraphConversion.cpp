@@ -1,8 +1,12 @@
 #include "CgraphConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <grivane/Color.h>
 #include <grivane/ColorProperty.h>
@@ -184,7 +188,14 @@ DotSubgraph::Attributes ownAttributes(Agraph_t* graph, Agraph_t* parent, int kin
 
 void readSubgraphs(Agraph_t* parent, const SequenceIndex& nodeIndex, const SequenceIndex& edgeIndex,
                    std::vector<DotSubgraph>& subgraphs) {
-  for (Agraph_t* graph = agfstsubg(parent); graph != nullptr; graph = agnxtsubg(graph)) {
+  // Graphviz lists subgraphs by id, which for a named one is its name's address: in the order
+  // they were made, they are in the file's.
+  std::vector<Agraph_t*> inOrder;
+  for (Agraph_t* graph = agfstsubg(parent); graph != nullptr; graph = agnxtsubg(graph))
+    inOrder.push_back(graph);
+  std::sort(inOrder.begin(), inOrder.end(),
+            [](Agraph_t* a, Agraph_t* b) { return AGSEQ(a) < AGSEQ(b); });
+  for (Agraph_t* graph : inOrder) {
     DotSubgraph subgraph;
     subgraph.name = isAnonymous(agnameof(graph)) ? "" : agnameof(graph);
     subgraph.graphAttributes = ownAttributes(graph, parent, AGRAPH);
@@ -241,6 +252,74 @@ void declareFileLabel(Agraph_t* graph, const GraphDocument& document) {
   // Graphviz's writer leaves an empty default out unless told it was given.
   symbol->print = 1;
 }
+
+// Graphviz takes a name's id from the address of its copy of the name, and writes and lays out
+// subgraphs in the order of their ids: the order of two clusters then followed the memory's
+// layout. Here a name's id follows the order the names are first given in, after every anonymous
+// object's as before, so that the order is the document's whatever the memory holds. The names
+// are still Graphviz's own copies, which tell its writer an HTML string from a quoted one.
+struct OrderedIds {
+  Agraph_t* graph;
+  std::unordered_map<const char*, IDTYPE> byName;
+  // By id, from firstNamedId in steps of two: the name and how many objects hold it.
+  std::vector<std::pair<char*, std::size_t>> names;
+  IDTYPE anonymous = 1;
+};
+
+constexpr IDTYPE firstNamedId = IDTYPE(1) << 48;
+
+void* openIds(Agraph_t* graph, Agdisc_t*) { return new OrderedIds{graph, {}, {}, 1}; }
+
+long mapId(void* state, int, char* name, IDTYPE* id, int create) {
+  OrderedIds& ids = *static_cast<OrderedIds*>(state);
+  if (name == nullptr) {
+    *id = ids.anonymous;
+    ids.anonymous += 2;
+    return 1;
+  }
+  char* known = agstrbind(ids.graph, name);
+  const auto found = known == nullptr ? ids.byName.end() : ids.byName.find(known);
+  if (found != ids.byName.end()) {
+    *id = found->second;
+    if (create != 0) ++ids.names[(*id - firstNamedId) / 2].second;
+    return 1;
+  }
+  if (create == 0) return 0;
+  char* kept = agstrdup(ids.graph, name);
+  *id = firstNamedId + 2 * ids.names.size();
+  ids.names.emplace_back(kept, 1);
+  ids.byName.emplace(kept, *id);
+  return 1;
+}
+
+long allocId(void*, int, IDTYPE) { return 0; }
+
+bool isNamed(const OrderedIds& ids, IDTYPE id) {
+  return id >= firstNamedId && id % 2 == 0 && (id - firstNamedId) / 2 < ids.names.size();
+}
+
+void freeId(void* state, int, IDTYPE id) {
+  OrderedIds& ids = *static_cast<OrderedIds*>(state);
+  if (!isNamed(ids, id)) return;
+  auto& [name, holders] = ids.names[(id - firstNamedId) / 2];
+  if (holders == 0 || --holders != 0) return;
+  ids.byName.erase(name);
+  agstrfree(ids.graph, name);
+  name = nullptr;
+}
+
+char* printId(void* state, int, IDTYPE id) {
+  const OrderedIds& ids = *static_cast<OrderedIds*>(state);
+  return isNamed(ids, id) ? ids.names[(id - firstNamedId) / 2].first : nullptr;
+}
+
+void closeIds(void* state) { delete static_cast<OrderedIds*>(state); }
+
+void registerId(void*, int, void*) {}
+
+Agiddisc_t orderedIdDiscipline{&openIds, &mapId,    &allocId,   &freeId,
+                               &printId, &closeIds, &registerId};
+Agdisc_t orderedDiscipline{&AgMemDisc, &orderedIdDiscipline, &AgIoDisc};
 
 }  // namespace
 
@@ -315,7 +394,7 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
                              ? (document.dot.strict ? Agstrictdirected : Agdirected)
                              : (document.dot.strict ? Agstrictundirected : Agundirected);
   std::string name = document.graphId.empty() ? "G" : document.graphId;
-  Agraph_t* graph = agopen(text(name), description, nullptr);
+  Agraph_t* graph = agopen(text(name), description, &orderedDiscipline);
 
   for (const GraphAttribute& attribute : document.graphAttributes)
     if (!attribute.markup) setCgraphAttribute(graph, AGRAPH, attribute.name, attribute.value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "xml/XmlText.h"
@@ -55,6 +56,13 @@ void XmlSource::checkDepth(const pugi::xml_node& element, std::size_t depth) con
     }
     if (at != element) at = at.next_sibling();
   }
+}
+
+unsigned int XmlSource::parseOptionsFor(std::string_view text, bool preservedAbove) {
+  constexpr std::string_view mark = "xml:space";
+  return preservedAbove || memmem(text.data(), text.size(), mark.data(), mark.size()) != nullptr
+             ? parseOptions | pugi::parse_ws_pcdata
+             : parseOptions;
 }
 
 bool XmlSource::content(const pugi::xml_node& element, std::string& text) const {

@@ -33,6 +33,9 @@ class XmlSource {
   // Plain text is kept in its element (content() takes it from there); the DOCTYPE is kept.
   static constexpr unsigned int parseOptions =
       pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_doctype;
+  // The options for `text`: one that says xml:space is parsed with its whitespace, which
+  // dropLayoutSpace() then takes away where xml:space="preserve" does not hold.
+  static unsigned int parseOptionsFor(std::string_view text, bool preservedAbove = false);
 
   // `displayName`, `lines` and `limits` must outlive the source.
   XmlSource(const char* data, std::size_t size, const std::string& displayName,

@@ -32,6 +32,17 @@ inline bool isElement(const pugi::xml_node& node, std::string_view name) {
   return node.type() == pugi::node_element && localName(node.name()) == name;
 }
 
+// Whether the text is XML's whitespace alone (and not empty).
+bool isWhitespaceOnly(std::string_view text);
+// Whether xml:space="preserve" holds for the element: on it, or on the nearest ancestor that
+// says xml:space.
+bool spacePreserved(const pugi::xml_node& element);
+// Whitespace alone is text only where xml:space="preserve" holds; elsewhere it lays out the
+// markup. A text that says xml:space is parsed with all its whitespace, and this takes away,
+// under `root`, what is layout, so that the tree is the one a parse without whitespace gives
+// but for the preserved text. `preservedAbove` is what holds above `root`, outside its tree.
+void dropLayoutSpace(const pugi::xml_node& root, bool preservedAbove = false);
+
 // The content of an element as one string: its text, or, when it holds elements, its markup as
 // written (returns true then), so that content we do not understand can be written back as read.
 bool readXmlContent(const pugi::xml_node& element, std::string& content);
