@@ -285,7 +285,7 @@ const std::vector<FormatEntry>& formatTable() {
       {"CSV tables",
        {"csv"},
        {"tsv"},
-       nullptr,
+       &looksLikeCsvEdgeTable,
        &readCsvFile,
        &readCsvBuffer,
        &writeCsvOutput,
