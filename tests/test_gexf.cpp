@@ -276,6 +276,25 @@ TEST(GexfWriting, NetworkXSeesTheRunsColoursThroughAPipe) {
   EXPECT_EQ(run(std::string(GRIVANE_PYTHON3) + " " + directory.file("check.py") + " " + gexf), 0);
 }
 
+// Labels that look like numbers, as NetworkX writes integer node names into Pajek, reach the
+// nodes' GEXF label: an attribute of that title would be overwritten by the label NetworkX reads.
+TEST(GexfWriting, NetworkXSeesNumericLabelsOfAnotherFormat) {
+  TemporaryDirectory directory;
+  writeFile(directory.file("numbered.net"),
+            "*vertices 3\n1 0 0.0 0.0 ellipse\n2 1 1.0 0.0 ellipse\n3 2.5 2.0 0.0 ellipse\n"
+            "*edges\n1 2 1.0\n2 3 1.0\n");
+  const std::string gexf = directory.file("numbered.gexf");
+  ASSERT_EQ(run(GRIVANE_COMMAND " apply Tintspread - --from net --to gexf --measure degree < " +
+                directory.file("numbered.net") + " > " + gexf),
+            0);
+  writeFile(directory.file("labels.py"),
+            "import networkx as nx, sys\n"
+            "g = nx.read_gexf(sys.argv[1])\n"
+            "labels = [d['label'] for n, d in g.nodes(data=True)]\n"
+            "assert labels == ['0', '1', '2.5'], labels\n");
+  EXPECT_EQ(run(std::string(GRIVANE_PYTHON3) + " " + directory.file("labels.py") + " " + gexf), 0);
+}
+
 // What NetworkX writes, read and written by us, is the same graph to NetworkX.
 TEST(GexfWriting, NetworkXReadsBackWhatItWrote) {
   TemporaryDirectory directory;

@@ -328,4 +328,43 @@ TEST(TablesCommand, EitherTableMayComeFromStandardInput) {
   }
 }
 
+// An edge table is known by its header where no name or --from says the format: on standard
+// input alone, or in a file of another extension.
+TEST(TablesCommand, AnEdgeTableIsKnownByItsHeader) {
+  TemporaryDirectory directory;
+  const std::string options = " --measure degree --seed 1 --legend -";
+  const struct {
+    const char* table;
+    int status;
+  } cases[] = {
+      {"source,target\na,b\nb,c\n", 0},
+      {"\xef\xbb\xbfSource;Target;w\na;b;1\nb;c;2\n", 0},
+      {"\n\"source\"\t\"target\"\na\tb\nb\tc\n", 0},
+      {"weight,source,target\n1,a,b\n2,b,c\n", 0},
+      {"from,to\na,b\nb,c\n", 2},
+      {"sources,targets\na,b\n", 2},
+  };
+  for (const auto& run : cases) {
+    writeFile(directory.file("table.txt"), run.table);
+    const Outcome told =
+        runProcess("/bin/sh",
+                   {"-c", "exec \"$0\" apply Tintspread - --from csv" + options + " < table.txt",
+                    GRIVANE_COMMAND},
+                   directory.path);
+    for (const char* input : {"- < table.txt", "table.txt"}) {
+      const Outcome sniffed = runProcess(
+          "/bin/sh",
+          {"-c", "exec \"$0\" apply Tintspread " + std::string(input) + options, GRIVANE_COMMAND},
+          directory.path);
+      EXPECT_EQ(sniffed.status, run.status) << run.table << input << sniffed.err;
+      if (run.status == 0) {
+        ASSERT_EQ(told.status, 0) << told.err;
+        EXPECT_EQ(sniffed.out, told.out) << run.table << input;
+      } else {
+        EXPECT_NE(sniffed.err.find("unknown input format"), std::string::npos) << sniffed.err;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -300,7 +300,7 @@ const std::vector<FormatEntry>& formatTable() {
       {"CSV tables",
        {"csv"},
        {"tsv"},
-       nullptr,
+       &looksLikeCsvEdgeTable,
        &readCsvFile,
        &readCsvBuffer,
        &writeCsvOutput,

@@ -354,6 +354,27 @@ bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
 
 }  // namespace
 
+bool looksLikeCsvEdgeTable(std::string_view head) {
+  if (head.compare(0, 3, "\xef\xbb\xbf") == 0) head.remove_prefix(3);
+  const std::size_t start = head.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return false;
+  head = head.substr(start);
+  head = head.substr(0, head.find_first_of("\r\n"));
+  const char delimiter = detectDelimiter(head, ',');
+  bool source = false;
+  bool target = false;
+  for (std::size_t at = 0; at <= head.size();) {
+    const std::size_t end = std::min(head.find(delimiter, at), head.size());
+    std::string field = lowerCase(std::string(head.substr(at, end - at)));
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+      field = field.substr(1, field.size() - 2);
+    source = source || field == "source";
+    target = target || field == "target";
+    at = end + 1;
+  }
+  return source && target;
+}
+
 bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& document,
                    std::string& error, const ReadLimits& limits) {
   Progress::announceLarge("parsing " + edges.displayName, edges.size + nodes.size);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "document/GraphDocument.h"
 #include "document/ReadLimits.h"
@@ -36,6 +37,10 @@ bool readCsvFile(const std::string& path, GraphDocument& document, std::string& 
 bool readCsvBuffer(const char* data, std::size_t size, const std::string& displayName,
                    GraphDocument& document, std::string& error,
                    const ReadLimits& limits = ReadLimits());
+
+// Whether `head`, the first bytes of a file, opens as an edge table: a header line naming
+// `source` and `target` (in any letter case, quoted or not) between its separators.
+bool looksLikeCsvEdgeTable(std::string_view head);
 
 }  // namespace grvhost
 

@@ -76,8 +76,9 @@ DomainColumns::DomainColumns(const GraphDocument& document, Domain domain) {
         children.push_back(written);
         break;
       case GexfPlace::None:
-        // A label and an edge's weight have places of their own in GEXF.
-        if (column.name == "label" && column.kind == AttributeKind::Text && !column.markup) {
+        // A label and an edge's weight have places of their own in GEXF; a label of numbers
+        // goes there too, as readers replace an attribute of that title with the node's label.
+        if (column.name == "label" && column.kind != AttributeKind::Colour && !column.markup) {
           xml.emplace_back(written).name = "label";
         } else if (edges && column.name == "weight" && column.kind == AttributeKind::Number) {
           xml.emplace_back(written).name = "weight";

@@ -605,7 +605,12 @@ test("the view saves as PNG at 2x and 4x and as SVG, each with its title and leg
   assert.ok(shownLabels.includes("Valjean"), JSON.stringify(shownLabels));
   for (const label of shownLabels) assert.ok(svg.includes(`>${label}</text>`), `the SVG labels ${label}`);
   assert.ok(svg.includes(`fill="${legend[0].color}" stroke=`), "the first legend row's swatch");
-  assert.equal([...svg.matchAll(/<circle cx/g)].length, 77 + 3, "every node in view and the three size discs");
+  const radii = [...svg.matchAll(/<circle [^>]*r="([0-9.]+)"/g)].map((match) => Number(match[1]));
+  assert.equal(radii.length, 77 + 3, "every node in view and the three size discs");
+  // The size legend's discs are as large as the nodes of the lowest and the highest degree drawn.
+  const drawn = radii.slice(0, 77);
+  const discs = radii.slice(77);
+  assert.ok(Math.abs(discs[0] - Math.min(...drawn)) < 0.05 && Math.abs(discs[2] - Math.max(...drawn)) < 0.05, JSON.stringify({ discs, drawn }));
   assert.ok([...svg.matchAll(/<line /g)].length > 0, "edges");
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");

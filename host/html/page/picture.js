@@ -1,7 +1,7 @@
 // Pictures of the graph drawn without WebGL: the current view as a PNG at two or four times the
 // screen's resolution or as SVG, each with the title and the legend beside the graph; and, where
 // the browser offers no WebGL, a still picture of the whole graph from its positions.
-import { sizeOf } from "./sizes.js";
+import { baseSizeFor, sizeOf } from "./sizes.js";
 
 // The legend's column beside the graph and the title's band above it, in CSS pixels.
 const LEGEND_WIDTH = 240;
@@ -121,13 +121,36 @@ function legendItems(view) {
   if (sizes && Number.isFinite(sizes.low)) {
     items.push({ kind: "heading", text: `Size: ${sizes.name}` });
     const steps = sizes.high > sizes.low ? [sizes.low, (sizes.low + sizes.high) / 2, sizes.high] : [sizes.low];
-    for (const value of steps)
-      items.push({ kind: "disc", radius: Math.min(sizeOf(sizes, value, 3), 12), text: Number(value.toPrecision(4)).toLocaleString("en") });
+    // The discs as large as the picture draws nodes of those values, so that the legend can be
+    // read against the graph; zoomed far in, all shrink alike to fit the column.
+    const base = baseSizeFor(data.ids.length);
+    const radii = steps.map((value) => view.renderer.scaleSize(sizeOf(sizes, value, base)));
+    const largest = Math.max(...radii);
+    const shrink = Math.min(1, LARGEST_DISC / largest);
+    const centre = Math.max(12, largest * shrink + 1);
+    steps.forEach((value, index) =>
+      items.push({ kind: "disc", radius: Math.max(radii[index] * shrink, 1.5), centre, text: Number(value.toPrecision(4)).toLocaleString("en") }),
+    );
   }
   return items;
 }
 
 const ROW_HEIGHT = 20;
+const LARGEST_DISC = 48;
+
+// The height of a legend line: a disc's row grows to hold the disc.
+function itemHeight(item) {
+  return item.kind === "disc" ? Math.max(ROW_HEIGHT, 2 * item.radius + 4) : ROW_HEIGHT;
+}
+
+// Where a row's swatch or disc is centred, the discs on one line, and where its text starts,
+// from the column's left.
+function discCentre(item) {
+  return item.kind === "disc" ? item.centre : 12;
+}
+function textStart(item) {
+  return Math.max(30, 2 * discCentre(item) + 6);
+}
 
 // Where each tick's label starts along a bar `width` wide: centred under its position, the outer
 // two flush with the ends, and moved aside where it would run into its neighbour.
@@ -178,17 +201,17 @@ function drawFrame(context, view, scene) {
       context.strokeStyle = theme.border;
       context.beginPath();
       if (item.kind === "row") context.rect(x, y + 4, 12, 12);
-      else context.arc(x + 12, y + ROW_HEIGHT / 2, item.radius, 0, 2 * Math.PI);
+      else context.arc(x + discCentre(item), y + itemHeight(item) / 2, item.radius, 0, 2 * Math.PI);
       context.fill();
       context.stroke();
       context.fillStyle = theme.label;
       context.font = `12px ${FONT}`;
-      context.fillText(item.text, x + 30, y + ROW_HEIGHT / 2, LEGEND_WIDTH - 50);
+      context.fillText(item.text, x + textStart(item), y + itemHeight(item) / 2, LEGEND_WIDTH - 50);
     } else {
       context.font = `italic 12px ${FONT}`;
       context.fillText(item.text, x, y + ROW_HEIGHT / 2, LEGEND_WIDTH - 24);
     }
-    y += ROW_HEIGHT;
+    y += itemHeight(item);
   }
 }
 
@@ -239,7 +262,7 @@ export function pictureSvg(view) {
   let y = TITLE_HEIGHT + 8;
   const x = scene.width + 12;
   for (const item of legendItems(view)) {
-    const middle = y + ROW_HEIGHT / 2;
+    const middle = y + itemHeight(item) / 2;
     if (item.kind === "heading")
       parts.push(`<text x="${x}" y="${middle}" dominant-baseline="middle" font-size="13" font-weight="600">${escaped(item.text)}</text>`);
     else if (item.kind === "bar") {
@@ -255,11 +278,11 @@ export function pictureSvg(view) {
       parts.push(
         item.kind === "row"
           ? `<rect x="${x}" y="${y + 4}" width="12" height="12" fill="${item.color}" stroke="${theme.border}"/>`
-          : `<circle cx="${x + 12}" cy="${middle}" r="${round(item.radius)}" fill="${theme.dimmedNode}" stroke="${theme.border}"/>`,
-        `<text x="${x + 30}" y="${middle}" dominant-baseline="middle" font-size="12">${escaped(item.text)}</text>`,
+          : `<circle cx="${round(x + discCentre(item))}" cy="${round(middle)}" r="${round(item.radius)}" fill="${theme.dimmedNode}" stroke="${theme.border}"/>`,
+        `<text x="${round(x + textStart(item))}" y="${round(middle)}" dominant-baseline="middle" font-size="12">${escaped(item.text)}</text>`,
       );
     } else parts.push(`<text x="${x}" y="${middle}" dominant-baseline="middle" font-size="12" font-style="italic">${escaped(item.text)}</text>`);
-    y += ROW_HEIGHT;
+    y += itemHeight(item);
   }
   parts.push("</g></svg>\n");
   return parts.join("\n");
