@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -740,6 +741,38 @@ TEST_F(CommandLine, PicturesOfTenThousandNodesAreDrawnAtTheCommandsLayout) {
   }
   EXPECT_EQ(edges, std::size_t(nodes));
   EXPECT_EQ(faint, edges);
+}
+
+TEST_F(CommandLine, TheViewOfALargeGraphTakesTheLayoutNamedForIt) {
+  // A ring of 2,500 nodes, beyond the size the view lays out with Graphviz by itself: with
+  // --layout osage its nodes stand in the columns of osage's grid.
+  std::ostringstream ring;
+  ring << "<graphml><graph edgedefault=\"undirected\">";
+  constexpr int nodes = 2500;
+  for (int n = 0; n < nodes; ++n) ring << "<node id=\"" << n << "\"/>";
+  for (int n = 0; n < nodes; ++n)
+    ring << "<edge source=\"" << n << "\" target=\"" << (n + 1) % nodes << "\"/>";
+  ring << "</graph></graphml>";
+  std::ofstream(file("ring.graphml")) << ring.str();
+  const auto columnsOfTheView = [&](const std::vector<std::string>& layout) {
+    std::vector<std::string> arguments{"apply",  "Tintspread", file("ring.graphml"), "--measure",
+                                       "degree", "-o",         "ring.html"};
+    arguments.insert(arguments.end(), layout.begin(), layout.end());
+    const Outcome viewed = grivane(arguments);
+    EXPECT_EQ(viewed.status, 0) << viewed.err;
+    const std::string page = readFile(file("ring.html"));
+    const std::size_t start = page.find("\"positions\":[");
+    if (start == std::string::npos) return std::size_t(0);
+    std::istringstream numbers(page.substr(start + 13, page.find(']', start) - start - 13));
+    std::set<std::string> columns;
+    std::size_t count = 0;
+    for (std::string number; std::getline(numbers, number, ',');)
+      if (count++ % 2 == 0) columns.insert(number);
+    EXPECT_EQ(count, std::size_t(2 * nodes));
+    return columns.size();
+  };
+  EXPECT_LE(columnsOfTheView({"--layout", "osage"}), std::size_t(100));
+  EXPECT_GT(columnsOfTheView({}), std::size_t(1000)) << "the command's own layout";
 }
 
 TEST_F(CommandLine, SizeRefusesWhatCannotSizeNodesNamingIt) {

@@ -213,7 +213,8 @@ std::string fileName(const std::string& path) {
 }
 
 // Graphs up to this many nodes get their view's positions from Graphviz, as pictures do; larger
-// ones from igraph's multilevel layout, which takes seconds where Graphviz would take minutes.
+// ones from igraph's multilevel layout, which takes seconds where Graphviz would take minutes,
+// unless the user or the file names an engine.
 constexpr unsigned int viewLayoutLimit = 2000;
 
 // The node attribute that labels the page's nodes: a text column named "label" (DOT, GraphML) or
@@ -241,7 +242,8 @@ bool writeView(const WriteContext& context, std::FILE* stream, std::string& erro
     content.sizes = context.picture.sizes->values;
   }
   const bool laidOut =
-      context.document.graph().numberOfNodes() <= viewLayoutLimit
+      context.document.graph().numberOfNodes() <= viewLayoutLimit ||
+              layoutIsNamed(context.document, context.picture.engine)
           ? layoutNodes(context.document, context.picture.engine, content.positions, error)
           : layOutLarge(context.document.graph(), content.positions, error);
   if (!laidOut) return false;

@@ -390,20 +390,30 @@ bool ranked(const std::vector<DotSubgraph>& subgraphs) {
   return false;
 }
 
+// The engine the file's graph attribute `layout` names, when it is one of Graphviz's.
+const std::string* engineTheFileNames(const GraphDocument& document) {
+  const std::string* named = graphAttribute(document, "layout");
+  if (named == nullptr ||
+      std::find(layoutEngines().begin(), layoutEngines().end(), *named) == layoutEngines().end())
+    return nullptr;
+  return named;
+}
+
 }  // namespace
 
 std::string layoutEngineFor(const GraphDocument& document, const std::string& chosen) {
   if (!chosen.empty()) return chosen;
-  const std::string* named = graphAttribute(document, "layout");
-  if (named != nullptr &&
-      std::find(layoutEngines().begin(), layoutEngines().end(), *named) != layoutEngines().end())
-    return *named;
+  if (const std::string* named = engineTheFileNames(document)) return *named;
   const unsigned int nodeCount = document.graph().numberOfNodes();
   // A file written for dot says so by ranking its nodes; it is laid out as its tool meant.
   if (nodeCount < crowdedGraph &&
       (graphAttribute(document, "rankdir") != nullptr || ranked(document.dot.subgraphs)))
     return "dot";
   return nodeCount > largeGraph ? "sfdp" : "neato";
+}
+
+bool layoutIsNamed(const GraphDocument& document, const std::string& chosen) {
+  return !chosen.empty() || engineTheFileNames(document) != nullptr;
 }
 
 bool takesGivenPositions(const GraphDocument& document, const std::string& chosen) {

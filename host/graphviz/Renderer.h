@@ -39,6 +39,9 @@ struct PictureOptions {
 // a graph too large for a Graphviz layout that its file does not name.
 bool takesGivenPositions(const GraphDocument& document, const std::string& chosen);
 
+// Whether a Graphviz engine is named for the document: chosen by the user, or by its file.
+bool layoutIsNamed(const GraphDocument& document, const std::string& chosen);
+
 // Lays the document out as the pictures are laid out and gives each node's place in points, by
 // node id.
 bool layoutNodes(const GraphDocument& document, const std::string& engine,
