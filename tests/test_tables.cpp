@@ -225,7 +225,10 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
        "to)"},
       {"e.csv", "source,target\n,b\n", "e.csv: line 2: an edge without a source"},
       {"g.json", "{\"nodes\": [{\"id\": 5},\n {\"id\": \"5\"}]}",
-       "g.json: line 2, column 2: a second node of id \"5\""},
+       "g.json: line 2, column 2: ids 5 and \"5\" are the same id once written as text"},
+      {"g.json", "{\"nodes\": [{\"id\": \"90000000000\"}, {\"id\": 90000000000}]}",
+       "g.json: line 1, column 35: ids \"90000000000\" and 90000000000 are the same id once "
+       "written as text"},
       {"g.json", "{\"nodes\": [{\"id\": 90000000000}, {\"id\": 90000000000}]}",
        "g.json: line 1, column 33: a second node of id \"90000000000\""},
       {"g.json", "{\"nodes\": [{\"id\": 1},\n {\"name\": 2}]}",
@@ -240,6 +243,18 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
        "g.json: line 2, column 1: text after the graph's object"},
       {"g.json", "{\"nodes\": [{\"id\": 1, \"a\": [1,, 2]}]}",
        "g.json: line 1, column 27: malformed JSON inside an array or object"},
+      // A text cut short fails where it ends, blanks after it aside.
+      {"g.json", "{\"nodes\": [{\"id\": 1},\n {\"id\": 2",
+       "g.json: line 2, column 10: malformed JSON: JSON document ended early in the middle of an "
+       "object or array."},
+      {"g.json", "{\"nodes\": [{\"id\": 1}]\n\n",
+       "g.json: line 1, column 22: malformed JSON: JSON document ended early in the middle of an "
+       "object or array."},
+      {"g.json", "{\"nodes\": [{\"id\": 1},\n {\"id\": \"ab",
+       "g.json: line 2, column 12: malformed JSON: A string is opened, but never closed."},
+      {"g.json", "{\"nodes\": [{\"id\": 1},\n {\"id\" 2}]}",
+       "g.json: line 2, column 8: malformed JSON: The JSON document has an improper structure: "
+       "missing or superfluous commas, braces, missing keys, etc."},
   };
   for (const BadInput& bad : cases) {
     grvhost::GraphDocument document;

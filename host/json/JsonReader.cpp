@@ -102,6 +102,18 @@ class Reader {
   simdjson::dom::parser compositeParser;
 };
 
+// Every other format keeps ids as text, and so do the outputs: a number and a string that read
+// the same would become one node there, so they are refused here too, saying why.
+std::string secondNode(JsonType before, JsonType now, const std::string& id) {
+  const std::string shown = id.substr(0, 64);
+  if (before == now) return "a second node of id \"" + shown + "\"";
+  const auto written = [&](JsonType type) {
+    return type == JsonType::Number ? shown : "\"" + shown + "\"";
+  };
+  return "ids " + written(before) + " and " + written(now) +
+         " are the same id once written as text";
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() &&
          (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
@@ -222,8 +234,9 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
   if (nodes) {
     if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
-    if (!nodeIndex.insert(nodeIndex.key(first), static_cast<unsigned int>(id)))
-      failAt(at, "a second node of id \"" + first.substr(0, 64) + "\"");
+    const NodeIdIndex::Key key = nodeIndex.key(first);
+    if (!nodeIndex.insert(key, static_cast<unsigned int>(id)))
+      failAt(at, secondNode(document.json.idTypes[nodeIndex.find(key)], firstType, first));
     document.nodeIds.push_back(std::move(first));
     document.json.idTypes.push_back(firstType);
   } else {
@@ -422,6 +435,16 @@ std::string placeAt(const char* data, std::size_t size, const char* at) {
 
 namespace {
 
+// Where a fault of simdjson's is: a text cut short fails where it ends, which simdjson does not
+// give, and otherwise at the token it was reading.
+const char* faultAt(const simdjson::padded_string& text, simdjson::error_code code,
+                    od::document* root) {
+  if (code == simdjson::INCOMPLETE_ARRAY_OR_OBJECT || code == simdjson::UNCLOSED_STRING)
+    return text.data() + trimmed(std::string_view(text.data(), text.size())).size();
+  const char* at = nullptr;
+  return root != nullptr && root->current_location().get(at) == simdjson::SUCCESS ? at : nullptr;
+}
+
 bool readPadded(const simdjson::padded_string& text, const std::string& displayName,
                 GraphDocument& document, std::string& error, const ReadLimits& limits) {
   Progress::announceLarge("parsing " + displayName, text.size());
@@ -430,7 +453,9 @@ bool readPadded(const simdjson::padded_string& text, const std::string& displayN
   GraphDocument read;
   try {
     if (const auto failed = parser.iterate(text).get(root)) {
-      error = displayName + ": malformed JSON: " + simdjson::error_message(failed);
+      const char* at = faultAt(text, failed, nullptr);
+      error = displayName + ": " + placeAt(text.data(), text.size(), at) +
+              "malformed JSON: " + simdjson::error_message(failed);
       return false;
     }
     Reader(limits, read, text.size()).read(root);
@@ -438,8 +463,7 @@ bool readPadded(const simdjson::padded_string& text, const std::string& displayN
     error = displayName + ": " + placeAt(text.data(), text.size(), failure.at) + failure.what;
     return false;
   } catch (const simdjson::simdjson_error& failure) {
-    const char* at = nullptr;
-    if (root.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
+    const char* at = faultAt(text, failure.error(), &root);
     error = displayName + ": " + placeAt(text.data(), text.size(), at) +
             "malformed JSON: " + failure.what();
     return false;
