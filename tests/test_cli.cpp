@@ -715,18 +715,22 @@ TEST_F(CommandLine, SizeScalesThePicturesNodesByTheirValue) {
   EXPECT_EQ(readFile(file("sized.graphml")), readFile(file("plain.graphml")));
 }
 
-TEST_F(CommandLine, PicturesOfTenThousandNodesAreDrawnAtTheCommandsLayout) {
-  // A ring of exactly 10,000 nodes: from that size on, the picture takes the command's layout
-  // and draws every edge faint enough for the clusters to show through, where the smaller
-  // pictures' edges are half opaque.
-  std::ostringstream ring;
+// A GraphML ring of `nodes` nodes, each joined to the next.
+void writeRing(const std::string& path, int nodes) {
+  std::ofstream ring(path);
   ring << "<graphml><graph edgedefault=\"undirected\">";
-  constexpr int nodes = 10000;
   for (int n = 0; n < nodes; ++n) ring << "<node id=\"" << n << "\"/>";
   for (int n = 0; n < nodes; ++n)
     ring << "<edge source=\"" << n << "\" target=\"" << (n + 1) % nodes << "\"/>";
   ring << "</graph></graphml>";
-  std::ofstream(file("ring.graphml")) << ring.str();
+}
+
+TEST_F(CommandLine, PicturesOfTenThousandNodesAreDrawnAtTheCommandsLayout) {
+  // A ring of exactly 10,000 nodes: from that size on, the picture takes the command's layout
+  // and draws every edge faint enough for the clusters to show through, where the smaller
+  // pictures' edges are half opaque.
+  constexpr int nodes = 10000;
+  writeRing(file("ring.graphml"), nodes);
   const Outcome drawn = grivane(
       {"apply", "Tintspread", file("ring.graphml"), "--measure", "degree", "-o", "ring.svg"});
   ASSERT_EQ(drawn.status, 0) << drawn.err;
@@ -746,14 +750,8 @@ TEST_F(CommandLine, PicturesOfTenThousandNodesAreDrawnAtTheCommandsLayout) {
 TEST_F(CommandLine, TheViewOfALargeGraphTakesTheLayoutNamedForIt) {
   // A ring of 2,500 nodes, beyond the size the view lays out with Graphviz by itself: with
   // --layout osage its nodes stand in the columns of osage's grid.
-  std::ostringstream ring;
-  ring << "<graphml><graph edgedefault=\"undirected\">";
   constexpr int nodes = 2500;
-  for (int n = 0; n < nodes; ++n) ring << "<node id=\"" << n << "\"/>";
-  for (int n = 0; n < nodes; ++n)
-    ring << "<edge source=\"" << n << "\" target=\"" << (n + 1) % nodes << "\"/>";
-  ring << "</graph></graphml>";
-  std::ofstream(file("ring.graphml")) << ring.str();
+  writeRing(file("ring.graphml"), nodes);
   const auto columnsOfTheView = [&](const std::vector<std::string>& layout) {
     std::vector<std::string> arguments{"apply",  "Tintspread", file("ring.graphml"), "--measure",
                                        "degree", "-o",         "ring.html"};
