@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -691,6 +692,17 @@ double drawnRadius(const std::string& svg, const std::string& id) {
              : std::strtod(svg.c_str() + radius + 5, nullptr);
 }
 
+// The font sizes of the size legend's discs, in the order drawn.
+std::vector<double> legendDiscSizes(const std::string& svg) {
+  std::vector<double> sizes;
+  for (std::size_t disc = svg.find(">\u25cf</text>"); disc != std::string::npos;
+       disc = svg.find(">\u25cf</text>", disc + 1)) {
+    const std::size_t size = svg.rfind(" font-size=\"", disc);
+    sizes.push_back(std::strtod(svg.c_str() + size + 12, nullptr));
+  }
+  return sizes;
+}
+
 TEST_F(CommandLine, SizeScalesThePicturesNodesByTheirValue) {
   // In karate, node 33 has the highest degree (17), node 11 the lowest (1).
   const Outcome sized = grivane(
@@ -704,6 +716,15 @@ TEST_F(CommandLine, SizeScalesThePicturesNodesByTheirValue) {
   // The legend says what the sizes stand for: discs of the lowest, middle and highest degree.
   EXPECT_THAT(svg, ContainsRegex(">Size: degree</text>(.|\n)*>1</text>(.|\n)*>9</"
                                  "text>(.|\n)*>17</text>"));
+  // Each disc is as wide as a node of its value: the black circle spans 0.765 em of its face.
+  const std::vector<double> discs = legendDiscSizes(svg);
+  ASSERT_EQ(discs.size(), 3u);
+  const double lowest = 2 * smallest;
+  const double highest = 2 * drawnRadius(svg, "33");
+  for (const auto& [font, diameter] :
+       {std::pair{discs[0], lowest}, std::pair{discs[1], (lowest + highest) / 2},
+        std::pair{discs[2], highest}})
+    EXPECT_NEAR(font * 0.765, diameter, 0.03 * diameter);
 
   // A measure that only sizes the nodes is computed for that and written nowhere.
   const Outcome graphml = grivane({"apply", "Palette", karate, "--measure", "degree", "--size",

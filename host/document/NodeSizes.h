@@ -23,12 +23,14 @@ struct NodeSizes {
 
   bool empty() const { return name.empty(); }
 
-  // How many times the usual size node `id` is drawn at.
-  double factor(unsigned int id) const {
-    const double value = id < values.size() ? values[id] : NAN;
+  // How many times the usual size a node of `value` is drawn at.
+  double factorOf(double value) const {
     if (std::isnan(value) || !(high > low)) return 1.0;
     return 1.0 + (largest - 1.0) * (value - low) / (high - low);
   }
+
+  // How many times the usual size node `id` is drawn at.
+  double factor(unsigned int id) const { return factorOf(id < values.size() ? values[id] : NAN); }
 };
 
 }  // namespace grvhost

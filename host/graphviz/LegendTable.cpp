@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphviz/CgraphConversion.h"
+#include "graphviz/NodeSizing.h"
 
 namespace grvhost {
 
@@ -115,21 +116,26 @@ std::string legendTable(const Legend& legend, double scale) {
   return html + "</TABLE>";
 }
 
-// What the nodes' sizes stand for: a disc (a glyph, its size in proportion to the nodes') for the
-// lowest, the middle and the highest value, each over its value.
-std::string sizeTable(const NodeSizes& sizes, double scale) {
+// The black circle's diameter in ems in the face the size legend draws it in, measured on its
+// drawing: a disc's point size is the node's diameter over this.
+constexpr double discPerEm = 0.765;
+
+// What the nodes' sizes stand for: a disc for the lowest, the middle and the highest value, each
+// over its value and as wide as a node of that value whose width is `nodeWidth` at the usual size.
+// The discs go with the nodes, not with the legend's text, so `scale` leaves them as they are.
+std::string sizeTable(const NodeSizes& sizes, double nodeWidth, double scale) {
   std::vector<double> values{sizes.low};
   if (sizes.high > sizes.low) values = {sizes.low, (sizes.low + sizes.high) / 2, sizes.high};
   std::string html = "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"" + points(3, scale) +
                      "\" BGCOLOR=\"white\"><TR><TD COLSPAN=\"" + std::to_string(values.size()) +
                      "\"><B>Size: " + escapeHtml(sizes.name) + "</B></TD></TR><TR>";
+  char size[32];
   for (const double value : values) {
-    const double factor =
-        sizes.high > sizes.low
-            ? 1.0 + (NodeSizes::largest - 1.0) * (value - sizes.low) / (sizes.high - sizes.low)
-            : 1.0;
-    html += "<TD VALIGN=\"BOTTOM\"><FONT COLOR=\"#70757c\" POINT-SIZE=\"" +
-            points(8 * factor, scale) + "\">&#9679;</FONT></TD>";
+    std::snprintf(size, sizeof size, "%.4g", nodeWidth * sizes.factorOf(value) / discPerEm);
+    html += std::string(
+                "<TD VALIGN=\"BOTTOM\"><FONT FACE=\"DejaVu Sans\" COLOR=\"#70757c\" "
+                "POINT-SIZE=\"") +
+            size + "\">&#9679;</FONT></TD>";
   }
   html += "</TR><TR>";
   char text[32];
@@ -170,7 +176,8 @@ Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, const NodeSizes* size
   std::string table = legendTable(legend, scale);
   if (showsSizes(sizes))
     table = "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\"><TR><TD>" + table +
-            "</TD></TR><TR><TD>" + sizeTable(*sizes, scale) + "</TD></TR></TABLE>";
+            "</TD></TR><TR><TD>" + sizeTable(*sizes, usualNodeWidth(graph), scale) +
+            "</TD></TR></TABLE>";
   char* html = agstrdup_html(graph, const_cast<char*>(table.c_str()));
   char size[32];
   std::snprintf(size, sizeof size, "%.6g", fontSize);

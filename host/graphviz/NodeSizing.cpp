@@ -27,13 +27,14 @@ std::string inches(double value) {
 
 }  // namespace
 
+// Graphviz's defaults, for a file and a style that set neither.
+constexpr double defaultWidth = 0.75;
+constexpr double defaultHeight = 0.5;
+
 void sizeCgraphNodes(Agraph_t* graph, const GraphDocument& document, const NodeSizes& sizes) {
   if (sizes.empty()) return;
   Agsym_t* width = agattr(graph, AGNODE, const_cast<char*>("width"), nullptr);
   Agsym_t* height = agattr(graph, AGNODE, const_cast<char*>("height"), nullptr);
-  // Graphviz's defaults, for a file and a style that set neither.
-  constexpr double defaultWidth = 0.75;
-  constexpr double defaultHeight = 0.5;
   const unsigned int count = static_cast<unsigned int>(document.nodeIds.size());
   for (unsigned int id = 0; id < count; ++id) {
     const double factor = sizes.factor(id);
@@ -45,6 +46,14 @@ void sizeCgraphNodes(Agraph_t* graph, const GraphDocument& document, const NodeS
     setCgraphAttribute(node, AGNODE, "width", inches(w));
     setCgraphAttribute(node, AGNODE, "height", inches(h));
   }
+}
+
+double usualNodeWidth(Agraph_t* graph) {
+  Agsym_t* width = agattr(graph, AGNODE, const_cast<char*>("width"), nullptr);
+  if (width == nullptr) return defaultWidth * 72;
+  char* end = nullptr;
+  const double value = std::strtod(width->defval, &end);
+  return (end != width->defval && value > 0 ? value : defaultWidth) * 72;
 }
 
 }  // namespace grvhost

@@ -12,6 +12,10 @@ namespace grvhost {
 // size factor.
 void sizeCgraphNodes(Agraph_t* graph, const GraphDocument& document, const NodeSizes& sizes);
 
+// The width in points of a node at the usual size, as the picture's style or Graphviz's own
+// default sets it for nodes that do not set their own.
+double usualNodeWidth(Agraph_t* graph);
+
 }  // namespace grvhost
 
 #endif

@@ -1008,6 +1008,16 @@ test("without WebGL the page shows the summary, the legend and why the graph is 
   });
   const drawn = legend.filter((row) => colours.includes(row.color));
   assert.equal(drawn.length, legend.length, `legend colours drawn: ${drawn.map((row) => row.value)}`);
+  // The message says the picture is below it: it must not cover the picture, which keeps most of the stage.
+  const [message, picture, stage] = await tab.evaluate(() =>
+    ["message", "still-picture", "stage"].map((id) => {
+      const { left, right, top, bottom } = document.getElementById(id).getBoundingClientRect();
+      return { left, right, top, bottom };
+    }),
+  );
+  const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+  assert.ok(apart(message, picture), `message ${JSON.stringify(message)} over picture ${JSON.stringify(picture)}`);
+  assert.ok(picture.bottom - picture.top > (stage.bottom - stage.top) / 2, `picture ${JSON.stringify(picture)} in stage ${JSON.stringify(stage)}`);
   assert.deepEqual(errors.filter((error) => !/cannot be drawn here/.test(error)), [], "console errors");
   await tab.close();
 

@@ -195,14 +195,19 @@ class View {
   }
 
   // Without WebGL the graph cannot be drawn live: the panel shows what the graph is and its
-  // colours, beside a still picture of the graph where the page has its positions. Returns
-  // whether it drew one.
+  // colours. Returns whether the page has the positions for a still picture of the graph.
   startWithoutDrawing() {
     this.describe();
     this.legend.build();
     for (const id of ["search", "actions", "legend-controls", "legend-hint"]) $(id).hidden = true;
     for (const button of document.querySelectorAll(".legend-row")) button.disabled = true;
-    if (!this.data.positions || this.graph.order === 0) return false;
+    // The message then sits above the picture rather than over it.
+    $("stage").classList.add("still");
+    return !!this.data.positions && this.graph.order > 0;
+  }
+
+  // The still picture, in the room the stage leaves below the message.
+  drawStill() {
     const holder = $("graph");
     const { width, height } = holder.getBoundingClientRect();
     const canvas = document.createElement("canvas");
@@ -218,7 +223,6 @@ class View {
     context.fillStyle = this.theme.background;
     context.fillRect(0, 0, width, height);
     drawScene(context, sceneOfPositions(this, width, height), this.theme);
-    return true;
   }
 
   describe() {
@@ -402,6 +406,7 @@ function main() {
             ? "Below is a still picture of it; the panel shows the summary and the legend."
             : "The panel shows the summary and the legend; a still picture needs the positions the command gives graphs it lays out."),
       );
+      if (drawn) view.drawStill();
       return;
     }
     timings.built = performance.now();
