@@ -1,71 +1,56 @@
 #include "CsvWriter.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "document/ColumnValues.h"
+#include "files/BlockedOutput.h"
 
 namespace grvhost {
 
 namespace {
 
-// Output gathered in a buffer and written a megabyte at a time.
+// Fields quoted as the table's separator needs, written a megabyte at a time.
 class CsvOutput {
  public:
   CsvOutput(std::FILE* stream, char delimiter, bool crlf)
-      : stream(stream), delimiter(delimiter), lineEnd(crlf ? "\r\n" : "\n") {}
+      : out(stream, std::size_t(1) << 20), delimiter(delimiter), lineEnd(crlf ? "\r\n" : "\n") {}
 
   // A header's name holding another separator is quoted too, so that the reader, which tells
   // the separator by the header line, tells this one.
   void field(std::string_view text, bool header = false) {
-    if (!atRowStart) buffer += delimiter;
+    if (!atRowStart) out.text += delimiter;
     atRowStart = false;
     const bool quoted =
         text.find_first_of(header ? ",;\t\"\r\n" : special()) != std::string_view::npos;
     if (!quoted) {
-      buffer += text;
+      out.text += text;
       return;
     }
-    buffer += '"';
+    out.text += '"';
     for (const char c : text) {
-      if (c == '"') buffer += '"';
-      buffer += c;
+      if (c == '"') out.text += '"';
+      out.text += c;
     }
-    buffer += '"';
+    out.text += '"';
   }
 
   void endRow() {
-    buffer += lineEnd;
+    out.text += lineEnd;
     atRowStart = true;
-    if (buffer.size() >= (std::size_t(1) << 20)) flush();
+    out.flushIfFull();
   }
 
-  bool finish(std::string& error) {
-    flush();
-    if (failed || std::fflush(stream) != 0 || std::ferror(stream)) {
-      error = std::string("cannot write CSV: ") + std::strerror(errno != 0 ? errno : EIO);
-      return false;
-    }
-    return true;
-  }
+  bool finish(std::string& error) { return out.finish("CSV", error); }
 
  private:
   const char* special() const {
     return delimiter == ';' ? ";\"\r\n" : delimiter == '\t' ? "\t\"\r\n" : ",\"\r\n";
   }
-  void flush() {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stream) != buffer.size())
-      failed = true;
-    buffer.clear();
-  }
 
-  std::FILE* stream;
+  BlockedOutput out;
   char delimiter;
   const char* lineEnd;
-  std::string buffer;
   bool atRowStart = true;
-  bool failed = false;
 };
 
 // A table's columns in the order to write them: the document's own (-1 and -2 standing for the
@@ -82,7 +67,6 @@ std::vector<long> columnOrder(std::size_t columns,
 
 bool writeTable(const GraphDocument& document, Domain domain, std::FILE* stream,
                 std::string& error) {
-  errno = 0;
   const CsvDocumentFields& fields = document.csv;
   std::vector<const AttributeColumn*> written;
   for (const AttributeColumn& column : document.columns(domain))

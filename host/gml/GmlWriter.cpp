@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -11,6 +9,7 @@
 #include <grivane/ColorProperty.h>
 
 #include "document/ColumnValues.h"
+#include "files/BlockedOutput.h"
 #include "gml/GmlText.h"
 
 namespace grvhost {
@@ -44,23 +43,15 @@ struct Item {
 class GmlOutput {
  public:
   GmlOutput(const GraphDocument& document, std::FILE* stream)
-      : document(document), stream(stream) {}
+      : document(document), out(stream, std::size_t(1) << 16) {}
   bool write(std::string& error);
 
  private:
-  void flushIfFull() {
-    if (buffer.size() >= (1u << 16)) flush();
-  }
-  void flush() {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stream) != buffer.size())
-      failed = true;
-    buffer.clear();
-  }
-  void indent(std::size_t depth) { buffer.append(2 * depth, ' '); }
+  void indent(std::size_t depth) { out.text.append(2 * depth, ' '); }
   void string(std::string_view text) {
-    buffer += '"';
-    buffer += encodeGmlString(text);
-    buffer += '"';
+    out.text += '"';
+    out.text += encodeGmlString(text);
+    out.text += '"';
   }
   void number(std::string_view text, bool real);
   void value(const GmlValue& value, std::size_t depth);
@@ -75,10 +66,8 @@ class GmlOutput {
   std::string nodeName(unsigned int id) const;
 
   const GraphDocument& document;
-  std::FILE* stream;
-  std::string buffer;
+  BlockedOutput out;
   std::string scratch;
-  bool failed = false;
   bool ownIds = true;
   bool labelled = false;
 };
@@ -86,12 +75,12 @@ class GmlOutput {
 void GmlOutput::number(std::string_view text, bool real) {
   // NetworkX reads and writes the infinities and NaN as bare words.
   if (text == "nan" || text == "-nan") {
-    buffer += "NAN";
+    out.text += "NAN";
   } else if (text == "inf" || text == "-inf") {
-    buffer += text[0] == '-' ? "-INF" : "INF";
+    out.text += text[0] == '-' ? "-INF" : "INF";
   } else {
-    buffer += text;
-    if (real && text.find_first_of(".eE") == std::string_view::npos) buffer += ".0";
+    out.text += text;
+    if (real && text.find_first_of(".eE") == std::string_view::npos) out.text += ".0";
   }
 }
 
@@ -99,46 +88,46 @@ void GmlOutput::value(const GmlValue& value, std::size_t depth) {
   switch (value.kind) {
     case GmlValue::Kind::Integer:
     case GmlValue::Kind::Real:
-      buffer += value.text;
+      out.text += value.text;
       return;
     case GmlValue::Kind::String:
       string(value.text);
       return;
     case GmlValue::Kind::List:
-      buffer += "[\n";
+      out.text += "[\n";
       for (const GmlEntry& inner : value.list) entry(inner, depth + 1);
       indent(depth);
-      buffer += ']';
+      out.text += ']';
   }
 }
 
 void GmlOutput::entry(const GmlEntry& entry, std::size_t depth) {
   indent(depth);
-  buffer += entry.key;
-  buffer += ' ';
+  out.text += entry.key;
+  out.text += ' ';
   value(entry.value, depth);
-  buffer += '\n';
+  out.text += '\n';
 }
 
 void GmlOutput::graphEntries() {
   const std::vector<GmlEntry>& entries = document.gml.graphEntries;
   const bool saysDirected = std::any_of(entries.begin(), entries.end(),
                                         [](const GmlEntry& e) { return e.key == "directed"; });
-  if (!saysDirected && document.directed) buffer += "  directed 1\n";
+  if (!saysDirected && document.directed) out.text += "  directed 1\n";
   std::set<std::string> written;
   for (const GmlEntry& kept : entries) {
     written.insert(kept.key);
     if (kept.key == "directed" && kept.value.kind != GmlValue::Kind::List)
-      buffer += document.directed ? "  directed 1\n" : "  directed 0\n";
+      out.text += document.directed ? "  directed 1\n" : "  directed 0\n";
     else
       entry(kept, 1);
   }
   for (const GraphAttribute& attribute : document.graphAttributes) {
     const std::string key = keyName(attribute.name, {"directed", "node", "edge"});
     if (attribute.markup || !written.insert(key).second) continue;
-    buffer += "  " + key + ' ';
+    out.text += "  " + key + ' ';
     string(attribute.value);
-    buffer += '\n';
+    out.text += '\n';
   }
 }
 
@@ -201,36 +190,36 @@ void GmlOutput::nodeReference(unsigned int node) {
   if (document.gml.stringIds)
     string(document.nodeIds[node]);
   else
-    buffer += nodeName(node);
+    out.text += nodeName(node);
 }
 
 void GmlOutput::structural(const std::string& key, Domain domain, unsigned int id) {
   if (domain == Domain::Node) {
-    buffer += "    id ";
+    out.text += "    id ";
     nodeReference(id);
-    buffer += '\n';
+    out.text += '\n';
     if (labelled) {
-      buffer += "    label ";
+      out.text += "    label ";
       string(document.nodeIds[id]);
-      buffer += '\n';
+      out.text += '\n';
     }
     return;
   }
   if (key == "id") {
     const std::string& name = document.edgeId(id);
     if (name.empty()) return;
-    buffer += "    id ";
+    out.text += "    id ";
     if (isInteger(name))
-      buffer += name;
+      out.text += name;
     else
       string(name);
-    buffer += '\n';
+    out.text += '\n';
     return;
   }
   const auto& ends = document.graph().ends(grv::edge(id));
-  buffer += "    " + key + ' ';
+  out.text += "    " + key + ' ';
   nodeReference(key == "source" ? ends.first.id : ends.second.id);
-  buffer += '\n';
+  out.text += '\n';
 }
 
 bool GmlOutput::item(Item& item, Domain domain, unsigned int id, const std::string& fill,
@@ -243,18 +232,18 @@ bool GmlOutput::item(Item& item, Domain domain, unsigned int id, const std::stri
     if (!item.values->has(id)) return false;
     const std::string_view text = item.values->text(id, scratch);
     indent(2);
-    buffer += item.key;
-    buffer += ' ';
+    out.text += item.key;
+    out.text += ' ';
     const AttributeColumn& column = *item.column;
     if (column.kind == AttributeKind::Number)
       // A value computed in the run is a real, as NetworkX and igraph type it, whatever its digits.
       number(text, column.text.empty());
     else if (column.kind == AttributeKind::Text && !column.gml.numeric.empty() &&
              column.gml.numeric[id])
-      buffer += text;
+      out.text += text;
     else
       string(text);
-    buffer += '\n';
+    out.text += '\n';
     return true;
   }
   if (!item.list->present[id]) return false;
@@ -288,9 +277,9 @@ void GmlOutput::elementKeys(std::vector<Item>& items, Domain domain, unsigned in
   }
   if (!fill.empty() && !filled) {
     indent(2);
-    buffer += "graphics [\n      fill ";
+    out.text += "graphics [\n      fill ";
     string(fill);
-    buffer += "\n    ]\n";
+    out.text += "\n    ]\n";
   }
 }
 
@@ -305,33 +294,27 @@ bool GmlOutput::write(std::string& error) {
   const AttributeColumn* label = document.findColumn(Domain::Node, "label");
   labelled = !ownIds && (label == nullptr || label->markup);
   for (const GmlEntry& kept : document.gml.before) entry(kept, 0);
-  buffer += "graph [\n";
+  out.text += "graph [\n";
   graphEntries();
   std::vector<Item> nodeItems = plan(Domain::Node, {"id"});
   std::size_t repeat = 0;
   for (unsigned int id = 0; id < nodeCount; ++id) {
-    buffer += "  node [\n";
+    out.text += "  node [\n";
     elementKeys(nodeItems, Domain::Node, id, repeat);
-    buffer += "  ]\n";
-    flushIfFull();
+    out.text += "  ]\n";
+    out.flushIfFull();
   }
   std::vector<Item> edgeItems = plan(Domain::Edge, {"id", "source", "target"});
   repeat = 0;
   for (unsigned int id = 0; id < document.graph().numberOfEdges(); ++id) {
-    buffer += "  edge [\n";
+    out.text += "  edge [\n";
     elementKeys(edgeItems, Domain::Edge, id, repeat);
-    buffer += "  ]\n";
-    flushIfFull();
+    out.text += "  ]\n";
+    out.flushIfFull();
   }
-  buffer += "]\n";
+  out.text += "]\n";
   for (const GmlEntry& kept : document.gml.after) entry(kept, 0);
-  flush();
-  errno = 0;
-  if (failed || std::fflush(stream) != 0 || std::ferror(stream)) {
-    error = std::string("cannot write GML: ") + std::strerror(errno != 0 ? errno : EIO);
-    return false;
-  }
-  return true;
+  return out.finish("GML", error);
 }
 
 }  // namespace

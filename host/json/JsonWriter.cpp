@@ -1,66 +1,51 @@
 #include "JsonWriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <set>
 
 #include "document/ColumnValues.h"
 #include "document/NumberText.h"
+#include "files/BlockedOutput.h"
 
 namespace grvhost {
 
 namespace {
 
-// Output gathered in a buffer and written a megabyte at a time.
+// JSON text escaped as it is added, written a megabyte at a time.
 class JsonOutput {
  public:
-  explicit JsonOutput(std::FILE* stream) : stream(stream) {}
+  explicit JsonOutput(std::FILE* stream) : out(stream, std::size_t(1) << 20) {}
 
   JsonOutput& raw(std::string_view text) {
-    buffer += text;
-    if (buffer.size() >= (std::size_t(1) << 20)) flush();
+    out.text += text;
+    out.flushIfFull();
     return *this;
   }
   JsonOutput& string(std::string_view text) {
-    buffer += '"';
+    out.text += '"';
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
       if (c == '"' || c == '\\') {
-        buffer += '\\';
-        buffer += c;
+        out.text += '\\';
+        out.text += c;
       } else if (byte < 0x20) {
         static const char digits[] = "0123456789abcdef";
-        buffer += "\\u00";
-        buffer += digits[byte >> 4];
-        buffer += digits[byte & 15];
+        out.text += "\\u00";
+        out.text += digits[byte >> 4];
+        out.text += digits[byte & 15];
       } else {
-        buffer += c;
+        out.text += c;
       }
     }
-    buffer += '"';
+    out.text += '"';
     return *this;
   }
-  bool finish(std::string& error) {
-    flush();
-    if (failed || std::fflush(stream) != 0 || std::ferror(stream)) {
-      error = std::string("cannot write JSON: ") + std::strerror(errno != 0 ? errno : EIO);
-      return false;
-    }
-    return true;
-  }
+  bool finish(std::string& error) { return out.finish("JSON", error); }
 
  private:
-  void flush() {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stream) != buffer.size())
-      failed = true;
-    buffer.clear();
-  }
-  std::FILE* stream;
-  std::string buffer;
-  bool failed = false;
+  BlockedOutput out;
 };
 
 // Whether the text is a number as JSON writes one.
@@ -297,7 +282,6 @@ struct Writer {
 
 bool writeForm(const GraphDocument& document, bool cytoscape, std::FILE* stream,
                std::string& error) {
-  errno = 0;
   JsonOutput output(stream);
   Writer{document, output, cytoscape, {}}.write();
   return output.finish(error);

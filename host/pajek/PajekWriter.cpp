@@ -1,14 +1,13 @@
 #include "pajek/PajekWriter.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <grivane/ColorProperty.h>
 
 #include "document/ColumnValues.h"
 #include "document/NumberText.h"
+#include "files/BlockedOutput.h"
 
 namespace grvhost {
 
@@ -51,32 +50,24 @@ struct Field {
 class PajekOutput {
  public:
   PajekOutput(const GraphDocument& document, std::FILE* stream)
-      : document(document), stream(stream) {}
+      : document(document), out(stream, std::size_t(1) << 16) {}
   bool write(std::string& error);
 
  private:
-  void flushIfFull() {
-    if (buffer.size() >= (1u << 16)) flush();
-  }
-  void flush() {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stream) != buffer.size())
-      failed = true;
-    buffer.clear();
-  }
   // A value as one token, quoted where it must be (empty, with blanks, starting with a quote) or
   // `quote` asks; Pajek has no escapes, so a quote inside a quoted value becomes an apostrophe and
   // a line break a blank.
   void token(std::string_view text, bool quote) {
-    buffer += ' ';
+    out.text += ' ';
     const bool blank =
         text.empty() || text.find_first_of(" \t\r\n") != std::string_view::npos || text[0] == '"';
     if (!blank && (!quote || text.find('"') != std::string_view::npos)) {
-      buffer += text;
+      out.text += text;
       return;
     }
-    buffer += '"';
-    for (const char c : text) buffer += c == '"' ? '\'' : c == '\n' || c == '\r' ? ' ' : c;
-    buffer += '"';
+    out.text += '"';
+    for (const char c : text) out.text += c == '"' ? '\'' : c == '\n' || c == '\r' ? ' ' : c;
+    out.text += '"';
   }
   Field field(Domain domain, const std::string& name) const;
   std::vector<Field> parameters(Domain domain) const;
@@ -87,10 +78,8 @@ class PajekOutput {
                        const std::string& runColour);
 
   const GraphDocument& document;
-  std::FILE* stream;
-  std::string buffer;
+  BlockedOutput out;
   std::string scratch;
-  bool failed = false;
 };
 
 Field PajekOutput::field(Domain domain, const std::string& name) const {
@@ -156,9 +145,9 @@ void PajekOutput::parameterTokens(std::vector<Field>& fields, unsigned int id,
 
 void PajekOutput::vertices() {
   const unsigned int count = document.graph().numberOfNodes();
-  buffer += "*Vertices " + std::to_string(count);
-  if (document.pajek.firstMode != 0) buffer += ' ' + std::to_string(document.pajek.firstMode);
-  buffer += '\n';
+  out.text += "*Vertices " + std::to_string(count);
+  if (document.pajek.firstMode != 0) out.text += ' ' + std::to_string(document.pajek.firstMode);
+  out.text += '\n';
   Field label = field(Domain::Node, "label");
   Field x = field(Domain::Node, "x");
   Field y = field(Domain::Node, "y");
@@ -168,13 +157,13 @@ void PajekOutput::vertices() {
   const auto has = [](const Field& f, unsigned int id) { return f.values && f.values->has(id); };
   for (unsigned int id = 0; id < count; ++id) {
     const std::string number = std::to_string(id + 1);
-    buffer += number;
+    out.text += number;
     // A vertex named by its number alone needs no label unless something follows it.
-    const std::size_t labelAt = buffer.size();
+    const std::size_t labelAt = out.text.size();
     const bool ownLabel = has(label, id) || document.nodeIds[id] != number;
     token(has(label, id) ? label.values->text(id, scratch) : std::string_view(document.nodeIds[id]),
           true);
-    const std::size_t labelEnd = buffer.size();
+    const std::size_t labelEnd = out.text.size();
     if (has(x, id) && has(y, id)) {
       token(x.values->text(id, scratch), false);
       token(y.values->text(id, scratch), false);
@@ -182,9 +171,9 @@ void PajekOutput::vertices() {
     }
     if (has(shape, id)) token(shape.values->text(id, scratch), true);
     parameterTokens(params, id, "ic", colour(Domain::Node, id));
-    if (!ownLabel && buffer.size() == labelEnd) buffer.resize(labelAt);
-    buffer += '\n';
-    flushIfFull();
+    if (!ownLabel && out.text.size() == labelEnd) out.text.resize(labelAt);
+    out.text += '\n';
+    out.flushIfFull();
   }
 }
 
@@ -222,26 +211,26 @@ void PajekOutput::edges() {
     const bool sameLine = list && open && section == current && id > 0 &&
                           graph.ends(grv::edge(id - 1)).first == ends.first;
     if (!open || section != current) {
-      if (open && isList(current)) buffer += '\n';
-      buffer += sectionName(section);
-      buffer += '\n';
+      if (open && isList(current)) out.text += '\n';
+      out.text += sectionName(section);
+      out.text += '\n';
       open = true;
       current = section;
     } else if (list && !sameLine) {
-      buffer += '\n';
+      out.text += '\n';
     }
     if (list) {
-      if (!sameLine) buffer += std::to_string(ends.first.id + 1);
-      buffer += ' ' + std::to_string(ends.second.id + 1);
+      if (!sameLine) out.text += std::to_string(ends.first.id + 1);
+      out.text += ' ' + std::to_string(ends.second.id + 1);
       continue;
     }
-    buffer += std::to_string(ends.first.id + 1) + ' ' + std::to_string(ends.second.id + 1);
+    out.text += std::to_string(ends.first.id + 1) + ' ' + std::to_string(ends.second.id + 1);
     if (weight.values && weight.values->has(id)) token(weight.values->text(id, scratch), false);
     parameterTokens(params, id, "c", colour(Domain::Edge, id));
-    buffer += '\n';
-    flushIfFull();
+    out.text += '\n';
+    out.flushIfFull();
   }
-  if (open && isList(current)) buffer += '\n';
+  if (open && isList(current)) out.text += '\n';
 }
 
 bool PajekOutput::write(std::string& error) {
@@ -251,16 +240,11 @@ bool PajekOutput::write(std::string& error) {
       name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   const std::size_t first = name.find_first_not_of(" \t\v\f");
   if (first != std::string::npos)
-    buffer += "*Network " + name.substr(first, name.find_last_not_of(" \t\v\f") - first + 1) + '\n';
+    out.text +=
+        "*Network " + name.substr(first, name.find_last_not_of(" \t\v\f") - first + 1) + '\n';
   vertices();
   edges();
-  flush();
-  errno = 0;
-  if (failed || std::fflush(stream) != 0 || std::ferror(stream)) {
-    error = std::string("cannot write Pajek: ") + std::strerror(errno != 0 ? errno : EIO);
-    return false;
-  }
-  return true;
+  return out.finish("Pajek", error);
 }
 
 }  // namespace
