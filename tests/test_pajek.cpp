@@ -12,6 +12,7 @@
 #include <grivane/DoubleProperty.h>
 
 #include "CommandProcess.h"
+#include "DocumentText.h"
 #include "TestFiles.h"
 #include "document/GraphDocument.h"
 #include "pajek/PajekReader.h"
@@ -26,23 +27,11 @@ using ::testing::HasSubstr;
 namespace {
 
 GraphDocument readPajek(const std::string& text) {
-  GraphDocument document;
-  std::string error;
-  EXPECT_TRUE(grvhost::readPajekBuffer(text.data(), text.size(), "test.net", document, error))
-      << error;
-  return document;
+  return documentOf(grvhost::readPajekBuffer, text, "test.net");
 }
 
 std::string writtenPajek(const GraphDocument& document) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  FILE* stream = open_memstream(&buffer, &size);
-  std::string error;
-  EXPECT_TRUE(grvhost::writePajek(document, stream, error)) << error;
-  std::fclose(stream);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  return textOf(grvhost::writePajek, document);
 }
 
 // In the writer's own layout, so that a round trip gives back these bytes.
