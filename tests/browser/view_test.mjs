@@ -793,9 +793,9 @@ test("a graph too large for Graphviz opens laid out by the command; Continue lay
   await tab.close();
 });
 
-test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours stand out as on a small one", async () => {
-  // A path whose nodes take three scores in turn: each node's neighbours have the other two.
-  const count = 60000;
+// A GraphML path of `count` nodes whose nodes take the scores 0, 1 and 2 in turn: each node's
+// neighbours have the other two.
+async function scoredPath(count, name) {
   const lines = [
     '<?xml version="1.0" encoding="UTF-8"?>',
     '<graphml xmlns="http://graphml.graphdrawing.org/xmlns">',
@@ -805,9 +805,15 @@ test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours s
   for (let index = 0; index < count; index++) lines.push(`<node id="n${index}"><data key="s">${index % 3}</data></node>`);
   for (let index = 1; index < count; index++) lines.push(`<edge source="n${index - 1}" target="n${index}"/>`);
   lines.push("</graph>", "</graphml>");
-  const input = join(work, "path.graphml");
-  const page = join(work, "path.html");
+  const input = join(work, name);
   await writeFile(input, lines.join("\n"));
+  return input;
+}
+
+test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours stand out as on a small one", async () => {
+  const count = 60000;
+  const input = await scoredPath(count, "path.graphml");
+  const page = join(work, "path.html");
   await apply(input, "--param", "metric=score", "-o", page);
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page, 120000);
@@ -831,6 +837,50 @@ test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours s
   // A node found by search keeps itself and its two neighbours in their colours.
   assert.equal(await tab.evaluate(() => window.grivane.findNode("n30000")), "n30000");
   assert.deepEqual(await shows(["n29999", "n30000", "n30001", "n30002", "n0"]), ["own", "own", "own", "dimmed", "dimmed"]);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("on a graph of 60,000 nodes the pointer finds a node the last frame drew, never one it hid", async () => {
+  // Sized by score, the nodes scoring 2 are large enough to point at.
+  const input = await scoredPath(60000, "sized-path.graphml");
+  const page = join(work, "sized-path.html");
+  await apply(input, "--param", "metric=score", "--size", "score", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page, 120000);
+  await tab.evaluate(() => window.grivane.renderer.on("enterNode", ({ node }) => (window.entered = node)));
+  // The node the pointer enters at a node's centre, whether that centre is within it, and
+  // whether the frame hid it.
+  const pointAt = async (id) => {
+    await tab.mouse.move(2, 2);
+    await tab.evaluate(() => (window.entered = null));
+    const spot = await tab.evaluate((id) => {
+      const { renderer, nodeOf } = window.grivane;
+      return renderer.framedGraphToViewport(renderer.getNodeDisplayData(nodeOf(id)));
+    }, id);
+    await tab.mouse.move(spot.x, spot.y);
+    return tab.evaluate((spot) => {
+      const { renderer } = window.grivane;
+      if (window.entered === null) return null;
+      const display = renderer.getNodeDisplayData(window.entered);
+      const point = renderer.framedGraphToViewport(display);
+      return { within: Math.hypot(point.x - spot.x, point.y - spot.y) <= renderer.scaleSize(display.size), hidden: display.hidden };
+    }, spot);
+  };
+  const row = (index) => `.legend-row[data-index="${index}"]`;
+  const frames = [
+    { what: "as opened", click: [], at: "n2", hidden: false },
+    { what: "the row of 2 shown", click: [row(2)], at: "n5", hidden: false },
+    { what: "the row of 0 alone, the others hidden", click: [row(0), "#legend-hide"], at: "n8", hidden: true },
+    { what: "all shown again", click: ["#legend-all"], at: "n11", hidden: false },
+  ];
+  for (const { what, click, at, hidden } of frames) {
+    for (const selector of click) await tab.click(selector);
+    const found = await pointAt(at);
+    if (hidden) assert.ok(found === null || (found.within && !found.hidden), `${what}: ${JSON.stringify(found)}`);
+    else assert.deepEqual(found, { within: true, hidden: false }, what);
+  }
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();

@@ -25,7 +25,8 @@ const EDGES_AS_LINES = 20000;
 const EDGES_DRAWN_BY_DEFAULT = 100000;
 // Above this many nodes a change of what stands out redraws the nodes where they are, without
 // sigma indexing them again: that takes seconds at a million nodes. Highlighted nodes then keep
-// their place in the drawing order rather than coming to the front.
+// their place in the drawing order rather than coming to the front. The pass that finds the node
+// under the pointer is then drawn only when the pointer asks.
 const REINDEXED_REDRAW = 50000;
 
 // The graph, what is drawn of it and how; the panel's parts each in a module of their own.
@@ -112,6 +113,7 @@ class View {
       // Points have no border: above that size they are too small to carry one.
       nodeProgramClasses: { circle: order > NODES_AS_POINTS ? NodePointProgram : BorderedDisc },
       edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
+      pickOnDemand: this.quickRedraw,
       nodeReducer: (node, attributes) => this.reduceNode(node, attributes),
       edgeReducer: (edge, attributes) => this.reduceEdge(edge, attributes),
     });
