@@ -1086,6 +1086,57 @@ test("without WebGL the page shows the summary, the legend and why the graph is 
   await second.close();
 });
 
+test("without WebGL the still picture labels the largest nodes as the live view does, no label over another", async () => {
+  const page = join(work, "les-still-labels.html");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "--size", "degree", "-o", page);
+  // The labels the live view shows, the largest node's among them.
+  const { page: live } = await offlinePage(chromium.browser);
+  await openView(live, page);
+  const { shown, labels, largest } = await live.evaluate(() => {
+    const { graph, renderer } = window.grivane;
+    const labelOf = (node) => graph.getNodeAttribute(node, "label");
+    const nodes = graph.nodes().sort((a, b) => graph.getNodeAttribute(b, "size") - graph.getNodeAttribute(a, "size"));
+    return { shown: [...renderer.getNodeDisplayedLabels()].map(labelOf), labels: nodes.map(labelOf), largest: labelOf(nodes[0]) };
+  });
+  await live.close();
+  assert.ok(shown.includes(largest), `the live view labels ${largest}`);
+
+  // Without WebGL: every text the still picture's canvas writes, with its box as drawn.
+  const { page: tab, errors } = await offlinePage(chromium.browser);
+  await tab.evaluateOnNewDocument(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+    };
+    window.written = [];
+    const fillText = CanvasRenderingContext2D.prototype.fillText;
+    CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
+      const size = parseFloat(this.font);
+      window.written.push({ text, left: x, right: x + this.measureText(text).width, top: y - size, bottom: y + size / 4 });
+      return fillText.call(this, text, x, y, ...rest);
+    };
+  });
+  await tab.goto(`file://${page}`, { waitUntil: "load" });
+  await tab.waitForSelector("#still-picture");
+  const { written, stage } = await tab.evaluate(() => {
+    const { width, height } = document.getElementById("graph").getBoundingClientRect();
+    return { written: window.written, stage: { width, height } };
+  });
+  const texts = written.map((label) => label.text);
+  assert.ok(texts.includes(largest), `the still picture labels ${largest}: ${texts}`);
+  for (const text of texts) assert.ok(labels.includes(text), `${text} is a node's label`);
+  for (const label of written) {
+    assert.ok(label.left >= 0 && label.top >= 0 && label.right <= stage.width && label.bottom <= stage.height, `${label.text} within the picture`);
+    for (const other of written) {
+      if (other === label) continue;
+      const apart = label.right <= other.left || other.right <= label.left || label.bottom <= other.top || other.bottom <= label.top;
+      assert.ok(apart, `${label.text} over ${other.text}`);
+    }
+  }
+  assert.deepEqual(errors.filter((error) => !/cannot be drawn here/.test(error)), [], "console errors");
+  await tab.close();
+});
+
 test("a page whose data the script does not know says which field is wrong", async () => {
   const page = join(work, "karate.html");
   await apply(join(examples, "karate.graphml"), "--measure", "degree", "-o", page);

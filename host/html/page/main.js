@@ -9,9 +9,9 @@ import { addEdges, buildNodes, neighbourIndex, nodesOf } from "./graph.js";
 import { EDGES_DRAWN_DURING_LAYOUT, LayoutControl } from "./layoutControl.js";
 import { LegendPanel } from "./legend.js";
 import { Search } from "./search.js";
-import { drawScene, sceneOfPositions } from "./picture.js";
+import { drawScene, labelWidth, sceneOfPositions } from "./picture.js";
 import { savePicture, savePng, snapshot } from "./snapshot.js";
-import { sizeMeasure } from "./sizes.js";
+import { labelledSizeFor, sizeMeasure } from "./sizes.js";
 import { applyTheme, BorderedDisc } from "./theme.js";
 import { Tooltip } from "./tooltip.js";
 
@@ -104,7 +104,7 @@ class View {
       defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
       defaultEdgeColor: this.theme.plainEdge,
       labelColor: { color: this.theme.label },
-      labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
+      labelRenderedSizeThreshold: labelledSizeFor(order),
       // A very small graph has room for every label; sigma's default keeps one per grid cell.
       labelDensity: order <= 40 ? 4 : 1,
       labelFont: getComputedStyle(document.documentElement).fontFamily,
@@ -224,7 +224,7 @@ class View {
     context.scale(scale, scale);
     context.fillStyle = this.theme.background;
     context.fillRect(0, 0, width, height);
-    drawScene(context, sceneOfPositions(this, width, height), this.theme);
+    drawScene(context, sceneOfPositions(this, width, height, labelWidth(context)), this.theme);
   }
 
   describe() {
