@@ -842,6 +842,30 @@ test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours s
   await tab.close();
 });
 
+// The node the pointer enters at the centre of the node `id`: whether that centre is within it
+// (give or take a pixel of the picking layer, which has half the screen's resolution), and whether
+// the frame hid it; null if none.
+async function nodeEnteredAt(tab, id) {
+  await tab.evaluate(() => {
+    if (window.entered === undefined) window.grivane.renderer.on("enterNode", ({ node }) => (window.entered = node));
+  });
+  await tab.mouse.move(2, 2);
+  await tab.evaluate(() => (window.entered = null));
+  const spot = await tab.evaluate((id) => {
+    const { renderer, nodeOf } = window.grivane;
+    return renderer.framedGraphToViewport(renderer.getNodeDisplayData(nodeOf(id)));
+  }, id);
+  await tab.mouse.move(spot.x, spot.y);
+  return tab.evaluate((spot) => {
+    const { renderer } = window.grivane;
+    if (window.entered === null) return null;
+    const display = renderer.getNodeDisplayData(window.entered);
+    const point = renderer.framedGraphToViewport(display);
+    const reach = renderer.scaleSize(display.size) + 2;
+    return { within: Math.hypot(point.x - spot.x, point.y - spot.y) <= reach, hidden: display.hidden };
+  }, spot);
+}
+
 test("on a graph of 60,000 nodes the pointer finds a node the last frame drew, never one it hid", async () => {
   // Sized by score, the nodes scoring 2 are large enough to point at.
   const input = await scoredPath(60000, "sized-path.graphml");
@@ -849,25 +873,6 @@ test("on a graph of 60,000 nodes the pointer finds a node the last frame drew, n
   await apply(input, "--param", "metric=score", "--size", "score", "-o", page);
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page, 120000);
-  await tab.evaluate(() => window.grivane.renderer.on("enterNode", ({ node }) => (window.entered = node)));
-  // The node the pointer enters at a node's centre, whether that centre is within it, and
-  // whether the frame hid it.
-  const pointAt = async (id) => {
-    await tab.mouse.move(2, 2);
-    await tab.evaluate(() => (window.entered = null));
-    const spot = await tab.evaluate((id) => {
-      const { renderer, nodeOf } = window.grivane;
-      return renderer.framedGraphToViewport(renderer.getNodeDisplayData(nodeOf(id)));
-    }, id);
-    await tab.mouse.move(spot.x, spot.y);
-    return tab.evaluate((spot) => {
-      const { renderer } = window.grivane;
-      if (window.entered === null) return null;
-      const display = renderer.getNodeDisplayData(window.entered);
-      const point = renderer.framedGraphToViewport(display);
-      return { within: Math.hypot(point.x - spot.x, point.y - spot.y) <= renderer.scaleSize(display.size), hidden: display.hidden };
-    }, spot);
-  };
   const row = (index) => `.legend-row[data-index="${index}"]`;
   const frames = [
     { what: "as opened", click: [], at: "n2", hidden: false },
@@ -877,13 +882,37 @@ test("on a graph of 60,000 nodes the pointer finds a node the last frame drew, n
   ];
   for (const { what, click, at, hidden } of frames) {
     for (const selector of click) await tab.click(selector);
-    const found = await pointAt(at);
+    const found = await nodeEnteredAt(tab, at);
     if (hidden) assert.ok(found === null || (found.within && !found.hidden), `${what}: ${JSON.stringify(found)}`);
     else assert.deepEqual(found, { within: true, hidden: false }, what);
   }
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
+});
+
+test("on a high-density screen a small graph is drawn at the screen's density, one of 100,001 nodes at one pixel per CSS pixel", async () => {
+  const large = join(work, "dense-path.html");
+  await apply(await scoredPath(100001, "dense-path.graphml"), "--param", "metric=score", "--size", "score", "-o", large);
+  const small = join(work, "dense-karate.html");
+  await apply(join(examples, "karate.graphml"), "--measure", "degree", "-o", small);
+  const cases = [
+    { page: small, pixels: 2, at: "1" },
+    { page: large, pixels: 1, at: "n2" },
+  ];
+  for (const { page, pixels, at } of cases) {
+    const { page: tab, errors } = await offlinePage(chromium.browser);
+    await tab.setViewport({ width: 1280, height: 800, deviceScaleFactor: 2 });
+    await openView(tab, page, 120000);
+    const layers = await tab.$$eval("#graph canvas:not(.sigma-picture)", (canvases) =>
+      canvases.map((canvas) => canvas.width / canvas.getBoundingClientRect().width),
+    );
+    assert.deepEqual(new Set(layers), new Set([pixels]), `${page}: pixels per CSS pixel of each layer`);
+    // The node under the pointer is still found where it is drawn.
+    assert.deepEqual(await nodeEnteredAt(tab, at), { within: true, hidden: false }, page);
+    assert.deepEqual(errors, [], "console errors");
+    await tab.close();
+  }
 });
 
 test("a moving camera moves the last frame as one picture; the graph is drawn properly where it rests", async () => {

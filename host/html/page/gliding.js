@@ -9,7 +9,9 @@
 // the second pass sigma makes into its picking layer, which tells what node is under the pointer:
 // that pass is drawn when the pointer first asks after a frame. In software WebGL each pass over
 // a million nodes takes a second or more, and most frames (a legend click, the camera at rest) are
-// looked at before anything is pointed at.
+// looked at before anything is pointed at. With `largestPixelRatio`, the layers have at most that
+// many pixels per CSS pixel, whatever the screen's density: a frame of a million points on a
+// high-density screen then costs what it costs on a plain one.
 import Sigma from "sigma";
 
 // How long the camera stays still before the graph is drawn properly again: longer than the
@@ -64,6 +66,7 @@ export class GlidingSigma extends Sigma {
 
   // sigma's frame, without its picking pass when that is drawn on demand.
   drawLayers() {
+    if (this.settings.largestPixelRatio && !this.ratioLimited) this.limitPixelRatio(this.settings.largestPixelRatio);
     if (!this.settings.pickOnDemand) return super.render();
     const programs = Object.values(this.nodePrograms);
     const picking = programs.map((program) => program.pickProgram);
@@ -77,6 +80,20 @@ export class GlidingSigma extends Sigma {
     // the picking layer.
     this.pickingParams = this.getRenderParams();
     return this;
+  }
+
+  // sigma reads the screen's density whenever it sizes its layers: from now on it reads at most
+  // `largest`, and the layers are sized again before the first frame.
+  limitPixelRatio(largest) {
+    this.ratioLimited = true;
+    let ratio = this.pixelRatio;
+    Object.defineProperty(this, "pixelRatio", {
+      get: () => Math.min(ratio, largest),
+      set: (value) => (ratio = value),
+      configurable: true,
+    });
+    this.pickingDownSizingRatio = 2 * this.pixelRatio;
+    this.resize(true);
   }
 
   // The picking pass of the last frame, as sigma's programs draw it: into the smaller picking

@@ -28,6 +28,9 @@ const EDGES_DRAWN_BY_DEFAULT = 100000;
 // their place in the drawing order rather than coming to the front. The pass that finds the node
 // under the pointer is then drawn only when the pointer asks.
 const REINDEXED_REDRAW = 50000;
+// Above this many nodes the canvases keep one pixel per CSS pixel on high-density screens: the
+// nodes are points of a pixel or two, and software WebGL draws each pixel more.
+const SCREEN_PIXELS = 100000;
 
 // The graph, what is drawn of it and how; the panel's parts each in a module of their own.
 class View {
@@ -114,6 +117,7 @@ class View {
       nodeProgramClasses: { circle: order > NODES_AS_POINTS ? NodePointProgram : BorderedDisc },
       edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
       pickOnDemand: this.quickRedraw,
+      largestPixelRatio: order > SCREEN_PIXELS ? 1 : null,
       nodeReducer: (node, attributes) => this.reduceNode(node, attributes),
       edgeReducer: (edge, attributes) => this.reduceEdge(edge, attributes),
     });
