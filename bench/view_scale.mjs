@@ -29,6 +29,11 @@ const inPageLayout = {
   100000: { htmlBytes: 4.4e6, openToInteractiveSeconds: 1.0, layoutSeconds: 217, layoutIn: "page" },
   1000000: { htmlBytes: 47.6e6, openToInteractiveSeconds: 8.0, layoutSeconds: "1 of 150 iterations after 180 s", layoutIn: "page" },
 };
+// This page at a million nodes before its frames there left out the picking pass and kept one
+// pixel per CSS pixel, measured the same way: opening and a legend click, over several runs.
+const previousPage = {
+  1000000: { openToInteractiveSeconds: "9.8 to 10.5", legendClickMs: "2900 to 3800" },
+};
 const here = dirname(fileURLToPath(import.meta.url));
 const flags = process.argv.slice(2).filter((argument) => argument.startsWith("--"));
 const [grivane, nodes = "100000", edges = String(5 * Number(nodes))] = process.argv
@@ -229,6 +234,7 @@ try {
       writeSeconds: Number(writeSeconds.toFixed(2)),
       layoutInCommandSeconds: Number(Math.max(0, writeSeconds - graphmlSeconds).toFixed(2)),
       pageThatLaidOutItself: inPageLayout[Number(nodes)] ?? null,
+      previousPage: previousPage[Number(nodes)] ?? null,
       bytes: sizes,
       htmlToInputGraphml: Number((sizes.html / sizes.input).toFixed(2)),
       htmlToColouredGraphml: Number((sizes.html / sizes.colouredGraphml).toFixed(2)),

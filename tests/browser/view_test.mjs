@@ -793,9 +793,9 @@ test("a graph too large for Graphviz opens laid out by the command; Continue lay
   await tab.close();
 });
 
-test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours stand out as on a small one", async () => {
-  // A path whose nodes take three scores in turn: each node's neighbours have the other two.
-  const count = 60000;
+// A GraphML path of `count` nodes whose nodes take the scores 0, 1 and 2 in turn: each node's
+// neighbours have the other two.
+async function scoredPath(count, name) {
   const lines = [
     '<?xml version="1.0" encoding="UTF-8"?>',
     '<graphml xmlns="http://graphml.graphdrawing.org/xmlns">',
@@ -805,9 +805,15 @@ test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours s
   for (let index = 0; index < count; index++) lines.push(`<node id="n${index}"><data key="s">${index % 3}</data></node>`);
   for (let index = 1; index < count; index++) lines.push(`<edge source="n${index - 1}" target="n${index}"/>`);
   lines.push("</graph>", "</graphml>");
-  const input = join(work, "path.graphml");
-  const page = join(work, "path.html");
+  const input = join(work, name);
   await writeFile(input, lines.join("\n"));
+  return input;
+}
+
+test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours stand out as on a small one", async () => {
+  const count = 60000;
+  const input = await scoredPath(count, "path.graphml");
+  const page = join(work, "path.html");
   await apply(input, "--param", "metric=score", "-o", page);
   const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
   await openView(tab, page, 120000);
@@ -834,6 +840,79 @@ test("on a graph of 60,000 nodes, legend rows and a selected node's neighbours s
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();
+});
+
+// The node the pointer enters at the centre of the node `id`: whether that centre is within it
+// (give or take a pixel of the picking layer, which has half the screen's resolution), and whether
+// the frame hid it; null if none.
+async function nodeEnteredAt(tab, id) {
+  await tab.evaluate(() => {
+    if (window.entered === undefined) window.grivane.renderer.on("enterNode", ({ node }) => (window.entered = node));
+  });
+  await tab.mouse.move(2, 2);
+  await tab.evaluate(() => (window.entered = null));
+  const spot = await tab.evaluate((id) => {
+    const { renderer, nodeOf } = window.grivane;
+    return renderer.framedGraphToViewport(renderer.getNodeDisplayData(nodeOf(id)));
+  }, id);
+  await tab.mouse.move(spot.x, spot.y);
+  return tab.evaluate((spot) => {
+    const { renderer } = window.grivane;
+    if (window.entered === null) return null;
+    const display = renderer.getNodeDisplayData(window.entered);
+    const point = renderer.framedGraphToViewport(display);
+    const reach = renderer.scaleSize(display.size) + 2;
+    return { within: Math.hypot(point.x - spot.x, point.y - spot.y) <= reach, hidden: display.hidden };
+  }, spot);
+}
+
+test("on a graph of 60,000 nodes the pointer finds a node the last frame drew, never one it hid", async () => {
+  // Sized by score, the nodes scoring 2 are large enough to point at.
+  const input = await scoredPath(60000, "sized-path.graphml");
+  const page = join(work, "sized-path.html");
+  await apply(input, "--param", "metric=score", "--size", "score", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page, 120000);
+  const row = (index) => `.legend-row[data-index="${index}"]`;
+  const frames = [
+    { what: "as opened", click: [], at: "n2", hidden: false },
+    { what: "the row of 2 shown", click: [row(2)], at: "n5", hidden: false },
+    { what: "the row of 0 alone, the others hidden", click: [row(0), "#legend-hide"], at: "n8", hidden: true },
+    { what: "all shown again", click: ["#legend-all"], at: "n11", hidden: false },
+  ];
+  for (const { what, click, at, hidden } of frames) {
+    for (const selector of click) await tab.click(selector);
+    const found = await nodeEnteredAt(tab, at);
+    if (hidden) assert.ok(found === null || (found.within && !found.hidden), `${what}: ${JSON.stringify(found)}`);
+    else assert.deepEqual(found, { within: true, hidden: false }, what);
+  }
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("on a high-density screen a small graph is drawn at the screen's density, one of 100,001 nodes at one pixel per CSS pixel", async () => {
+  const large = join(work, "dense-path.html");
+  await apply(await scoredPath(100001, "dense-path.graphml"), "--param", "metric=score", "--size", "score", "-o", large);
+  const small = join(work, "dense-karate.html");
+  await apply(join(examples, "karate.graphml"), "--measure", "degree", "-o", small);
+  const cases = [
+    { page: small, pixels: 2, at: "1" },
+    { page: large, pixels: 1, at: "n2" },
+  ];
+  for (const { page, pixels, at } of cases) {
+    const { page: tab, errors } = await offlinePage(chromium.browser);
+    await tab.setViewport({ width: 1280, height: 800, deviceScaleFactor: 2 });
+    await openView(tab, page, 120000);
+    const layers = await tab.$$eval("#graph canvas:not(.sigma-picture)", (canvases) =>
+      canvases.map((canvas) => canvas.width / canvas.getBoundingClientRect().width),
+    );
+    assert.deepEqual(new Set(layers), new Set([pixels]), `${page}: pixels per CSS pixel of each layer`);
+    // The node under the pointer is still found where it is drawn.
+    assert.deepEqual(await nodeEnteredAt(tab, at), { within: true, hidden: false }, page);
+    assert.deepEqual(errors, [], "console errors");
+    await tab.close();
+  }
 });
 
 test("a moving camera moves the last frame as one picture; the graph is drawn properly where it rests", async () => {
@@ -1034,6 +1113,57 @@ test("without WebGL the page shows the summary, the legend and why the graph is 
   assert.ok(later.some((error) => /took back the graphics context/.test(error)), JSON.stringify(later));
   assert.deepEqual(attempts, [], "network requests");
   await second.close();
+});
+
+test("without WebGL the still picture labels the largest nodes as the live view does, no label over another", async () => {
+  const page = join(work, "les-still-labels.html");
+  await apply(join(examples, "lesmiserables.graphml"), "--measure", "degree", "--size", "degree", "-o", page);
+  // The labels the live view shows, the largest node's among them.
+  const { page: live } = await offlinePage(chromium.browser);
+  await openView(live, page);
+  const { shown, labels, largest } = await live.evaluate(() => {
+    const { graph, renderer } = window.grivane;
+    const labelOf = (node) => graph.getNodeAttribute(node, "label");
+    const nodes = graph.nodes().sort((a, b) => graph.getNodeAttribute(b, "size") - graph.getNodeAttribute(a, "size"));
+    return { shown: [...renderer.getNodeDisplayedLabels()].map(labelOf), labels: nodes.map(labelOf), largest: labelOf(nodes[0]) };
+  });
+  await live.close();
+  assert.ok(shown.includes(largest), `the live view labels ${largest}`);
+
+  // Without WebGL: every text the still picture's canvas writes, with its box as drawn.
+  const { page: tab, errors } = await offlinePage(chromium.browser);
+  await tab.evaluateOnNewDocument(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+    };
+    window.written = [];
+    const fillText = CanvasRenderingContext2D.prototype.fillText;
+    CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
+      const size = parseFloat(this.font);
+      window.written.push({ text, left: x, right: x + this.measureText(text).width, top: y - size, bottom: y + size / 4 });
+      return fillText.call(this, text, x, y, ...rest);
+    };
+  });
+  await tab.goto(`file://${page}`, { waitUntil: "load" });
+  await tab.waitForSelector("#still-picture");
+  const { written, stage } = await tab.evaluate(() => {
+    const { width, height } = document.getElementById("graph").getBoundingClientRect();
+    return { written: window.written, stage: { width, height } };
+  });
+  const texts = written.map((label) => label.text);
+  assert.ok(texts.includes(largest), `the still picture labels ${largest}: ${texts}`);
+  for (const text of texts) assert.ok(labels.includes(text), `${text} is a node's label`);
+  for (const label of written) {
+    assert.ok(label.left >= 0 && label.top >= 0 && label.right <= stage.width && label.bottom <= stage.height, `${label.text} within the picture`);
+    for (const other of written) {
+      if (other === label) continue;
+      const apart = label.right <= other.left || other.right <= label.left || label.bottom <= other.top || other.bottom <= label.top;
+      assert.ok(apart, `${label.text} over ${other.text}`);
+    }
+  }
+  assert.deepEqual(errors.filter((error) => !/cannot be drawn here/.test(error)), [], "console errors");
+  await tab.close();
 });
 
 test("a page whose data the script does not know says which field is wrong", async () => {

@@ -4,6 +4,14 @@
 // rested. Without a graphics card, WebGL is done in software: a frame of 100,000 nodes takes
 // several times a frame's time, and even a small graph's frame, its WebGL layers copied back for
 // the software compositor, stays near 35 a second; a moved picture keeps pace with the screen.
+//
+// With the setting `pickOnDemand`, a frame draws the nodes once, for the screen, and leaves out
+// the second pass sigma makes into its picking layer, which tells what node is under the pointer:
+// that pass is drawn when the pointer first asks after a frame. In software WebGL each pass over
+// a million nodes takes a second or more, and most frames (a legend click, the camera at rest) are
+// looked at before anything is pointed at. With `largestPixelRatio`, the layers have at most that
+// many pixels per CSS pixel, whatever the screen's density: a frame of a million points on a
+// high-density screen then costs what it costs on a plain one.
 import Sigma from "sigma";
 
 // How long the camera stays still before the graph is drawn properly again: longer than the
@@ -37,7 +45,7 @@ export class GlidingSigma extends Sigma {
 
   render() {
     // sigma's constructor draws the first frame before this class has set itself up.
-    if (this.drawnState === undefined) return super.render();
+    if (this.drawnState === undefined) return this.drawLayers();
     if (!this.gliding && sameState(this.camera.getState(), this.drawnState)) return this.draw();
     // While the picture moves, the graph is not drawn: whatever asked for a frame gets the one
     // drawn when the camera rests.
@@ -51,9 +59,57 @@ export class GlidingSigma extends Sigma {
   }
 
   draw() {
-    super.render();
+    this.drawLayers();
     this.drawnState = this.camera.getState();
     return this;
+  }
+
+  // sigma's frame, without its picking pass when that is drawn on demand.
+  drawLayers() {
+    if (this.settings.largestPixelRatio && !this.ratioLimited) this.limitPixelRatio(this.settings.largestPixelRatio);
+    if (!this.settings.pickOnDemand) return super.render();
+    const programs = Object.values(this.nodePrograms);
+    const picking = programs.map((program) => program.pickProgram);
+    for (const program of programs) program.pickProgram = null;
+    try {
+      super.render();
+    } finally {
+      programs.forEach((program, index) => (program.pickProgram = picking[index]));
+    }
+    // The frame's camera and sizes, for the picking pass when it is drawn; sigma has just cleared
+    // the picking layer.
+    this.pickingParams = this.getRenderParams();
+    return this;
+  }
+
+  // sigma reads the screen's density whenever it sizes its layers: from now on it reads at most
+  // `largest`, and the layers are sized again before the first frame.
+  limitPixelRatio(largest) {
+    this.ratioLimited = true;
+    let ratio = this.pixelRatio;
+    Object.defineProperty(this, "pixelRatio", {
+      get: () => Math.min(ratio, largest),
+      set: (value) => (ratio = value),
+      configurable: true,
+    });
+    this.pickingDownSizingRatio = 2 * this.pixelRatio;
+    this.resize(true);
+  }
+
+  // The picking pass of the last frame, as sigma's programs draw it: into the smaller picking
+  // layer, each node in the colour of its index.
+  drawPicking() {
+    const params = this.pickingParams;
+    this.pickingParams = null;
+    const ratio = params.pixelRatio / params.downSizingRatio;
+    for (const program of Object.values(this.nodePrograms)) {
+      const picking = program.pickProgram;
+      if (!picking || program.hasNothingToRender()) continue;
+      picking.gl.viewport(0, 0, params.width * ratio, params.height * ratio);
+      program.bindProgram(picking);
+      program.renderProgram({ ...params, pixelRatio: ratio }, picking);
+      program.unbindProgram(picking);
+    }
   }
 
   startGliding() {
@@ -113,7 +169,9 @@ export class GlidingSigma extends Sigma {
   // The picking layer matches the last frame drawn, not the moved picture: nothing is under the
   // pointer while the picture moves.
   getNodeAtPosition(position) {
-    return this.gliding ? null : super.getNodeAtPosition(position);
+    if (this.gliding) return null;
+    if (this.pickingParams) this.drawPicking();
+    return super.getNodeAtPosition(position);
   }
 
   kill() {

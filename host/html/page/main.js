@@ -9,9 +9,9 @@ import { addEdges, buildNodes, neighbourIndex, nodesOf } from "./graph.js";
 import { EDGES_DRAWN_DURING_LAYOUT, LayoutControl } from "./layoutControl.js";
 import { LegendPanel } from "./legend.js";
 import { Search } from "./search.js";
-import { drawScene, sceneOfPositions } from "./picture.js";
+import { drawScene, labelWidth, sceneOfPositions } from "./picture.js";
 import { savePicture, savePng, snapshot } from "./snapshot.js";
-import { sizeMeasure } from "./sizes.js";
+import { labelledSizeFor, sizeMeasure } from "./sizes.js";
 import { applyTheme, BorderedDisc } from "./theme.js";
 import { Tooltip } from "./tooltip.js";
 
@@ -25,8 +25,12 @@ const EDGES_AS_LINES = 20000;
 const EDGES_DRAWN_BY_DEFAULT = 100000;
 // Above this many nodes a change of what stands out redraws the nodes where they are, without
 // sigma indexing them again: that takes seconds at a million nodes. Highlighted nodes then keep
-// their place in the drawing order rather than coming to the front.
+// their place in the drawing order rather than coming to the front. The pass that finds the node
+// under the pointer is then drawn only when the pointer asks.
 const REINDEXED_REDRAW = 50000;
+// Above this many nodes the canvases keep one pixel per CSS pixel on high-density screens: the
+// nodes are points of a pixel or two, and software WebGL draws each pixel more.
+const SCREEN_PIXELS = 100000;
 
 // The graph, what is drawn of it and how; the panel's parts each in a module of their own.
 class View {
@@ -103,7 +107,7 @@ class View {
       defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
       defaultEdgeColor: this.theme.plainEdge,
       labelColor: { color: this.theme.label },
-      labelRenderedSizeThreshold: order <= 100 ? 0 : 7,
+      labelRenderedSizeThreshold: labelledSizeFor(order),
       // A very small graph has room for every label; sigma's default keeps one per grid cell.
       labelDensity: order <= 40 ? 4 : 1,
       labelFont: getComputedStyle(document.documentElement).fontFamily,
@@ -112,6 +116,8 @@ class View {
       // Points have no border: above that size they are too small to carry one.
       nodeProgramClasses: { circle: order > NODES_AS_POINTS ? NodePointProgram : BorderedDisc },
       edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
+      pickOnDemand: this.quickRedraw,
+      largestPixelRatio: order > SCREEN_PIXELS ? 1 : null,
       nodeReducer: (node, attributes) => this.reduceNode(node, attributes),
       edgeReducer: (edge, attributes) => this.reduceEdge(edge, attributes),
     });
@@ -222,7 +228,7 @@ class View {
     context.scale(scale, scale);
     context.fillStyle = this.theme.background;
     context.fillRect(0, 0, width, height);
-    drawScene(context, sceneOfPositions(this, width, height), this.theme);
+    drawScene(context, sceneOfPositions(this, width, height, labelWidth(context)), this.theme);
   }
 
   describe() {

@@ -1,7 +1,7 @@
 // Pictures of the graph drawn without WebGL: the current view as a PNG at two or four times the
 // screen's resolution or as SVG, each with the title and the legend beside the graph; and, where
 // the browser offers no WebGL, a still picture of the whole graph from its positions.
-import { baseSizeFor, sizeOf } from "./sizes.js";
+import { baseSizeFor, labelledSizeFor, sizeOf } from "./sizes.js";
 
 // The legend's column beside the graph and the title's band above it, in CSS pixels.
 const LEGEND_WIDTH = 240;
@@ -48,9 +48,40 @@ export function sceneOfView(view) {
   return { width, height, nodes, edges, labels };
 }
 
+// A label's width as `context` draws labels.
+export function labelWidth(context) {
+  return (text) => {
+    context.save();
+    context.font = `${LABEL_SIZE}px ${FONT}`;
+    const { width } = context.measureText(text);
+    context.restore();
+    return width;
+  };
+}
+
+// The labels the live view would show on `nodes` (each { x, y, r, label }): the largest nodes'
+// first, each right of its node, none over another or past the picture's edges.
+function placedLabels(nodes, order, width, height, widthOf) {
+  const smallest = labelledSizeFor(order);
+  const candidates = nodes.filter((node) => node.label && node.r >= smallest).sort((a, b) => b.r - a.r);
+  const taken = [];
+  const clear = (box) =>
+    taken.every((other) => box.right + 2 <= other.left || other.right + 2 <= box.left || box.bottom <= other.top || other.bottom <= box.top);
+  const labels = [];
+  for (const node of candidates) {
+    const x = node.x + node.r + 3;
+    const y = node.y + LABEL_SIZE / 3;
+    const box = { left: x, right: x + widthOf(node.label), top: y - LABEL_SIZE, bottom: y + LABEL_SIZE / 4 };
+    if (box.left < 0 || box.top < 0 || box.right > width || box.bottom > height || !clear(box)) continue;
+    taken.push(box);
+    labels.push({ x, y, text: node.label });
+  }
+  return labels;
+}
+
 // The whole graph fitted into `width` by `height`, from the nodes' positions, for a page that
-// cannot draw it live.
-export function sceneOfPositions(view, width, height) {
+// cannot draw it live, with the labels the live view would show, measured by `widthOf`.
+export function sceneOfPositions(view, width, height, widthOf) {
   const graph = view.graph;
   let [left, right, bottom, top] = [Infinity, -Infinity, Infinity, -Infinity];
   graph.forEachNode((node, { x, y }) => {
@@ -64,7 +95,11 @@ export function sceneOfPositions(view, width, height) {
   const shiftX = (width - scale * (right - left)) / 2;
   const shiftY = (height - scale * (top - bottom)) / 2;
   const place = ({ x, y }) => ({ x: shiftX + scale * (x - left), y: height - shiftY - scale * (y - bottom) });
-  const nodes = graph.mapNodes((node, attributes) => ({ ...place(attributes), r: attributes.size, color: attributes.color }));
+  const nodes = graph.mapNodes((node, attributes) => {
+    const { size, color, label } = attributes;
+    return { ...place(attributes), r: size, color, label };
+  });
+  const labels = placedLabels(nodes, graph.order, width, height, widthOf);
   const edges = [];
   const { edges: ends } = view.data;
   if (view.edgeCount <= EDGES_DRAWN) {
@@ -73,7 +108,7 @@ export function sceneOfPositions(view, width, height) {
       edges.push({ x1: from.x, y1: from.y, x2: to.x, y2: to.y, color: view.theme.plainEdge });
     }
   }
-  return { width, height, nodes, edges, labels: [] };
+  return { width, height, nodes, edges, labels };
 }
 
 // Draws the scene's edges, then its nodes with a thin border, onto a 2D context.

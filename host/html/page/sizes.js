@@ -19,6 +19,12 @@ export function baseSizeFor(order) {
   return 1;
 }
 
+// The smallest drawn radius whose node is labelled: every node on a very small graph, else nodes
+// large enough for a label to belong to them at a glance.
+export function labelledSizeFor(order) {
+  return order <= 100 ? 0 : 7;
+}
+
 function degrees(data) {
   const counts = new Float64Array(data.ids.length);
   const ends = data.edges;
