@@ -5,6 +5,8 @@ blocks) of the communities it wrote, then python-igraph's multilevel (Louvain) a
 (modularity, two passes) on the graph read from the edge list. Prints one JSON object per line.
 
 usage: communities.py GRIVANE GRAPH NAME   (GRAPH.graphml and GRAPH.edges, GRAPH.blocks if planted)
+BENCH_COMMUNITY_ROUNDS=N runs the command and the peers N times in turn (default 1), so that a
+median of each can be taken under a changing load.
 """
 import json
 import os
@@ -51,30 +53,43 @@ def written_membership(path, count):
     return membership
 
 
-for method in os.environ.get("BENCH_COMMUNITY_METHODS", "community:leiden community:louvain").split():
-    output = graph + "-" + method.replace(":", "-") + ".graphml"
-    timing = graph + ".time"
-    subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", timing, grivane, "apply", "Palette",
-                    graph + ".graphml", "--measure", method, "--seed", "1", "-o", output],
-                   check=True, stderr=subprocess.DEVNULL)
-    with open(timing, encoding="utf-8") as result:
-        seconds, kilobytes = result.read().split()[-2:]
-    row = {"graph": name, "tool": "grivane", "method": method, "seconds": float(seconds),
-           "max_rss_kb": int(kilobytes)}
-    row.update(quality(written_membership(output, edges.vcount())))
-    os.remove(output)
-    print(json.dumps(row), flush=True)
-
 peers = {"louvain": lambda: edges.community_multilevel(),
          "leiden": lambda: edges.community_leiden(objective_function="modularity",
                                                   n_iterations=2)}
-for method, call in peers.items():
-    if method == "louvain" and os.environ.get("BENCH_PEER_LOUVAIN", "1") == "0":
-        continue
-    start = time.perf_counter()
-    membership = call().membership
-    row = {"graph": name, "tool": "python-igraph", "method": "community:" + method,
-           "seconds": round(time.perf_counter() - start, 2),
-           "max_rss_kb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss}
-    row.update(quality(membership))
-    print(json.dumps(row), flush=True)
+
+
+def command_rows():
+    """The whole command for each method, timed, and the quality of the communities it wrote."""
+    methods = os.environ.get("BENCH_COMMUNITY_METHODS", "community:leiden community:louvain")
+    for method in methods.split():
+        output = graph + "-" + method.replace(":", "-") + ".graphml"
+        timing = graph + ".time"
+        subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", timing, grivane, "apply", "Palette",
+                        graph + ".graphml", "--measure", method, "--seed", "1", "-o", output],
+                       check=True, stderr=subprocess.DEVNULL)
+        with open(timing, encoding="utf-8") as result:
+            seconds, kilobytes = result.read().split()[-2:]
+        row = {"graph": name, "tool": "grivane", "method": method, "seconds": float(seconds),
+               "max_rss_kb": int(kilobytes)}
+        row.update(quality(written_membership(output, edges.vcount())))
+        os.remove(output)
+        print(json.dumps(row), flush=True)
+
+
+def peer_rows():
+    """python-igraph's calls alone on the graph read from the edge list."""
+    for method, call in peers.items():
+        if method == "louvain" and os.environ.get("BENCH_PEER_LOUVAIN", "1") == "0":
+            continue
+        start = time.perf_counter()
+        membership = call().membership
+        row = {"graph": name, "tool": "python-igraph", "method": "community:" + method,
+               "seconds": round(time.perf_counter() - start, 2),
+               "max_rss_kb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss}
+        row.update(quality(membership))
+        print(json.dumps(row), flush=True)
+
+
+for _ in range(int(os.environ.get("BENCH_COMMUNITY_ROUNDS", "1"))):
+    command_rows()
+    peer_rows()

@@ -271,6 +271,45 @@ def degree_table(directory):
               f"({verdict(mib / base_mib, 1.2)}) |")
 
 
+def median_of(rows, key):
+    return statistics.median(row[key] for row in rows)
+
+
+def goals_table(directory):
+    """The measures' speed goals: ours beside the peer, the ratio and whether each is met."""
+    print("| goal | ours | peer | ours / peer | verdict |")
+    print("|---|---:|---:|---:|---|")
+    rows = [row for row in jsonl(directory / "communities.jsonl") if row["graph"] == "planted-1e6"]
+    ours = [row for row in rows if row["tool"] == "grivane"]
+    peers = [row for row in rows if row["tool"] == "python-igraph"]
+    leiden = [row for row in peers if row["method"] == "community:leiden"]
+    if ours and leiden:
+        seconds, peer_seconds = median_of(ours, "seconds"), median_of(leiden, "seconds")
+        modularity, nmi = min(r["modularity"] for r in ours), min(r["nmi"] for r in ours)
+        best = max(r["modularity"] for r in peers)
+        peer_nmi = median_of(leiden, "nmi")
+        missed = [bound for bound, kept in (("<= 60 s", seconds <= 60),
+                                            ("modularity >= the peers' best", modularity >= best),
+                                            ("NMI >= Leiden's", nmi >= peer_nmi)) if not kept]
+        print(f"| `community`, planted 1e6 nodes / 1e7 edges, whole command (median of "
+              f"{len(ours)}) beside python-igraph's Leiden call | {seconds:.1f} s, modularity "
+              f"{modularity:.4f}, NMI {nmi:.4f} | {peer_seconds:.1f} s, best modularity "
+              f"{best:.4f}, NMI {peer_nmi:.4f} | {seconds / peer_seconds:.2f} | "
+              f"{'NOT met: ' + ', '.join(missed) if missed else 'met'} (<= 60 s, modularity >= "
+              f"the peers' best, NMI >= Leiden's) |")
+    else:
+        print("| `community`, planted 1e6 nodes / 1e7 edges | (BENCH_COMMUNITIES_1E6=1) | | | |")
+    for row in jsonl(directory / "measures.jsonl"):
+        if row["measure"] == "betweenness" and row["ratio"] is not None:
+            print(f"| `betweenness`, {row['nodes']:,} nodes, seconds (medians of "
+                  f"{len(row['ours_runs'])}, one core, taking turns) | {row['ours']:.2f} | "
+                  f"{row['igraph']:.2f} | {row['ratio']:.2f} | {verdict(row['ratio'], 1.1)} |")
+    for row in jsonl(directory / "instructions.jsonl"):
+        print(f"| `{row['measure']}`, instructions (callgrind) | "
+              f"{row['ours_instructions'] / 1e6:,.0f} M | {row['igraph_instructions'] / 1e6:,.0f} M"
+              f" | {row['ratio']:.3f} | {verdict(row['ratio'], 1.1)} |")
+
+
 def main():
     directory = pathlib.Path(sys.argv[1])
     results = run_results(directory)
@@ -285,6 +324,7 @@ def main():
                           lambda: formats_table(directory)),
                          ("The whole apply against the peers", lambda: apply_table(directory)),
                          ("Pictures of large graphs", lambda: picture_table(directory)),
+                         ("The measures' goals", lambda: goals_table(directory)),
                          ("Measures beside igraph's calls", lambda: measures_table(directory)),
                          ("Sampled betweenness beside the exact values",
                           lambda: sampled_table(directory)),

@@ -193,6 +193,38 @@ TEST(GraphMeasures, SampledBetweennessFollowsTheExact) {
                                                "of them"});
 }
 
+// igraph gets the edges in an order of its own; each edge keeps its weight going in and its value
+// coming back, parallel edges and ends given either way round included. The path from 0 to 2
+// through 1 (length 2) is shorter than the direct edge (3), and only the light one of the
+// parallel edges between 0 and 1 carries paths.
+TEST(GraphMeasures, EdgesKeepTheirWeightsAndValuesInAnyOrder) {
+  struct Edge {
+    unsigned int source, target;
+    double weight, betweenness;
+  };
+  const Edge light{0, 1, 1, 2}, heavy{1, 0, 5, 0}, onward{1, 2, 1, 2}, direct{2, 0, 3, 0};
+  const std::vector<std::vector<Edge>> orders = {{light, heavy, onward, direct},
+                                                 {direct, onward, heavy, light},
+                                                 {heavy, direct, light, onward}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.front().weight);
+    grv::Graph graph;
+    graph.addNodes(3);
+    grvhost::MeasureSettings settings = seeded(1u);
+    for (const Edge& e : order) {
+      graph.addEdge(grv::node(e.source), grv::node(e.target));
+      settings.edgeWeights.push_back(e.weight);
+    }
+    grv::DoubleProperty values(&graph, "betweenness");
+    std::string error;
+    ASSERT_TRUE(grvhost::computeMeasure(graph, false, "betweenness", settings, values, error))
+        << error;
+    for (std::size_t k = 0; k < order.size(); ++k)
+      EXPECT_EQ(values.getEdgeValue(graph.getEdgeVector()[k]), order[k].betweenness) << k;
+    EXPECT_EQ(values.getNodeValue(grv::node(1)), 1);
+  }
+}
+
 // Community detection draws from igraph's generator: one seed gives one partition.
 TEST(GraphMeasures, CommunitiesFollowTheSeed) {
   grvhost::GraphDocument document = example("lesmiserables.graphml");

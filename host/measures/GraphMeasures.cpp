@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
-#include <tuple>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 #include "measures/IgraphGraph.h"
@@ -55,27 +56,40 @@ const igraph_vector_t* MeasureGraph::weights() const {
 
 // igraph keeps an undirected edge as (larger end, smaller end) and sorts the edges by their
 // ends to index them; edges handed over in that order make its sort walk its arrays in order.
+// They are put in that order by their first end, counted, then each vertex's few by the second.
 void MeasureGraph::build() const {
   const std::vector<grv::node>& nodes = graph.getNodeVector();
   unsigned int idEnd = 0;
   for (const grv::node n : nodes) idEnd = std::max(idEnd, n.id + 1);
   std::vector<unsigned int> vertexOf(idEnd);
   for (std::size_t i = 0; i < nodes.size(); ++i) vertexOf[nodes[i].id] = unsigned(i);
-  struct Ends {
-    unsigned int first, second, place;
-    bool operator<(const Ends& other) const {
-      return std::tie(first, second, place) < std::tie(other.first, other.second, other.place);
-    }
-  };
   const std::vector<grv::edge>& edges = graph.getEdgeVector();
-  std::vector<Ends> sorted(edges.size());
-  for (std::size_t j = 0; j < edges.size(); ++j) {
+  auto endsOf = [&](std::size_t j) {
     const auto& pair = graph.ends(edges[j]);
     unsigned int first = vertexOf[pair.first.id], second = vertexOf[pair.second.id];
     if (!directed && first < second) std::swap(first, second);
-    sorted[j] = {first, second, unsigned(j)};
+    return std::make_pair(first, second);
+  };
+  std::vector<std::size_t> starts(nodes.size() + 1);
+  for (std::size_t j = 0; j < edges.size(); ++j) ++starts[endsOf(j).first + 1];
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  struct Ends {
+    unsigned int first, second, place;
+  };
+  std::vector<Ends> sorted(edges.size());
+  {
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t j = 0; j < edges.size(); ++j) {
+      const auto ends = endsOf(j);
+      sorted[next[ends.first]++] = {ends.first, ends.second, unsigned(j)};
+    }
   }
-  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t v = 0; v < nodes.size(); ++v)
+    std::sort(sorted.begin() + std::ptrdiff_t(starts[v]),
+              sorted.begin() + std::ptrdiff_t(starts[v + 1]), [](const Ends& a, const Ends& b) {
+                return a.second != b.second ? a.second < b.second : a.place < b.place;
+              });
+  std::vector<std::size_t>().swap(starts);
   IntegerVector ends(igraph_integer_t(2 * edges.size()));
   edgeOrder.resize(edges.size());
   for (std::size_t k = 0; k < sorted.size(); ++k) {
