@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 
@@ -81,11 +83,17 @@ void WriteStage::write(const GraphDocument& document, const RunResult& run,
       stream = gzip->stream();
       if (stream == nullptr) fail(shownName(graphPath) + ": cannot start compressing");
     }
+    // Filled in by name: GCC 12's optimiser takes a braced one for a string it might not build.
+    PictureOptions picture;
+    picture.inputPath = request.input;
+    picture.engine = request.layout;
+    picture.allowLocalFiles = request.allowLocalFiles;
+    picture.sizes = &sizes;
     const WriteContext context{document,
                                style,
                                legend,
                                run.metricName,
-                               {request.input, request.layout, request.allowLocalFiles, &sizes},
+                               std::move(picture),
                                !compressed && outputs.synced(*graphOutput),
                                run.dark};
     if (!format->write(context, stream, error) || (gzip && !gzip->finish(error)))
