@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 #include "graphviz/LegendTable.h"
 #include "graphviz/NodeSizing.h"
@@ -67,6 +69,66 @@ bool placeGiven(const CrowdedGraph& crowded, Agraph_t* graph, Box& box, std::str
   return true;
 }
 
+struct Place {
+  double x = 0, y = 0;
+};
+
+// The edge colour's opacity where a crowded graph has about this many edges a node or fewer;
+// a denser graph's edges are fainter, so that together they still leave the nodes visible.
+constexpr double usualDegree = 5;
+constexpr double betweenOpacity = 0x20;
+constexpr double withinOpacity = 0x30;
+// Below this opacity (of 255) an edge adds nothing that can be seen and is not drawn.
+constexpr double visibleOpacity = 1.5;
+
+std::string tinted(const char* colour, double opacity) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.7s%02x", colour, static_cast<unsigned int>(opacity));
+  return text;
+}
+
+// Edges between nodes of one colour take that colour, the others a grey; an edge fades with the
+// square of its length beyond a community's usual reach, so that the many long edges between
+// communities do not hide them, and edges too faint to show are left out. Edges whose colour
+// the file or the result gives keep it.
+void shadeEdges(const CrowdedGraph& crowded, Agraph_t* graph,
+                const std::unordered_map<Agnode_t*, Place>& places) {
+  if (crowded.style.edges || crowded.document.findColumn(Domain::Edge, "color") != nullptr) return;
+  Agsym_t* fill = crowded.style.nodes
+                      ? agattr(graph, AGNODE, const_cast<char*>("fillcolor"), nullptr)
+                      : nullptr;
+  Agsym_t* colour = agattr(graph, AGEDGE, const_cast<char*>("color"), nullptr);
+  if (colour == nullptr) return;
+  const double nodeCount = std::max(1.0, double(places.size()));
+  const double density =
+      std::min(1.0, usualDegree * nodeCount / std::max(1.0, double(agnedges(graph))));
+  const double reach = crowdedExtent / 16;
+  std::vector<Agedge_t*> unseen;
+  for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node)) {
+    const auto from = places.find(node);
+    if (from == places.end()) continue;
+    const char* nodeColour = fill == nullptr ? "" : agxget(node, fill);
+    for (Agedge_t* edge = agfstout(graph, node); edge != nullptr; edge = agnxtout(graph, edge)) {
+      const auto to = places.find(aghead(edge));
+      if (to == places.end()) continue;
+      const double length =
+          std::hypot(to->second.x - from->second.x, to->second.y - from->second.y);
+      const double fade = length <= reach ? 1.0 : (reach / length) * (reach / length);
+      const char* headColour = fill == nullptr ? "" : agxget(aghead(edge), fill);
+      const bool within = nodeColour[0] == '#' && std::strlen(nodeColour) >= 7 &&
+                          std::strncmp(nodeColour, headColour, 7) == 0;
+      const double opacity = (within ? withinOpacity : betweenOpacity) * density * fade;
+      if (opacity < visibleOpacity) {
+        unseen.push_back(edge);
+        continue;
+      }
+      agxset(edge, colour,
+             const_cast<char*>(tinted(within ? nodeColour : "#606060", opacity).c_str()));
+    }
+  }
+  for (Agedge_t* edge : unseen) agdeledge(graph, edge);
+}
+
 }  // namespace
 
 bool layOutCrowded(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph,
@@ -82,12 +144,14 @@ bool layOutCrowded(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph,
     error = "Graphviz gave no positions";
     return false;
   }
+  std::unordered_map<Agnode_t*, Place> places;
   for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node)) {
     double x = 0;
     double y = 0;
     if (std::sscanf(agxget(node, position), "%lf,%lf", &x, &y) != 2) continue;
-    const std::string scaled =
-        number((x - box.left) * scale) + "," + number((y - box.bottom) * scale);
+    const Place place{(x - box.left) * scale, (y - box.bottom) * scale};
+    places[node] = place;
+    const std::string scaled = number(place.x) + "," + number(place.y);
     agxset(node, position, const_cast<char*>(scaled.c_str()));
   }
   box = Box{0, 0, (box.right - box.left) * scale, (box.top - box.bottom) * scale};
@@ -97,6 +161,7 @@ bool layOutCrowded(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph,
   setDefaultNumber(graph, AGEDGE, "penwidth", (crowded.style.edges ? 0.06 : 0.03) * spacing);
   setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
   if (crowded.sizes != nullptr) sizeCgraphNodes(graph, crowded.document, *crowded.sizes);
+  shadeEdges(crowded, graph, places);
   // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
   // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
   const double fontSize = crowdedExtent / 80;
