@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <grivane/PropertyTypes.h>
+
 #include "graphviz/LegendTable.h"
 #include "graphviz/NodeSizing.h"
 
@@ -80,6 +82,29 @@ constexpr double betweenOpacity = 0x20;
 constexpr double withinOpacity = 0x30;
 // Below this opacity (of 255) an edge adds nothing that can be seen and is not drawn.
 constexpr double visibleOpacity = 1.5;
+// Cairo takes some 25 microseconds an edge: beyond this many, the longest edges, the faintest,
+// are left out, so that a picture takes seconds, not minutes.
+constexpr std::size_t drawnEdgeLimit = 200000;
+// Edges longer than a community's usual reach in the scaled drawing fade.
+constexpr double reach = crowdedExtent / 16;
+
+// Whether the edges are shaded here: not when the file or the result gives them colours.
+bool shadesEdges(const CrowdedGraph& crowded) {
+  return !crowded.style.edges && crowded.document.findColumn(Domain::Edge, "color") == nullptr;
+}
+
+double densityOf(const GraphDocument& document) {
+  const grv::Graph& graph = document.graph();
+  return std::min(1.0, usualDegree * std::max(1u, graph.numberOfNodes()) /
+                           std::max(1.0, double(graph.numberOfEdges())));
+}
+
+// An edge fades with the square of its length beyond the reach, so that the many long edges
+// between communities do not hide them.
+double edgeOpacity(double length, bool within, double density) {
+  const double fade = length <= reach ? 1.0 : (reach / length) * (reach / length);
+  return (within ? withinOpacity : betweenOpacity) * density * fade;
+}
 
 std::string tinted(const char* colour, double opacity) {
   char text[16];
@@ -87,23 +112,17 @@ std::string tinted(const char* colour, double opacity) {
   return text;
 }
 
-// Edges between nodes of one colour take that colour, the others a grey; an edge fades with the
-// square of its length beyond a community's usual reach, so that the many long edges between
-// communities do not hide them, and edges too faint to show are left out. Edges whose colour
-// the file or the result gives keep it.
+// Edges between nodes of one colour take that colour, the others a grey, each as opaque as
+// edgeOpacity says.
 void shadeEdges(const CrowdedGraph& crowded, Agraph_t* graph,
                 const std::unordered_map<Agnode_t*, Place>& places) {
-  if (crowded.style.edges || crowded.document.findColumn(Domain::Edge, "color") != nullptr) return;
+  if (!shadesEdges(crowded)) return;
   Agsym_t* fill = crowded.style.nodes
                       ? agattr(graph, AGNODE, const_cast<char*>("fillcolor"), nullptr)
                       : nullptr;
   Agsym_t* colour = agattr(graph, AGEDGE, const_cast<char*>("color"), nullptr);
   if (colour == nullptr) return;
-  const double nodeCount = std::max(1.0, double(places.size()));
-  const double density =
-      std::min(1.0, usualDegree * nodeCount / std::max(1.0, double(agnedges(graph))));
-  const double reach = crowdedExtent / 16;
-  std::vector<Agedge_t*> unseen;
+  const double density = densityOf(crowded.document);
   for (Agnode_t* node = agfstnode(graph); node != nullptr; node = agnxtnode(graph, node)) {
     const auto from = places.find(node);
     if (from == places.end()) continue;
@@ -113,23 +132,56 @@ void shadeEdges(const CrowdedGraph& crowded, Agraph_t* graph,
       if (to == places.end()) continue;
       const double length =
           std::hypot(to->second.x - from->second.x, to->second.y - from->second.y);
-      const double fade = length <= reach ? 1.0 : (reach / length) * (reach / length);
       const char* headColour = fill == nullptr ? "" : agxget(aghead(edge), fill);
       const bool within = nodeColour[0] == '#' && std::strlen(nodeColour) >= 7 &&
                           std::strncmp(nodeColour, headColour, 7) == 0;
-      const double opacity = (within ? withinOpacity : betweenOpacity) * density * fade;
-      if (opacity < visibleOpacity) {
-        unseen.push_back(edge);
-        continue;
-      }
+      const double opacity = edgeOpacity(length, within, density);
       agxset(edge, colour,
              const_cast<char*>(tinted(within ? nodeColour : "#606060", opacity).c_str()));
     }
   }
-  for (Agedge_t* edge : unseen) agdeledge(graph, edge);
 }
 
 }  // namespace
+
+std::vector<bool> crowdedEdgesDrawn(const CrowdedGraph& crowded) {
+  if (crowded.positions == nullptr || !shadesEdges(crowded)) return {};
+  const GraphDocument& document = crowded.document;
+  const std::vector<NodePosition>& given = *crowded.positions;
+  const std::size_t nodeCount = std::min(given.size(), document.nodeIds.size());
+  if (nodeCount == 0) return {};
+  Box box{given[0].x, given[0].y, given[0].x, given[0].y};
+  for (std::size_t id = 0; id < nodeCount; ++id)
+    box = Box{std::min(box.left, given[id].x), std::min(box.bottom, given[id].y),
+              std::max(box.right, given[id].x), std::max(box.top, given[id].y)};
+  const double scale = crowdedExtent / std::max(box.extent(), 1.0);
+  const grv::Graph& graph = document.graph();
+  const auto* result =
+      crowded.style.nodes
+          ? dynamic_cast<const grv::ColorProperty*>(graph.findProperty(crowded.style.resultName))
+          : nullptr;
+  const double density = densityOf(document);
+  std::vector<bool> drawn(graph.numberOfEdges(), false);
+  std::vector<std::pair<double, unsigned int>> visible;
+  for (unsigned int id = 0; id < drawn.size(); ++id) {
+    const auto& ends = graph.ends(grv::edge(id));
+    if (ends.first.id >= nodeCount || ends.second.id >= nodeCount) continue;
+    const NodePosition& from = given[ends.first.id];
+    const NodePosition& to = given[ends.second.id];
+    const double length = std::hypot(to.x - from.x, to.y - from.y) * scale;
+    const bool within =
+        result != nullptr && result->getNodeValue(ends.first) == result->getNodeValue(ends.second);
+    if (edgeOpacity(length, within, density) < visibleOpacity) continue;
+    drawn[id] = true;
+    visible.emplace_back(length, id);
+  }
+  if (visible.size() > drawnEdgeLimit) {
+    std::nth_element(visible.begin(), visible.begin() + drawnEdgeLimit, visible.end());
+    for (auto longer = visible.begin() + drawnEdgeLimit; longer != visible.end(); ++longer)
+      drawn[longer->second] = false;
+  }
+  return drawn;
+}
 
 bool layOutCrowded(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph,
                    std::string& error) {
