@@ -9,7 +9,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,46 @@ TEST_F(GraphvizFiles, PicturesDrawNoLocalFileUnlessAllowed) {
   EXPECT_GT(pixelsOf(file("allowed.png"), magenta), 2 * 1000) << "both pictures of the input's "
                                                                  "directory are drawn";
   EXPECT_EQ(pixelsOf(file("allowed.png"), cyan), 0) << "nothing from outside it";
+}
+
+// The top of a picture's legend and the highest point in it, the least SVG y of the legend's
+// polygons and of the nodes' centres.
+std::pair<double, double> legendAndDrawingTops(const std::string& svg) {
+  const std::size_t legend = svg.find("<title>legend</title>");
+  const std::size_t legendEnd = svg.find("</g>", legend);
+  double legendTop = 1e9;
+  double drawingTop = 1e9;
+  for (std::size_t at = svg.find("points=\"", legend); at < legendEnd;
+       at = svg.find("points=\"", at + 1)) {
+    std::istringstream points(svg.substr(at + 8, svg.find('"', at + 8) - at - 8));
+    double x = 0;
+    double y = 0;
+    char comma = 0;
+    while (points >> x >> comma >> y) legendTop = std::min(legendTop, y);
+  }
+  for (std::size_t at = svg.find("cy=\""); at != std::string::npos; at = svg.find("cy=\"", at + 1))
+    drawingTop = std::min(drawingTop, std::strtod(svg.c_str() + at + 4, nullptr));
+  return {legendTop, drawingTop};
+}
+
+TEST_F(GraphvizFiles, TheLegendOfACrowdedPictureStartsLevelWithItsTop) {
+  // A ring of 10,000 nodes, the size from which pictures take the command's layout and place
+  // the legend themselves, once without and once with the size legend below the colours.
+  std::string dot = "graph {\n";
+  for (int id = 0; id < 10000; ++id)
+    dot += "  n" + std::to_string(id) + " [w=" + std::to_string(id % 7) + "];\n  n" +
+           std::to_string(id) + " -- n" + std::to_string((id + 1) % 10000) + ";\n";
+  writeFile(file("ring.gv"), dot + "}\n");
+  for (const std::vector<std::string>& sizing :
+       {std::vector<std::string>{}, std::vector<std::string>{"--size", "w"}}) {
+    std::vector<std::string> arguments = applyTo("ring.gv", "ring.svg");
+    arguments.insert(arguments.end(), sizing.begin(), sizing.end());
+    const Outcome drawn = grivane(arguments);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const auto [legendTop, drawingTop] = legendAndDrawingTops(readFile(file("ring.svg")));
+    ASSERT_LT(legendTop, 1e9) << "a legend is drawn";
+    EXPECT_NEAR(legendTop, drawingTop, 2.0) << (sizing.empty() ? "colours only" : "with sizes");
+  }
 }
 
 }  // namespace

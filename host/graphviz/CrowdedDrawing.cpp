@@ -142,6 +142,28 @@ void shadeEdges(const CrowdedGraph& crowded, Agraph_t* graph,
   }
 }
 
+// The legend's width and height in points as Graphviz draws it, discs and all: a node's
+// position is its centre, known from its size only once Graphviz has measured its table, so the
+// legend is measured alone first, beside nodes of the graph's usual width.
+bool measureLegend(const CrowdedGraph& crowded, GVC_t* context, double nodeWidth, double fontSize,
+                   double& width, double& height) {
+  Agraph_t* alone = agopen(const_cast<char*>("legend"), Agundirected, nullptr);
+  setDefaultNumber(alone, AGNODE, "width", nodeWidth / 72);
+  Agnode_t* legend = addLegend(alone, crowded.legend, crowded.sizes, fontSize);
+  bool measured = false;
+  if (legend != nullptr) {
+    setCgraphAttribute(legend, AGNODE, "pos", "0,0");
+    if (gvLayout(context, alone, "nop") == 0) {
+      width = ND_width(legend) * 72;
+      height = ND_height(legend) * 72;
+      measured = true;
+      gvFreeLayout(context, alone);
+    }
+  }
+  agclose(alone);
+  return measured;
+}
+
 }  // namespace
 
 std::vector<bool> crowdedEdgesDrawn(const CrowdedGraph& crowded) {
@@ -214,14 +236,17 @@ bool layOutCrowded(const CrowdedGraph& crowded, GVC_t* context, Agraph_t* graph,
   setDefaultNumber(graph, AGEDGE, "arrowsize", 0.03 * spacing);
   if (crowded.sizes != nullptr) sizeCgraphNodes(graph, crowded.document, *crowded.sizes);
   shadeEdges(crowded, graph, places);
-  // The legend's text a 80th of the drawing; its position is its centre, which Graphviz knows
-  // only once it has measured the table: about 16 characters wide, 1.6 lines a row.
+  // The legend's text a 80th of the drawing, its top level with the drawing's.
   const double fontSize = crowdedExtent / 80;
   if (Agnode_t* legend = addLegend(graph, crowded.legend, crowded.sizes, fontSize)) {
-    const double halfWidth = 8 * fontSize;
-    const double halfHeight = 0.8 * fontSize * legendLines(crowded.legend, crowded.sizes);
-    const double x = box.right + 2 * fontSize + halfWidth;
-    const double y = box.top - halfHeight;
+    double width = 0;
+    double height = 0;
+    if (!measureLegend(crowded, context, usualNodeWidth(graph), fontSize, width, height)) {
+      error = "Graphviz could not measure the legend";
+      return false;
+    }
+    const double x = box.right + 2 * fontSize + width / 2;
+    const double y = box.top - height / 2;
     setCgraphAttribute(legend, AGNODE, "pos", number(x) + "," + number(y));
   }
   return gvLayout(context, graph, "nop") == 0;
