@@ -84,7 +84,7 @@ constexpr double withinOpacity = 0x30;
 constexpr double visibleOpacity = 1.5;
 // Cairo takes some 25 microseconds an edge: beyond this many, the longest edges, the faintest,
 // are left out, so that a picture takes seconds, not minutes.
-constexpr std::size_t drawnEdgeLimit = 200000;
+constexpr std::size_t drawnEdgeLimit = 150000;
 // Edges longer than a community's usual reach in the scaled drawing fade.
 constexpr double reach = crowdedExtent / 16;
 
