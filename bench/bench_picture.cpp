@@ -1,6 +1,7 @@
-// A picture of a large graph: the grivane command drawing SVG and PNG beside Graphviz's own
-// `sfdp -Tsvg` with Graphviz's defaults, each a whole process on the same DOT file, timed by the
-// wall clock. usage: bench_picture GRAPH.gv MEASURE [benchmark options]
+// A picture of a large graph: the grivane command drawing SVG and PNG coloured by the node
+// attribute MEASURE, beside Graphviz's own `sfdp -Tsvg` with Graphviz's defaults when the graph is
+// a DOT file, each a whole process on the same file, timed by the wall clock.
+// usage: bench_picture GRAPH.gv|GRAPH.graphml MEASURE [benchmark options]
 
 #include <benchmark/benchmark.h>
 
@@ -62,15 +63,21 @@ void grivanePicture(benchmark::State& state, const std::string& extension) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_picture GRAPH.gv MEASURE [benchmark options]\n");
+    std::fprintf(stderr,
+                 "usage: bench_picture GRAPH.gv|GRAPH.graphml MEASURE [benchmark options]\n");
     return 2;
   }
   graphPath = argv[1];
   measureName = argv[2];
-  for (auto* benchmark :
-       {benchmark::RegisterBenchmark("sfdp_svg", graphvizSfdpSvg),
-        benchmark::RegisterBenchmark("grivane_svg", grivanePicture, std::string("svg")),
-        benchmark::RegisterBenchmark("grivane_png", grivanePicture, std::string("png"))})
+  const bool dot = graphPath.size() > 3 && graphPath.compare(graphPath.size() - 3, 3, ".gv") == 0;
+  std::vector<benchmark::internal::Benchmark*> benchmarks;
+  // sfdp reads DOT only.
+  if (dot) benchmarks.push_back(benchmark::RegisterBenchmark("sfdp_svg", graphvizSfdpSvg));
+  benchmarks.push_back(
+      benchmark::RegisterBenchmark("grivane_svg", grivanePicture, std::string("svg")));
+  benchmarks.push_back(
+      benchmark::RegisterBenchmark("grivane_png", grivanePicture, std::string("png")));
+  for (auto* benchmark : benchmarks)
     benchmark->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -9,7 +9,12 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -306,6 +311,138 @@ TEST_F(GraphvizFiles, PicturesDrawNoLocalFileUnlessAllowed) {
   EXPECT_GT(pixelsOf(file("allowed.png"), magenta), 2 * 1000) << "both pictures of the input's "
                                                                  "directory are drawn";
   EXPECT_EQ(pixelsOf(file("allowed.png"), cyan), 0) << "nothing from outside it";
+}
+
+// The top of a picture's legend and the highest point in it, the least SVG y of the legend's
+// polygons and of the nodes' centres.
+std::pair<double, double> legendAndDrawingTops(const std::string& svg) {
+  const std::size_t legend = svg.find("<title>legend</title>");
+  const std::size_t legendEnd = svg.find("</g>", legend);
+  double legendTop = 1e9;
+  double drawingTop = 1e9;
+  for (std::size_t at = svg.find("points=\"", legend); at < legendEnd;
+       at = svg.find("points=\"", at + 1)) {
+    std::istringstream points(svg.substr(at + 8, svg.find('"', at + 8) - at - 8));
+    double x = 0;
+    double y = 0;
+    char comma = 0;
+    while (points >> x >> comma >> y) legendTop = std::min(legendTop, y);
+  }
+  for (std::size_t at = svg.find("cy=\""); at != std::string::npos; at = svg.find("cy=\"", at + 1))
+    drawingTop = std::min(drawingTop, std::strtod(svg.c_str() + at + 4, nullptr));
+  return {legendTop, drawingTop};
+}
+
+TEST_F(GraphvizFiles, TheLegendOfACrowdedPictureStartsLevelWithItsTop) {
+  // A ring of 10,000 nodes, the size from which pictures take the command's layout and place
+  // the legend themselves, once without and once with the size legend below the colours.
+  std::string dot = "graph {\n";
+  for (int id = 0; id < 10000; ++id)
+    dot += "  n" + std::to_string(id) + " [w=" + std::to_string(id % 7) + "];\n  n" +
+           std::to_string(id) + " -- n" + std::to_string((id + 1) % 10000) + ";\n";
+  writeFile(file("ring.gv"), dot + "}\n");
+  for (const std::vector<std::string>& sizing :
+       {std::vector<std::string>{}, std::vector<std::string>{"--size", "w"}}) {
+    std::vector<std::string> arguments = applyTo("ring.gv", "ring.svg");
+    arguments.insert(arguments.end(), sizing.begin(), sizing.end());
+    const Outcome drawn = grivane(arguments);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const auto [legendTop, drawingTop] = legendAndDrawingTops(readFile(file("ring.svg")));
+    ASSERT_LT(legendTop, 1e9) << "a legend is drawn";
+    EXPECT_NEAR(legendTop, drawingTop, 2.0) << (sizing.empty() ? "colours only" : "with sizes");
+  }
+}
+
+// What a picture draws of each node or edge: its title, colour, opacity and, for an edge, length.
+struct Drawn {
+  std::string title;
+  std::string colour;
+  double opacity = 1;
+  double length = 0;
+};
+
+std::vector<Drawn> drawnObjects(const std::string& svg, const std::string& kind) {
+  std::vector<Drawn> drawn;
+  const std::string start = "class=\"" + kind + "\">\n<title>";
+  for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+    Drawn object;
+    const std::size_t title = at + start.size();
+    object.title = svg.substr(title, svg.find('<', title) - title);
+    const std::string attribute = kind == "node" ? "fill=\"" : "stroke=\"";
+    const std::size_t colour =
+        svg.find(attribute, svg.find(kind == "node" ? "<ellipse" : "<path", at));
+    object.colour = svg.substr(colour + attribute.size(), 7);
+    const std::size_t end = svg.find("/>", colour);
+    const std::size_t opacity = svg.find("-opacity=\"", colour);
+    if (opacity < end) object.opacity = std::strtod(svg.c_str() + opacity + 10, nullptr);
+    const std::size_t path = svg.find(" d=\"M", colour);
+    if (kind == "edge" && path < end) {
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      std::istringstream points(svg.substr(path + 5, end - path - 5));
+      char separator = 0;
+      points >> x1 >> separator >> y1;
+      for (std::string point; points >> point;) {
+        const std::size_t comma = point.find(',');
+        if (comma == std::string::npos) break;
+        x2 = std::strtod(point.c_str() + (point[0] == 'C' ? 1 : 0), nullptr);
+        y2 = std::strtod(point.c_str() + comma + 1, nullptr);
+      }
+      object.length = std::hypot(x2 - x1, y2 - y1);
+    }
+    drawn.push_back(object);
+  }
+  return drawn;
+}
+
+TEST_F(GraphvizFiles, ACrowdedPictureTintsEdgesWithinAColourAndFadesTheOthers) {
+  // Two rings of 5,000 nodes in two colours, every 100th node of one joined to its twin in the
+  // other: the rings' edges take their colour, the joining edges a grey fainter than those, the
+  // fainter the longer, where they show at all.
+  std::string dot = "graph {\n";
+  for (const char ring : {'a', 'b'})
+    for (int id = 0; id < 5000; ++id)
+      dot += "  " + std::string(1, ring) + std::to_string(id) + " [g=" + ring + "];\n  " + ring +
+             std::to_string(id) + " -- " + ring + std::to_string((id + 1) % 5000) + ";\n";
+  for (int id = 0; id < 5000; id += 100)
+    dot += "  a" + std::to_string(id) + " -- b" + std::to_string(id) + ";\n";
+  writeFile(file("rings.gv"), dot + "}\n");
+  const Outcome drawn = grivane(
+      {"apply", "Tintspread", "rings.gv", "--param", "metric=g", "--seed", "1", "-o", "rings.svg"});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const std::string svg = readFile(file("rings.svg"));
+  std::map<char, std::string> fills;
+  for (const Drawn& node : drawnObjects(svg, "node"))
+    if (node.title[0] == 'a' || node.title[0] == 'b') fills[node.title[0]] = node.colour;
+  ASSERT_EQ(fills.size(), 2u);
+  ASSERT_NE(fills['a'], fills['b']);
+  std::vector<Drawn> rings;
+  std::vector<Drawn> joining;
+  for (const Drawn& edge : drawnObjects(svg, "edge")) {
+    const char from = edge.title[0];
+    const char to = edge.title[edge.title.find(';', edge.title.rfind("&#45;")) + 1];
+    if (from != to) {
+      joining.push_back(edge);
+      continue;
+    }
+    EXPECT_EQ(edge.colour, fills[from]) << edge.title;
+    rings.push_back(edge);
+  }
+  EXPECT_EQ(rings.size(), 10000u) << "every edge of the rings is drawn";
+  const auto shorter = [](const Drawn& a, const Drawn& b) { return a.length < b.length; };
+  std::sort(rings.begin(), rings.end(), shorter);
+  std::sort(joining.begin(), joining.end(), shorter);
+  for (std::size_t index = 0; index < joining.size(); ++index) {
+    const Drawn& edge = joining[index];
+    EXPECT_EQ(edge.colour, "#606060") << edge.title;
+    // Fainter than the rings' edges no longer than it.
+    const auto longer = std::upper_bound(rings.begin(), rings.end(), edge, shorter);
+    if (longer != rings.begin()) {
+      EXPECT_LT(edge.opacity, std::prev(longer)->opacity) << edge.title;
+    }
+    if (index > 0) {
+      EXPECT_LE(edge.opacity, joining[index - 1].opacity + 1e-6) << edge.title << " is longer";
+    }
+  }
 }
 
 }  // namespace

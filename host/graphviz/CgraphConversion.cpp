@@ -237,7 +237,7 @@ void buildSubgraphs(Agraph_t* parent, const std::vector<DotSubgraph>& subgraphs,
     for (const unsigned int id : subgraph.nodes)
       if (id < nodes.size()) agsubnode(graph, nodes[id], 1);
     for (const unsigned int id : subgraph.edges)
-      if (id < edges.size()) agsubedge(graph, edges[id], 1);
+      if (id < edges.size() && edges[id] != nullptr) agsubedge(graph, edges[id], 1);
     buildSubgraphs(graph, subgraph.subgraphs, nodes, edges);
   }
 }
@@ -388,7 +388,8 @@ void declareGraphvizDefaults() {
   agattr(nullptr, AGNODE, text("label"), const_cast<char*>(nodeNameLabel));
 }
 
-Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
+Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style,
+                      const std::vector<bool>* drawnEdges) {
   declareGraphvizDefaults();
   Agdesc_t description = document.directed
                              ? (document.dot.strict ? Agstrictdirected : Agdirected)
@@ -411,6 +412,7 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
   std::vector<Agedge_t*> edges(source.numberOfEdges());
   Progress edgeProgress("building edges", edges.size());
   for (unsigned int id = 0; id < edges.size(); ++id) {
+    if (drawnEdges != nullptr && id < drawnEdges->size() && !(*drawnEdges)[id]) continue;
     const auto& ends = source.ends(grv::edge(id));
     const std::string& key = document.edgeId(id);
     edges[id] = agedge(graph, nodes[ends.first.id], nodes[ends.second.id],
@@ -431,8 +433,8 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
         });
       const std::size_t count = domain == Domain::Node ? nodes.size() : edges.size();
       for (unsigned int id = 0; id < count; ++id) {
-        if (!values.has(id)) continue;
         void* object = domain == Domain::Node ? static_cast<void*>(nodes[id]) : edges[id];
+        if (object == nullptr || !values.has(id)) continue;
         if (!column.dot.html.empty() && column.dot.html[id]) {
           char* html = agstrdup_html(graph, text(values.text(id)));
           agxset(object, symbol, html);
@@ -463,7 +465,9 @@ Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style) {
       }
     if (result != nullptr && style->edges)
       for (unsigned int id = 0; id < edges.size(); ++id)
-        setCgraphAttribute(edges[id], AGEDGE, "color", result->getEdgeValue(grv::edge(id)).toHex());
+        if (edges[id] != nullptr)
+          setCgraphAttribute(edges[id], AGEDGE, "color",
+                             result->getEdgeValue(grv::edge(id)).toHex());
   }
   return graph;
 }

@@ -2,6 +2,7 @@
 #define GRIVANE_HOST_CGRAPHCONVERSION_H
 
 #include <string>
+#include <vector>
 
 #include <graphviz/cgraph.h>
 
@@ -25,9 +26,11 @@ void declareGraphvizDefaults();
 // attributes whose values are all #rrggbb or #rrggbbaa colour properties, the rest text.
 void readCgraph(Agraph_t* graph, GraphDocument& document);
 
-// A Graphviz graph of the document, every attribute as text; `style` may be null. The caller
-// closes it with agclose.
-Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style);
+// A Graphviz graph of the document, every attribute as text; `style` may be null. When given,
+// `drawnEdges` says by edge id which edges it holds; the others are left out. The caller closes
+// it with agclose.
+Agraph_t* buildCgraph(const GraphDocument& document, const ResultStyle* style,
+                      const std::vector<bool>* drawnEdges = nullptr);
 
 // Sets an attribute of a node, an edge or a graph, declaring it (default empty) when needed.
 void setCgraphAttribute(void* object, int kind, const std::string& name, const std::string& value);

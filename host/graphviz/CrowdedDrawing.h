@@ -26,6 +26,11 @@ struct CrowdedGraph {
   const char* engine;
 };
 
+// Which of a crowded graph's edges its picture draws, by edge id: those that show, up to the number
+// that draws in seconds, the shortest first. Empty: all of them, as when the engine places the
+// nodes or the edges have colours of their own.
+std::vector<bool> crowdedEdgesDrawn(const CrowdedGraph& crowded);
+
 // Places a crowded graph's nodes, at the given positions or by its engine; then markers, edges
 // and the legend are sized to the extent they reach (markers about half the mean distance
 // between nodes, so colours show), the legend is placed to the right at a size that reads beside

@@ -160,13 +160,6 @@ bool showsSizes(const NodeSizes* sizes) {
   return sizes != nullptr && !sizes->empty() && std::isfinite(sizes->low);
 }
 
-double legendLines(const Legend& legend, const NodeSizes* sizes) {
-  const double sizeLines = showsSizes(sizes) ? 5.0 : 0.0;
-  if (legend.gradient)
-    return sizeLines + 4.0 + double(std::min(legend.gradient->missing.size(), legendRows));
-  return sizeLines + 3.0 + double(std::min(legend.rows.size(), legendRows));
-}
-
 Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, const NodeSizes* sizes,
                     double fontSize) {
   if (legend.rows.empty()) return nullptr;

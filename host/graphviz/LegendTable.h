@@ -18,9 +18,6 @@ constexpr double legendFontSize = 11;
 Agnode_t* addLegend(Agraph_t* graph, const Legend& legend, const NodeSizes* sizes,
                     double fontSize = legendFontSize);
 
-// The legend's height in rows of text, for placing it before Graphviz has measured it.
-double legendLines(const Legend& legend, const NodeSizes* sizes);
-
 }  // namespace grvhost
 
 #endif

@@ -310,15 +310,19 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
   confineGraphvizFiles(drawing.fileDirectory);
   GraphvizMessages messages;
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), &gvFreeContext);
-  std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(buildCgraph(drawing.document, &drawing.style),
-                                                      &agclose);
+  const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() >= crowdedGraph;
+  const CrowdedGraph drawn{drawing.document,          drawing.style,         drawing.legend,
+                           drawing.options.positions, drawing.options.sizes, drawing.engine};
+  const std::vector<bool> drawnEdges = crowded ? crowdedEdgesDrawn(drawn) : std::vector<bool>();
+  std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(
+      buildCgraph(drawing.document, &drawing.style, drawnEdges.empty() ? nullptr : &drawnEdges),
+      &agclose);
   dropFileAttributes(graph.get(), drawing.options, run);
   const bool longLabels = labelsToolsKeep(graph.get(), drawing.document);
   if (ourChoices)
     styleForPicture(graph.get(), drawing.document, drawing.style, longLabels);
   else
     plainStyle(graph.get());
-  const bool crowded = ourChoices && drawing.document.graph().numberOfNodes() >= crowdedGraph;
   labelsReadableOnFills(graph.get(), drawing.document, drawing.style);
   // A crowded graph's nodes are sized once its layout has set their usual size.
   if (!crowded && drawing.options.sizes != nullptr)
@@ -326,8 +330,6 @@ bool draw(const Drawing& drawing, bool ourChoices, ContainedRun& run, std::strin
   sayWhenEmpty(graph.get(), drawing.document);
   probeLayout(ourChoices);
   std::string failure;
-  const CrowdedGraph drawn{drawing.document,          drawing.style,         drawing.legend,
-                           drawing.options.positions, drawing.options.sizes, drawing.engine};
   const bool laidOut = crowded ? layOutCrowded(drawn, context.get(), graph.get(), failure)
                                : layOutWithLegend(drawing, context.get(), graph.get());
   if (!laidOut) {
