@@ -434,7 +434,12 @@ void GraphMLStream::State::readWindow(GraphMLPieces& pieces, const XmlSource& wh
                                       const StreamColours& colours,
                                       PieceQueue<WrittenPiece>::Piece& piece) const {
   pieces.parse(piece.start, piece.end, piece.text, *piece.xml, piece.listed.listed);
-  XmlSource source(whole.data(), whole.size(), path, lines, limits);
+  // A window notes the ends of its edges that name other pieces' nodes: with no text to count
+  // lines in, the note costs nothing, and what it says is not the file's.
+  LineSource noLines;
+  noLines.original = "";
+  noLines.size = 0;
+  XmlSource source(whole.data(), whole.size(), path, noLines, limits);
   GraphMLElementReader reader(source);
   GraphDocument window;
   source.splitAt(head, tail);
@@ -442,7 +447,11 @@ void GraphMLStream::State::readWindow(GraphMLPieces& pieces, const XmlSource& wh
   source.unsplit();
   source.setBase(piece.start);
   std::vector<GraphMLElementReader::NestedGraph> nested;
-  reader.readListed(piece.listed.listed, nested, window);
+  // Room at once for the piece's nodes and the nodes its edges' ends add: a table grown step by
+  // step is mapped anew at each step, which threads side by side pay for in the kernel.
+  const ListedChildren& listed = piece.listed.listed;
+  reader.reserve(window, listed.nodes + 2 * listed.edges, listed.edges);
+  reader.readListed(listed, nested, window);
   if (!nested.empty()) throw BadCut{};
   reader.finish(window);
   for (int kind = 0; kind < 2; ++kind)
