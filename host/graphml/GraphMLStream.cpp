@@ -362,7 +362,8 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
         [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
         piecePlaces(threads));
     queue.openTurns();
-    mapped.release(0, s.head);
+    // Cutting touched a page at each cut: given back now, not a piece at a time.
+    mapped.release(0, s.tail);
     Progress progress("scanning " + s.path, mapped.size);
     for (std::size_t index = 0; index < queue.size(); ++index) {
       Queue::Piece& piece = queue.next();
@@ -529,7 +530,7 @@ bool GraphMLStream::rewrite(const GraphDocument& head, const StreamColours& colo
         [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
         piecePlaces(threads));
     queue.openTurns();
-    mapped.release(0, s.head);
+    mapped.release(0, s.tail);
     Progress progress("writing " + s.path, mapped.size);
     for (std::size_t index = 0; index < queue.size() && out.good(); ++index) {
       Queue::Piece& piece = queue.next();
