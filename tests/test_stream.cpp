@@ -27,8 +27,9 @@ const std::string examples = GRIVANE_EXAMPLES_DIR;
 const std::string data = GRIVANE_TEST_DATA;
 
 // Nodes with ids of no one numbering, defaults and missing values, a markup value only in a late
-// piece, and edges with ids, attributes of their own and values of a key for all kinds: more than
-// one piece of the reader's, so that every piece is read with what the others hold.
+// piece and character data that is no markup, and edges with ids, attributes of their own and
+// values of a key for all kinds: more than one piece of the reader's, so that every piece is read
+// with what the others hold.
 std::string variedGraph(bool withResult) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -37,6 +38,7 @@ std::string variedGraph(bool withResult) {
       "  <key id=\"s\" for=\"node\" attr.name=\"score\" attr.type=\"double\">"
       "<default>-1</default></key>\n"
       "  <key id=\"l\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/>\n"
+      "  <key id=\"n\" for=\"node\" attr.name=\"note\" attr.type=\"string\"/>\n"
       "  <key id=\"w\" for=\"edge\" attr.name=\"score\" attr.type=\"int\"/>\n"
       "  <key id=\"k\" for=\"all\" attr.name=\"kind\" attr.type=\"string\"/>\n";
   if (withResult)
@@ -51,8 +53,9 @@ std::string variedGraph(bool withResult) {
   for (int node = 0; node < nodes; ++node) {
     text += "    <node id=\"" + id(node) + "\">";
     if (node % 5 != 0) text += "<data key=\"s\">" + std::to_string(node % 37 * 0.25) + "</data>";
-    if (node == 2900)
-      text += "<data key=\"l\"><b>bold</b></data>";
+    if (node == 2900) text += "<data key=\"l\"><b>bold</b></data>";
+    if (node == 1500)
+      text += "<data key=\"n\"><![CDATA[a<b]]></data>";
     else if (node % 3 == 0)
       text += "<data key=\"l\">&lt;" + std::to_string(node) + "&gt;</data>";
     if (node % 11 == 0) text += "<data key=\"k\">hub</data>";

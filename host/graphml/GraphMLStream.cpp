@@ -142,7 +142,8 @@ struct GraphMLStream::State {
 
   bool addNode(std::string_view name, std::string& reason);
   bool known(std::string_view name) const;
-  void scanPiece(GraphMLPieces& pieces, PieceQueue<ScannedPiece>::Piece& piece) const;
+  void scanPiece(GraphMLPieces& pieces, const XmlSource& source,
+                 PieceQueue<ScannedPiece>::Piece& piece) const;
   bool merge(ScannedPiece& piece, std::string& reason);
   void readWindow(GraphMLPieces& pieces, const XmlSource& whole, const GraphMLStreamWriter& writer,
                   const StreamColours& colours, PieceQueue<WrittenPiece>::Piece& piece) const;
@@ -200,7 +201,7 @@ bool GraphMLStream::State::known(std::string_view name) const {
 }
 
 // On a thread: the checks that need no other piece, and what the merge takes.
-void GraphMLStream::State::scanPiece(GraphMLPieces& pieces,
+void GraphMLStream::State::scanPiece(GraphMLPieces& pieces, const XmlSource& source,
                                      PieceQueue<ScannedPiece>::Piece& piece) const {
   ScannedPiece& scanned = piece.listed;
   scanned.refusal.clear();
@@ -249,7 +250,15 @@ void GraphMLStream::State::scanPiece(GraphMLPieces& pieces,
           refuse("an element has two values of one key");
       if (use.numeric && !value.numberRead) refuse("a value of a numeric key is not a number");
       if (!value.plain) {
-        scanned.markupKeys[kind].push_back(value.key);
+        // Read as the whole read reads it: elements make the key's column markup, while
+        // character data alone stays text; markup beyond the bounds on size and depth is refused
+        // there, at its line.
+        std::string content;
+        try {
+          if (source.content(value.element, content)) scanned.markupKeys[kind].push_back(value.key);
+        } catch (const ReadFailure&) {
+          refuse("a value is beyond --max-value-bytes or --max-depth");
+        }
       } else if (tooLong(value.text.size())) {
         refuse("a value is longer than --max-value-bytes");
       }
@@ -358,7 +367,7 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     std::vector<std::pair<std::size_t, std::size_t>> bounds = pieces.cut(s.head, s.tail);
     const unsigned int threads = pieceThreads(bounds.size());
     Queue queue(
-        std::move(bounds), [&](Queue::Piece& piece) { s.scanPiece(pieces, piece); },
+        std::move(bounds), [&](Queue::Piece& piece) { s.scanPiece(pieces, source, piece); },
         [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
         piecePlaces(threads));
     queue.openTurns();
