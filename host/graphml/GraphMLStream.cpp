@@ -140,6 +140,8 @@ struct GraphMLStream::State {
   std::size_t laterBytes = 0;
   bool edgeSeen = false;
 
+  bool readKeys(const std::vector<GraphMLKey>& keys, const std::string& measure,
+                std::string& reason);
   bool addNode(std::string_view name, std::string& reason);
   bool known(std::string_view name) const;
   void scanPiece(GraphMLPieces& pieces, const XmlSource& source,
@@ -310,6 +312,44 @@ bool GraphMLStream::State::merge(ScannedPiece& piece, std::string& reason) {
   return true;
 }
 
+// What the scan needs of each key; false where two keys share a name, which the whole read puts
+// in one column, or no numeric key has the measure's name.
+bool GraphMLStream::State::readKeys(const std::vector<GraphMLKey>& keys, const std::string& measure,
+                                    std::string& reason) {
+  std::unordered_set<std::string> names[2];
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    KeyUse use;
+    std::string name = keys[index].id;
+    std::string type = "string";
+    for (const auto& [attribute, value] : keys[index].attributes) {
+      if (attribute == "attr.name") name = value;
+      if (attribute == "attr.type") type = value;
+    }
+    use.forNode = keys[index].domain == "node" || keys[index].domain == "all";
+    use.forEdge = keys[index].domain == "edge" || keys[index].domain == "all";
+    use.numeric = isNumericType(type);
+    for (int kind = 0; kind < 2; ++kind) {
+      if (!(kind == 0 ? use.forNode : use.forEdge)) continue;
+      if (!names[kind].insert(name).second) {
+        reason = "two of its keys share the name \"" + name + "\"";
+        return false;
+      }
+      if (name == measure && use.numeric) {
+        measureKey[kind] = index;
+        measureKeyId[kind] = keys[index].id;
+      }
+    }
+    this->keys.push_back(use);
+  }
+  markup[0].assign(keys.size(), false);
+  markup[1].assign(keys.size(), false);
+  if (measureKey[0] == SIZE_MAX && measureKey[1] == SIZE_MAX) {
+    reason = "it has no numeric key named \"" + measure + "\"";
+    return false;
+  }
+  return true;
+}
+
 bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
   State& s = *state;
   s.first.emplace(s.path);
@@ -331,38 +371,7 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     }
     s.headText.assign(mapped.data, s.head);
     s.tailText.assign(mapped.data + s.tail, mapped.size - s.tail);
-    const std::vector<GraphMLKey>& keys = headDocument.graphml.keys;
-    std::unordered_set<std::string> names[2];
-    for (std::size_t index = 0; index < keys.size(); ++index) {
-      KeyUse use;
-      std::string name = keys[index].id;
-      std::string type = "string";
-      for (const auto& [attribute, value] : keys[index].attributes) {
-        if (attribute == "attr.name") name = value;
-        if (attribute == "attr.type") type = value;
-      }
-      use.forNode = keys[index].domain == "node" || keys[index].domain == "all";
-      use.forEdge = keys[index].domain == "edge" || keys[index].domain == "all";
-      use.numeric = isNumericType(type);
-      for (int kind = 0; kind < 2; ++kind) {
-        if (!(kind == 0 ? use.forNode : use.forEdge)) continue;
-        if (!names[kind].insert(name).second) {
-          reason = "two of its keys share the name \"" + name + "\"";
-          return false;
-        }
-        if (name == measure && use.numeric) {
-          s.measureKey[kind] = index;
-          s.measureKeyId[kind] = keys[index].id;
-        }
-      }
-      s.keys.push_back(use);
-    }
-    s.markup[0].assign(keys.size(), false);
-    s.markup[1].assign(keys.size(), false);
-    if (s.measureKey[0] == SIZE_MAX && s.measureKey[1] == SIZE_MAX) {
-      reason = "it has no numeric key named \"" + measure + "\"";
-      return false;
-    }
+    if (!s.readKeys(headDocument.graphml.keys, measure, reason)) return false;
     using Queue = PieceQueue<ScannedPiece>;
     std::vector<std::pair<std::size_t, std::size_t>> bounds = pieces.cut(s.head, s.tail);
     const unsigned int threads = pieceThreads(bounds.size());
