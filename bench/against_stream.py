@@ -46,7 +46,11 @@ def timed(command):
 
 
 try:
-    subprocess.run(["/usr/bin/python3", generator, str(nodes), source, str(2 * nodes)], check=True)
+    # A complete file that an interrupted run left is taken again: 1e8 nodes take minutes to write.
+    if not os.path.exists(source):
+        subprocess.run(["/usr/bin/python3", generator, str(nodes), source + ".part",
+                        str(2 * nodes)], check=True)
+        os.rename(source + ".part", source)
     size = os.path.getsize(source)
     megabytes = (size + (1 << 20) - 1) >> 20
     stream = [grivane, "apply", "Tintspread", source, "--param", "metric=score", "--seed", "1",
@@ -70,6 +74,6 @@ try:
           % (nodes, 2 * nodes, size / 1e9, peak, "met" if peak <= 256 else "not met", seconds,
              bound, ratio, "met" if ratio <= 1.5 else "not met", repeats))
 finally:
-    for path in (source, written):
+    for path in (source, source + ".part", written):
         if os.path.exists(path):
             os.remove(path)

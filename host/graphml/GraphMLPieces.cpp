@@ -60,8 +60,9 @@ bool GraphMLPieces::readHead(GraphDocument& document,
   return true;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> GraphMLPieces::cut(std::size_t head,
-                                                                    std::size_t tail) const {
+std::vector<std::pair<std::size_t, std::size_t>> GraphMLPieces::cut(
+    std::size_t head, std::size_t tail,
+    const std::function<void(std::size_t, std::size_t)>& cutAt) const {
   const ChildTags<GraphChildren> tags(std::string_view(source.data(), source.size()));
   // A smaller file gets smaller pieces, so that the pieces in flight, several times their text
   // each once parsed and listed, stay a small part of what the file itself needs.
@@ -73,6 +74,7 @@ std::vector<std::pair<std::size_t, std::size_t>> GraphMLPieces::cut(std::size_t 
         start + pieceBytes < tail ? tags.next(start + pieceBytes, tail) : std::string_view::npos;
     if (end == std::string_view::npos) end = tail;
     bounds.emplace_back(start, end);
+    if (cutAt) cutAt(start, end);
     start = end;
   }
   return bounds;

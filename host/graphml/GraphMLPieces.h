@@ -47,7 +47,10 @@ class GraphMLPieces {
   // the children to cut start and end.
   bool readHead(GraphDocument& document, std::vector<GraphMLElementReader::NestedGraph>& nested,
                 std::size_t& head, std::size_t& tail);
-  std::vector<std::pair<std::size_t, std::size_t>> cut(std::size_t head, std::size_t tail) const;
+  // `cutAt(start, end)` follows each cut, which touched the text about `end`.
+  std::vector<std::pair<std::size_t, std::size_t>> cut(
+      std::size_t head, std::size_t tail,
+      const std::function<void(std::size_t, std::size_t)>& cutAt = {}) const;
   // Parses the piece [start, end) of the graph's children into `text` and `xml` and lists them:
   // on any thread, changing nothing but what it is given. Throws BadCut.
   void parse(std::size_t start, std::size_t end, std::string& text, pugi::xml_document& xml,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -98,6 +99,14 @@ class StringSink : public XmlOutput::Sink {
  private:
   std::string& into;
 };
+
+// Each cut touches the text about its end, and the kernel maps the pages around what it touches:
+// given back as the cutting goes, or a large file's cuts would hold a page run each.
+std::function<void(std::size_t, std::size_t)> giveBack(const MappedFile& mapped) {
+  return [&mapped](std::size_t start, std::size_t end) {
+    mapped.release(start, std::min(mapped.size, end + (std::size_t(256) << 10)));
+  };
+}
 
 unsigned int pieceThreads(std::size_t pieces) {
   return pieces < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, 8u);
@@ -373,15 +382,15 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     s.tailText.assign(mapped.data + s.tail, mapped.size - s.tail);
     if (!s.readKeys(headDocument.graphml.keys, measure, reason)) return false;
     using Queue = PieceQueue<ScannedPiece>;
-    std::vector<std::pair<std::size_t, std::size_t>> bounds = pieces.cut(s.head, s.tail);
+    std::vector<std::pair<std::size_t, std::size_t>> bounds =
+        pieces.cut(s.head, s.tail, giveBack(mapped));
     const unsigned int threads = pieceThreads(bounds.size());
     Queue queue(
         std::move(bounds), [&](Queue::Piece& piece) { s.scanPiece(pieces, source, piece); },
         [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
         piecePlaces(threads));
     queue.openTurns();
-    // Cutting touched a page at each cut: given back now, not a piece at a time.
-    mapped.release(0, s.tail);
+    mapped.release(0, s.head);
     Progress progress("scanning " + s.path, mapped.size);
     for (std::size_t index = 0; index < queue.size(); ++index) {
       Queue::Piece& piece = queue.next();
@@ -540,7 +549,8 @@ bool GraphMLStream::rewrite(const GraphDocument& head, const StreamColours& colo
         tailAt != s.tail)
       throw BadCut{};
     using Queue = PieceQueue<WrittenPiece>;
-    std::vector<std::pair<std::size_t, std::size_t>> bounds = pieces.cut(s.head, s.tail);
+    std::vector<std::pair<std::size_t, std::size_t>> bounds =
+        pieces.cut(s.head, s.tail, giveBack(mapped));
     const unsigned int threads = pieceThreads(bounds.size());
     Queue queue(
         std::move(bounds),
@@ -548,7 +558,7 @@ bool GraphMLStream::rewrite(const GraphDocument& head, const StreamColours& colo
         [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
         piecePlaces(threads));
     queue.openTurns();
-    mapped.release(0, s.tail);
+    mapped.release(0, s.head);
     Progress progress("writing " + s.path, mapped.size);
     for (std::size_t index = 0; index < queue.size() && out.good(); ++index) {
       Queue::Piece& piece = queue.next();
