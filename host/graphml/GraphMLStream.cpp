@@ -131,6 +131,7 @@ struct GraphMLStream::State {
   std::optional<MappedFile> first;
   std::size_t head = 0;
   std::size_t tail = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> bounds;
   std::string headText;
   std::string tailText;
   std::string measureKeyId[2];
@@ -382,11 +383,10 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     s.tailText.assign(mapped.data + s.tail, mapped.size - s.tail);
     if (!s.readKeys(headDocument.graphml.keys, measure, reason)) return false;
     using Queue = PieceQueue<ScannedPiece>;
-    std::vector<std::pair<std::size_t, std::size_t>> bounds =
-        pieces.cut(s.head, s.tail, giveBack(mapped));
-    const unsigned int threads = pieceThreads(bounds.size());
+    s.bounds = pieces.cut(s.head, s.tail, giveBack(mapped));
+    const unsigned int threads = pieceThreads(s.bounds.size());
     Queue queue(
-        std::move(bounds), [&](Queue::Piece& piece) { s.scanPiece(pieces, source, piece); },
+        s.bounds, [&](Queue::Piece& piece) { s.scanPiece(pieces, source, piece); },
         [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
         piecePlaces(threads));
     queue.openTurns();
@@ -549,11 +549,11 @@ bool GraphMLStream::rewrite(const GraphDocument& head, const StreamColours& colo
         tailAt != s.tail)
       throw BadCut{};
     using Queue = PieceQueue<WrittenPiece>;
-    std::vector<std::pair<std::size_t, std::size_t>> bounds =
-        pieces.cut(s.head, s.tail, giveBack(mapped));
-    const unsigned int threads = pieceThreads(bounds.size());
+    // The first pass's cuts: cutting again would read the text about every cut once more, and a
+    // file that changed between the passes is refused all the same.
+    const unsigned int threads = pieceThreads(s.bounds.size());
     Queue queue(
-        std::move(bounds),
+        s.bounds,
         [&](Queue::Piece& piece) { s.readWindow(pieces, source, writer, colours, piece); },
         [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
         piecePlaces(threads));
