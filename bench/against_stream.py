@@ -31,6 +31,8 @@ if nodes != asked:
     print("Stream: %.0f GB free on the disk: measured at N=%d, not N=%d" % (free / 1e9, nodes, asked))
 
 source = os.path.join(out, "stream-%d.graphml" % nodes)
+# Written under another name until complete, which the generator still takes for GraphML.
+partial = os.path.join(out, "stream-%d.part.graphml" % nodes)
 written = os.path.join(out, "stream-out.graphml")
 
 
@@ -49,9 +51,9 @@ def timed(command):
 try:
     # A complete file that an interrupted run left is taken again: 1e8 nodes take minutes to write.
     if not os.path.exists(source):
-        subprocess.run(["/usr/bin/python3", generator, str(nodes), source + ".part",
-                        str(2 * nodes)], check=True)
-        os.rename(source + ".part", source)
+        subprocess.run(["/usr/bin/python3", generator, str(nodes), partial, str(2 * nodes)],
+                       check=True)
+        os.rename(partial, source)
     size = os.path.getsize(source)
     stream = [grivane, "apply", "Tintspread", source, "--param", "metric=score", "--seed", "1",
               "--stream", "-o", written]
@@ -77,6 +79,6 @@ try:
              "met" if peak <= 256 else "not met", seconds, bound, ratio,
              "met" if ratio <= 1.5 else "not met", repeats))
 finally:
-    for path in (source, source + ".part", written):
+    for path in (source, partial, written):
         if os.path.exists(path):
             os.remove(path)
