@@ -392,10 +392,13 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     queue.openTurns();
     mapped.release(0, s.head);
     Progress progress("scanning " + s.path, mapped.size);
+    // From the start of the piece before: the page that two pieces share goes with the second.
+    std::size_t previous = s.head;
     for (std::size_t index = 0; index < queue.size(); ++index) {
       Queue::Piece& piece = queue.next();
       const bool merged = s.merge(piece.listed, reason);
-      mapped.release(piece.start, piece.end);
+      mapped.release(previous, piece.end);
+      previous = piece.start;
       progress.advance(piece.end);
       piece.xml->reset();
       queue.done();
@@ -413,6 +416,8 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
       reason = "an edge names the undeclared node \"" + end + "\"";
       return false;
     }
+  // The first mapping stays to tell whether the file changes before the second pass is done.
+  mapped.release(0, mapped.size);
   s.laterEnds = {};
   s.others = {};
   s.numbered = {};
@@ -560,10 +565,12 @@ bool GraphMLStream::rewrite(const GraphDocument& head, const StreamColours& colo
     queue.openTurns();
     mapped.release(0, s.head);
     Progress progress("writing " + s.path, mapped.size);
+    std::size_t previous = s.head;
     for (std::size_t index = 0; index < queue.size() && out.good(); ++index) {
       Queue::Piece& piece = queue.next();
       out.raw(piece.listed.written);
-      mapped.release(piece.start, piece.end);
+      mapped.release(previous, piece.end);
+      previous = piece.start;
       progress.advance(piece.end);
       piece.xml->reset();
       queue.done();
