@@ -227,6 +227,9 @@ Tintspread::Tintspread(const grv::PluginContext* context) : grv::ColorAlgorithm(
   addInParameter<grv::ColorProperty>("colors", "Graph original colors", "viewColor", true, "");
   addInParameter<bool>("nodes", "Apply coloration on nodes", "true", true, "");
   addInParameter<bool>("edges", "Apply coloration on edges", "false", true, "");
+  // The distinct values in ascending order take the hues: how many elements share each does
+  // not matter.
+  declareValueWise();
 }
 
 std::string Tintspread::name() const { return "Tintspread"; }

@@ -17,8 +17,12 @@ if distinct == "N":
     scores = list(range(count))
     generator.shuffle(scores)
 else:
-    scores = [generator.randrange(int(distinct)) for _ in range(count)]
-ends = [(i % count, generator.randrange(count)) for i in range(edge_count)]
+    # Drawn as they are written, in the same order: a file of 1e8 nodes is never all in memory.
+    scores = (generator.randrange(int(distinct)) for _ in range(count))
+ends = ((i % count, generator.randrange(count)) for i in range(edge_count))
+if not sys.argv[2].endswith(".graphml"):
+    scores = list(scores)
+    ends = list(ends)
 with open(sys.argv[2], "w", encoding="utf-8") as out:
     if sys.argv[2].endswith(".gv"):
         out.write("digraph G {\n")

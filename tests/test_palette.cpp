@@ -108,6 +108,15 @@ class PaletteRun : public ::testing::Test {
   grv::DataSet dataSet;
 };
 
+// Its quantile classes depend on how many elements have each value: it must not declare its
+// colours value-wise, which would let a host colour a large file from its distinct values alone.
+TEST_F(PaletteRun, DoesNotDeclareItsColoursValueWise) {
+  const auto* palette =
+      dynamic_cast<const grv::Algorithm*>(grv::PluginLister::pluginInformation("Palette"));
+  ASSERT_NE(palette, nullptr);
+  EXPECT_FALSE(palette->valueWise());
+}
+
 TEST_F(PaletteRun, GroupsTakeThePaletteInAscendingValueOrder) {
   // Values out of order, repeated, with a NaN: equal values share a colour, the smallest gets
   // the first; NaN stands apart in grey; the edges keep their source colours.

@@ -28,6 +28,24 @@ class UnrelatedAlgorithm : public grv::Algorithm {
   using grv::Algorithm::Algorithm;
 };
 
+// An algorithm of this test, declaring its results value-wise (as a plug-in does from its
+// constructor) or not.
+class LocalAlgorithm : public grv::Algorithm {
+ public:
+  LocalAlgorithm(const grv::PluginContext* context, bool valueWise) : grv::Algorithm(context) {
+    if (valueWise) declareValueWise();
+  }
+  bool run() override { return true; }
+  std::string category() const override { return grv::ALGORITHM_CATEGORY; }
+  std::string name() const override { return "local"; }
+  std::string group() const override { return ""; }
+  std::string author() const override { return ""; }
+  std::string date() const override { return ""; }
+  std::string info() const override { return ""; }
+  std::string release() const override { return "1.0"; }
+  std::string grivaneRelease() const override { return "5.1.0"; }
+};
+
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,6 +117,22 @@ TEST_F(Registry, LoadsCreatesDescribesUnloadsAndLoadsAgain) {
   std::unique_ptr<grv::Plugin> again = grv::PluginLister::create("Tintspread", &context);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->name(), "Tintspread");
+}
+
+// Undeclared unless the plug-in says so, and said of that object alone: an object made later at
+// the same address does not inherit it.
+TEST_F(Registry, ValueWiseResultsAreDeclaredByThePluginAlone) {
+  const auto* tintspread =
+      dynamic_cast<const grv::Algorithm*>(grv::PluginLister::pluginInformation("Tintspread"));
+  ASSERT_NE(tintspread, nullptr);
+  EXPECT_TRUE(tintspread->valueWise());
+  for (int round = 0; round < 3; ++round) {
+    auto declared = std::make_unique<LocalAlgorithm>(nullptr, true);
+    EXPECT_TRUE(declared->valueWise());
+    declared.reset();
+    const auto undeclared = std::make_unique<LocalAlgorithm>(nullptr, false);
+    EXPECT_FALSE(undeclared->valueWise());
+  }
 }
 
 TEST_F(Registry, LoadingTheSameLibraryTwiceIsRefused) {

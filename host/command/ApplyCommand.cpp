@@ -15,6 +15,7 @@
 #include "command/ReadStage.h"
 #include "command/RunStage.h"
 #include "command/SizeStage.h"
+#include "command/StreamStage.h"
 #include "command/WriteStage.h"
 #include "files/StandardOutput.h"
 #include "graphviz/Renderer.h"
@@ -45,6 +46,21 @@ int apply(const ApplyOptions& request) {
 
   std::future<bool> committed;
   std::string commitError;
+  if (request.measure.empty() && applyStreamed(request, input,
+                                               {request.pluginName,
+                                                input,
+                                                request.parameters,
+                                                "",
+                                                "",
+                                                request.bins,
+                                                binningOf(request.binning),
+                                                request.resultName,
+                                                request.seed,
+                                                {}},
+                                               outputs)) {
+    if (!outputs.commit(commitError).get()) fail(commitError);
+    return 0;
+  }
   {
     GraphDocument document;
     readInput({input, request.limits, outputs.writesGraphML() && request.legend != "-",
@@ -173,9 +189,22 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
       ->add_option("--max-depth", options->limits.maxDepth,
                    "refuse an input nesting markup or graphs deeper than this; 0: no limit")
       ->capture_default_str();
-  apply->callback([apply, options, seedText, seedOption, bins, binsOption, outputOption, &run] {
+  CLI::Option* streamOption =
+      apply->add_flag("--stream",
+                      "read and write the file in two passes, with memory for its distinct values "
+                      "alone, where the run allows it; said in one line where it does not");
+  CLI::Option* noStreamOption = apply->add_flag(
+      "--no-stream",
+      "read the whole file in memory, however large; by default a file whose whole graph would "
+      "take half of the machine's memory is streamed where it can be");
+  apply->callback([apply, options, seedText, seedOption, bins, binsOption, outputOption,
+                   streamOption, noStreamOption, &run] {
     refuseEmptyValues(*apply);
     if (seedOption->count() > 0) options->seed = parseUnsigned("--seed", *seedText);
+    if (streamOption->count() > 0 && noStreamOption->count() > 0)
+      throw UsageError("--stream and --no-stream: give one of them");
+    if (streamOption->count() > 0) options->stream = true;
+    if (noStreamOption->count() > 0) options->stream = false;
     if (binsOption->count() > 0) options->bins = *bins;
     if (!options->measure.empty() && findMeasure(options->measure) == nullptr)
       throw UsageError("--measure " + options->measure + ": expected one of " + measureNames());

@@ -34,6 +34,8 @@ struct ApplyOptions {
   ReadLimits limits;
   std::string from;  // a format read, in any letter case; empty: told by name or content
   std::string to;    // a format written; empty: told by the output's name
+  // Read and write in two passes (true), in memory (false); unset: by the input's size.
+  std::optional<bool> stream;
 };
 
 // Reads the graph, applies the colour plug-in and writes what was asked for. Returns the exit

@@ -243,6 +243,13 @@ std::string measurePropertyOf(const std::string& pluginName) {
   return parameter->getDefaultValue();
 }
 
+std::string measureParameterOf(const std::string& pluginName) {
+  const grv::Plugin* information = grv::PluginLister::pluginInformation(pluginName);
+  const grv::ParameterDescription* parameter =
+      information != nullptr ? inputOfType<grv::DoubleProperty>(*information) : nullptr;
+  return parameter != nullptr ? parameter->getName() : std::string();
+}
+
 RunResult runPlugin(GraphDocument& document, const RunRequest& request) {
   grv::Graph& graph = document.graph();
   grv::ColorProperty& result = resultProperty(document, request.resultName);

@@ -50,6 +50,8 @@ RunResult runPlugin(GraphDocument& document, const RunRequest& request);
 // The property the plug-in reads its measure from unless told otherwise: where --measure goes.
 // Throws a UsageError when the plug-in takes no measure.
 std::string measurePropertyOf(const std::string& pluginName);
+// The name of the plug-in's parameter that takes the measure; empty when it takes none.
+std::string measureParameterOf(const std::string& pluginName);
 
 }  // namespace grvhost
 

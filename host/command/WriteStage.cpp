@@ -57,6 +57,13 @@ WriteStage::WriteStage(WriteRequest given)
 
 bool WriteStage::writesGraphML() const { return graphOutput && format == &graphmlFormat(); }
 
+std::FILE* WriteStage::streamedGraph() const {
+  if (!graphOutput || format != &graphmlFormat() || compressed || legendOutput || nodesOutput ||
+      graphPath == "-")
+    return nullptr;
+  return outputs.stream(*graphOutput);
+}
+
 void WriteStage::write(const GraphDocument& document, const RunResult& run,
                        const NodeSizes& sizes) {
   const grv::Graph& graph = document.graph();

@@ -42,6 +42,10 @@ class WriteStage {
   bool writesGraphML() const;
   // The format the graph is written in; null when it is not written.
   const FormatEntry* graphFormat() const { return graphOutput ? format : nullptr; }
+  // The graph's output when it is the one output, a GraphML file written as it is, so that it
+  // can be written a piece at a time; null otherwise.
+  std::FILE* streamedGraph() const;
+  bool graphSynced() const { return graphOutput && outputs.synced(*graphOutput); }
   // Writes the graph and the legend of the run into the outputs' temporary files; throws a
   // CommandFailure naming the output that cannot be written.
   void write(const GraphDocument& document, const RunResult& run, const NodeSizes& sizes);

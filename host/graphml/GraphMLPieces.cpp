@@ -60,8 +60,9 @@ bool GraphMLPieces::readHead(GraphDocument& document,
   return true;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> GraphMLPieces::cut(std::size_t head,
-                                                                    std::size_t tail) const {
+std::vector<std::pair<std::size_t, std::size_t>> GraphMLPieces::cut(
+    std::size_t head, std::size_t tail,
+    const std::function<void(std::size_t, std::size_t)>& cutAt) const {
   const ChildTags<GraphChildren> tags(std::string_view(source.data(), source.size()));
   // A smaller file gets smaller pieces, so that the pieces in flight, several times their text
   // each once parsed and listed, stay a small part of what the file itself needs.
@@ -73,6 +74,7 @@ std::vector<std::pair<std::size_t, std::size_t>> GraphMLPieces::cut(std::size_t 
         start + pieceBytes < tail ? tags.next(start + pieceBytes, tail) : std::string_view::npos;
     if (end == std::string_view::npos) end = tail;
     bounds.emplace_back(start, end);
+    if (cutAt) cutAt(start, end);
     start = end;
   }
   return bounds;
@@ -131,20 +133,20 @@ bool GraphMLPieces::read(GraphDocument& document,
   return true;
 }
 
-void GraphMLPieces::parsePiece(Queue::Piece& piece) const {
+void GraphMLPieces::parse(std::size_t start, std::size_t end, std::string& text,
+                          pugi::xml_document& xml, ListedChildren& listed) const {
   const char* const data = source.data();
   // Text that is not UTF-8 fails the pieces; the whole parse then says where.
-  if (invalidTextOffset(std::string_view(data + piece.start, piece.end - piece.start)) !=
-      std::string_view::npos)
+  if (invalidTextOffset(std::string_view(data + start, end - start)) != std::string_view::npos)
     throw BadCut{};
-  piece.text.assign(data + piece.start, piece.end - piece.start);
-  const unsigned int options = XmlSource::parseOptionsFor(piece.text, graphPreservesSpace);
-  const pugi::xml_parse_result result = piece.xml->load_buffer_inplace(
-      piece.text.data(), piece.text.size(), options | pugi::parse_fragment, pugi::encoding_utf8);
+  text.assign(data + start, end - start);
+  const unsigned int options = XmlSource::parseOptionsFor(text, graphPreservesSpace);
+  const pugi::xml_parse_result result = xml.load_buffer_inplace(
+      text.data(), text.size(), options | pugi::parse_fragment, pugi::encoding_utf8);
   if (!result) throw BadCut{};
-  if (options != XmlSource::parseOptions) dropLayoutSpace(*piece.xml, graphPreservesSpace);
-  piece.listed.clear();
-  reader.listChildren(piece.xml->first_child(), SIZE_MAX, piece.listed);
+  if (options != XmlSource::parseOptions) dropLayoutSpace(xml, graphPreservesSpace);
+  listed.clear();
+  reader.listChildren(xml.first_child(), SIZE_MAX, listed);
 }
 
 }  // namespace grvhost

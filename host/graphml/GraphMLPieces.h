@@ -41,18 +41,30 @@ class GraphMLPieces {
   // BadCut where the pieces cannot be read as the whole text would be.
   bool read(GraphDocument& document, const std::function<void(std::size_t, std::size_t)>& release);
 
+  // The steps of read(), which a streamed rewrite takes too. Reads the document without the
+  // graph's children (prologue, keys, the graph's tags, root data) and the graph's children
+  // before its first node or edge; false when the text cannot be cut. `head` and `tail` are where
+  // the children to cut start and end.
+  bool readHead(GraphDocument& document, std::vector<GraphMLElementReader::NestedGraph>& nested,
+                std::size_t& head, std::size_t& tail);
+  // `cutAt(start, end)` follows each cut, which touched the text about `end`.
+  std::vector<std::pair<std::size_t, std::size_t>> cut(
+      std::size_t head, std::size_t tail,
+      const std::function<void(std::size_t, std::size_t)>& cutAt = {}) const;
+  // Parses the piece [start, end) of the graph's children into `text` and `xml` and lists them:
+  // on any thread, changing nothing but what it is given. Throws BadCut.
+  void parse(std::size_t start, std::size_t end, std::string& text, pugi::xml_document& xml,
+             ListedChildren& listed) const;
+  // The document without the graph's children, which readHead parsed; its keys and the reader's
+  // are the same.
+  const pugi::xml_document& skeletonDocument() const { return skeletonXml; }
+
  private:
   using Queue = PieceQueue<ListedChildren>;
 
-  // Reads the document without the graph's children (prologue, keys, the graph's tags, root
-  // data) and the graph's children before its first node or edge; false when the text cannot be
-  // cut. `head` and `tail` are where the children to cut start and end.
-  bool readHead(GraphDocument& document, std::vector<GraphMLElementReader::NestedGraph>& nested,
-                std::size_t& head, std::size_t& tail);
-  std::vector<std::pair<std::size_t, std::size_t>> cut(std::size_t head, std::size_t tail) const;
-  // Parses a piece of the graph's children and lists them: on any thread, changing nothing but
-  // the piece.
-  void parsePiece(Queue::Piece& piece) const;
+  void parsePiece(Queue::Piece& piece) const {
+    parse(piece.start, piece.end, piece.text, *piece.xml, piece.listed);
+  }
 
   XmlSource& source;
   GraphMLElementReader& reader;

@@ -1,5 +1,7 @@
 #include "GraphMLWriter.h"
 
+#include "graphml/GraphMLStreamWriter.h"
+
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -257,12 +259,7 @@ void writeElements(XmlOutput& out, const GraphDocument& document, Domain domain,
   progress.advance(count);
 }
 
-}  // namespace
-
-bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error,
-                  const GraphMLWriting& how) {
-  const unsigned int threads = how.threads != 0 ? how.threads : std::min(UsableCores::count(), 8u);
-  XmlOutput out(stream, how.startWriteback);
+void writeRootStart(XmlOutput& out, const GraphDocument& document) {
   out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<graphml");
   bool hasNamespace = false;
   for (const auto& attribute : document.graphml.rootAttributes)
@@ -271,25 +268,42 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
   for (const auto& attribute : document.graphml.rootAttributes)
     out.attribute(attribute.first, attribute.second);
   out.raw(">\n");
+}
 
+// The columns of one kind as written; a column without a key takes `newKeyIds[index]`.
+std::vector<WrittenColumn> writtenColumns(const GraphDocument& document, Domain domain,
+                                          const std::vector<std::string>& newKeyIds) {
+  std::vector<WrittenColumn> written;
+  const std::vector<AttributeColumn>& columns = document.columns(domain);
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    const AttributeColumn& column = columns[index];
+    WrittenColumn entry{column.graphml.keyIds, column.graphml.keyChoice,
+                        ColumnValues(document, domain, column), column.markup};
+    if (entry.keyIds.empty()) entry.keyIds.push_back(newKeyIds[index]);
+    written.push_back(std::move(entry));
+  }
+  markColourChannels(document, domain, written);
+  return written;
+}
+
+// The declarations, keys made for the columns and graph attributes that have none, and the
+// graph's start tag with its own markup and data. `newKeyIds` gets, per kind and column, the id
+// of the key made for it (empty for a declared one).
+void writeHead(XmlOutput& out, const GraphDocument& document,
+               std::vector<std::string> (&newKeyIds)[2]) {
+  writeRootStart(out, document);
   writeDeclaredKeys(out, document);
-
   KeyIds keyIds(document);
-  std::vector<WrittenColumn> nodeColumns;
-  std::vector<WrittenColumn> edgeColumns;
   for (const Domain domain : {Domain::Node, Domain::Edge}) {
-    std::vector<WrittenColumn>& written = domain == Domain::Node ? nodeColumns : edgeColumns;
+    std::vector<std::string>& ids = newKeyIds[domain == Domain::Node ? 0 : 1];
     for (const AttributeColumn& column : document.columns(domain)) {
-      WrittenColumn entry{column.graphml.keyIds, column.graphml.keyChoice,
-                          ColumnValues(document, domain, column), column.markup};
-      if (entry.keyIds.empty()) {
-        entry.keyIds.push_back(keyIds.next());
-        writeKey(out, entry.keyIds.front(), domain == Domain::Node ? "node" : "edge", column.name,
-                 keyType(column, entry.values), entry.values.defaultText());
-      }
-      written.push_back(std::move(entry));
+      ids.emplace_back();
+      if (!column.graphml.keyIds.empty()) continue;
+      const ColumnValues values(document, domain, column);
+      ids.back() = keyIds.next();
+      writeKey(out, ids.back(), domain == Domain::Node ? "node" : "edge", column.name,
+               keyType(column, values), values.defaultText());
     }
-    markColourChannels(document, domain, written);
   }
   std::vector<std::string> graphKeys;
   for (const GraphAttribute& attribute : document.graphAttributes) {
@@ -313,14 +327,61 @@ bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string&
   for (std::size_t index = 0; index < document.graphAttributes.size(); ++index)
     writeData(out, "    ", graphKeys[index], document.graphAttributes[index].value,
               document.graphAttributes[index].markup);
-  const EndNames endNames(document.nodeIds);
-  writeElements(out, document, Domain::Node, nodeColumns, endNames, threads);
-  writeElements(out, document, Domain::Edge, edgeColumns, endNames, threads);
+}
+
+void writeTail(XmlOutput& out, const GraphDocument& document) {
   out.raw("  </graph>\n");
   for (const GraphMLDocumentFields::RootData& rootData : document.graphml.rootData)
     writeData(out, "  ", rootData.keyId, rootData.value, rootData.markup);
   out.raw("</graphml>\n");
+}
+
+}  // namespace
+
+bool writeGraphML(const GraphDocument& document, std::FILE* stream, std::string& error,
+                  const GraphMLWriting& how) {
+  const unsigned int threads = how.threads != 0 ? how.threads : std::min(UsableCores::count(), 8u);
+  XmlOutput out(stream, how.startWriteback);
+  std::vector<std::string> newKeyIds[2];
+  writeHead(out, document, newKeyIds);
+  const std::vector<WrittenColumn> nodeColumns =
+      writtenColumns(document, Domain::Node, newKeyIds[0]);
+  const std::vector<WrittenColumn> edgeColumns =
+      writtenColumns(document, Domain::Edge, newKeyIds[1]);
+  const EndNames endNames(document.nodeIds);
+  writeElements(out, document, Domain::Node, nodeColumns, endNames, threads);
+  writeElements(out, document, Domain::Edge, edgeColumns, endNames, threads);
+  writeTail(out, document);
   return out.finish(error);
 }
+
+GraphMLStreamWriter::GraphMLStreamWriter(const GraphDocument& head) : head(head) {}
+
+void GraphMLStreamWriter::writeHead(XmlOutput& out) {
+  newKeyIds[0].clear();
+  newKeyIds[1].clear();
+  grvhost::writeHead(out, head, newKeyIds);
+}
+
+void GraphMLStreamWriter::writeWindow(XmlOutput& out, const GraphDocument& window,
+                                      std::size_t nodes) const {
+  const EndNames endNames(window.nodeIds);
+  ElementScratch own;
+  for (const Domain domain : {Domain::Node, Domain::Edge}) {
+    const bool ofNodes = domain == Domain::Node;
+    const std::vector<WrittenColumn> columns =
+        writtenColumns(window, domain, newKeyIds[ofNodes ? 0 : 1]);
+    const grv::Graph& graph = window.graph();
+    const std::size_t count = ofNodes ? nodes : graph.numberOfEdges();
+    const std::string& painted = window.computedColour(domain);
+    const auto* colours =
+        painted.empty() ? nullptr
+                        : dynamic_cast<const grv::ColorProperty*>(graph.findProperty(painted));
+    const ElementWriting writing{window, ofNodes, count, columns, endNames, colours};
+    for (unsigned int id = 0; id < count; ++id) writeElement(out, writing, id, own);
+  }
+}
+
+void GraphMLStreamWriter::writeTail(XmlOutput& out) const { grvhost::writeTail(out, head); }
 
 }  // namespace grvhost

@@ -27,10 +27,22 @@ class GRIVANE_CORE_EXPORT Algorithm : public Plugin {
     (void)message;
     return true;
   }
+  // Whether the plug-in declared (declareValueWise) that each element's result depends only on
+  // that element's own input value and on the set of distinct values among the elements it
+  // works on: not on how many elements share a value, nor on the graph's structure or order.
+  // A host may then run it once on a small graph holding each distinct value once, with the
+  // same parameters, and give every element of a large graph the result of its value. Not
+  // declared unless the plug-in says so.
+  bool valueWise() const;
 
   Graph* graph;
   PluginProgress* pluginProgress;
   DataSet* dataSet;
+
+ protected:
+  // Called from the constructor of a plug-in for which valueWise() holds. Kept beside the
+  // object, not in it, so that plug-ins built before the declaration existed keep their layout.
+  void declareValueWise();
 };
 
 }  // namespace grv
