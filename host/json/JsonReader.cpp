@@ -8,9 +8,11 @@
 
 #include <simdjson.h>
 
+#include "JsonColumnFill.h"
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
 #include "files/Progress.h"
+#include "files/UsableCores.h"
 #include "xml/NodeIdIndex.h"
 
 namespace grvhost {
@@ -25,19 +27,7 @@ struct ReadFailure {
   std::string what;
 };
 
-// A value as read, left where the parse put it (the text, or simdjson's buffer of unescaped
-// strings, both kept until the document is made), and its type: copied once, into its column.
-struct Piece {
-  std::string_view text;
-  JsonType type = JsonType::Null;
-};
-
-// A value of a column and the element that has it.
-struct Held {
-  std::string_view text;
-  std::uint32_t element;
-  JsonType type;
-};
+using Piece = JsonColumnFill::Piece;
 
 constexpr std::size_t none = SIZE_MAX;
 
@@ -47,7 +37,7 @@ constexpr std::size_t none = SIZE_MAX;
 // it holds no quote or backslash.
 struct Columns {
   std::vector<AttributeColumn>& columns;
-  std::vector<std::vector<Held>> values;
+  std::vector<std::vector<Piece>> values;  // by element
   std::vector<bool> plain;
 
   explicit Columns(std::vector<AttributeColumn>& columns) : columns(columns) {}
@@ -118,7 +108,8 @@ class Reader {
                    const char* at);
   void readGraphObject(od::value value);
   void finish();
-  void makeColumns(Domain domain, Columns& columns, std::size_t count);
+  void typeColumns(JsonColumnFill& filling, std::vector<JsonColumnFill::Job>& jobs,
+                   std::size_t nodeColumnCount);
   // The parse of an array or object is left to the element that takes it whole, which skips
   // its inside: kept as it was written, it must be JSON itself.
   void checkComposite(std::string_view text, const char* at) {
@@ -201,11 +192,11 @@ Piece Reader::readValue(od::value& value) {
 std::size_t Reader::store(Columns& columns, const Member& member, od::value& value,
                           std::size_t id) {
   const std::size_t column = member.column != none ? member.column : columns.named(member.name);
-  std::vector<Held>& values = columns.values[column];
-  if (!values.empty() && values.back().element == id)
+  std::vector<Piece>& values = columns.values[column];
+  if (values.size() > id)
     failAt(here(value), "a second member \"" + std::string(member.name) + "\"");
-  const Piece piece = readValue(value);
-  values.push_back({piece.text, static_cast<std::uint32_t>(id), piece.type});
+  values.resize(id);
+  values.push_back(readValue(value));
   return column;
 }
 
@@ -288,17 +279,17 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
   if (nodes) {
     if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
-    const NodeIdIndex::Key key = nodeIndex.key(first.text);
+    const NodeIdIndex::Key key = nodeIndex.key(first.text());
     if (!nodeIndex.insert(key, static_cast<unsigned int>(id)))
-      failAt(at, secondNode(document.json.idTypes[nodeIndex.find(key)], first.type, first.text));
-    nodeIds.push_back(first.text);
+      failAt(at, secondNode(document.json.idTypes[nodeIndex.find(key)], first.type, first.text()));
+    nodeIds.push_back(first.text());
     document.json.idTypes.push_back(first.type);
   } else {
     if (!hasFirst || !hasSecond)
       failAt(at, "edge " + std::to_string(id + 1) + " has no \"" +
                      (hasFirst ? "target" : "source") + "\"");
-    ends.push_back(first.text);
-    ends.push_back(second.text);
+    ends.push_back(first.text());
+    ends.push_back(second.text());
     document.json.sourceTypes.push_back(first.type);
     document.json.targetTypes.push_back(second.type);
   }
@@ -342,7 +333,7 @@ void Reader::readGraphObject(od::value value) {
     attribute.name.assign(keyOf(field));
     od::value member = field.value();
     const Piece piece = readValue(member);
-    attribute.value.assign(piece.text);
+    attribute.value.assign(piece.text());
     if (piece.type != JsonType::Null && piece.type != JsonType::Composite)
       document.graphAttributes.push_back(std::move(attribute));
   }
@@ -412,6 +403,22 @@ void Reader::read(od::document& root) {
 }
 
 void Reader::finish() {
+  // The columns are filled on other threads while this one makes the graph, and typed here.
+  std::vector<JsonColumnFill::Job> jobs;
+  for (Columns* columns : {&nodeColumns, &edgeColumns})
+    for (std::size_t k = 0; k < columns->columns.size(); ++k) {
+      JsonColumnFill::Job& job = jobs.emplace_back();
+      job.column = &columns->columns[k];
+      job.values = &columns->values[k];
+      job.count = columns == &nodeColumns ? nodeIds.size() : ends.size() / 2;
+    }
+  // A thread takes a column of some ten thousand values or more in the time it takes to start.
+  const std::size_t elements = nodeIds.size() + ends.size() / 2;
+  const unsigned int threads = elements < (std::size_t(1) << 14)
+                                   ? 0
+                                   : static_cast<unsigned int>(std::min<std::size_t>(
+                                         {UsableCores::count() - 1, jobs.size(), 8}));
+  JsonColumnFill filling(jobs, threads);
   std::size_t added = 0;
   const auto nodeOf = [&](const NodeIdIndex::Key& key, JsonType type) {
     unsigned int node = nodeIndex.find(key);
@@ -455,29 +462,26 @@ void Reader::finish() {
     for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + name;
     document.warnings.push_back("members the graph has no place for, left out: " + names);
   }
-  makeColumns(Domain::Node, nodeColumns, graph.numberOfNodes());
-  makeColumns(Domain::Edge, edgeColumns, graph.numberOfEdges());
+  typeColumns(filling, jobs, nodeColumns.columns.size());
   document.json.read = true;
 }
 
-// Each column's values copied in by element, then typed.
-void Reader::makeColumns(Domain domain, Columns& columns, std::size_t count) {
-  for (std::size_t k = 0; k < columns.columns.size(); ++k) {
-    AttributeColumn& column = columns.columns[k];
-    std::vector<Held>& values = columns.values[k];
+// In the columns' order, since a column's name may be taken by a property of another's kind.
+void Reader::typeColumns(JsonColumnFill& filling, std::vector<JsonColumnFill::Job>& jobs,
+                         std::size_t nodeColumnCount) {
+  const grv::Graph& graph = document.graph();
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    const JsonColumnFill::Job& job = filling.wait(k);
+    AttributeColumn& column = *job.column;
+    const Domain domain = k < nodeColumnCount ? Domain::Node : Domain::Edge;
+    // Nodes named only by edges come after the listed ones, without values.
+    const std::size_t count =
+        domain == Domain::Node ? graph.numberOfNodes() : graph.numberOfEdges();
     column.text.resize(count);
-    column.present.assign(count, false);
-    column.json.types.assign(count, JsonType::Absent);
-    bool booleans = true;
-    for (const Held& held : values) {
-      column.text[held.element].assign(held.text);
-      column.present[held.element] = held.type != JsonType::Null;
-      column.json.types[held.element] = held.type;
-      booleans = booleans && held.type == JsonType::Boolean;
-    }
-    std::vector<Held>().swap(values);
+    column.present.resize(count, false);
+    column.json.types.resize(count, JsonType::Absent);
     typeColumn(document, domain, column);
-    if (column.kind == AttributeKind::Text && booleans) column.graphml.declaredType = "boolean";
+    if (column.kind == AttributeKind::Text && job.booleans) column.graphml.declaredType = "boolean";
   }
 }
 
