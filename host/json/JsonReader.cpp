@@ -9,6 +9,7 @@
 #include <simdjson.h>
 
 #include "JsonColumnFill.h"
+#include "JsonEndLookup.h"
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
 #include "files/Progress.h"
@@ -412,13 +413,15 @@ void Reader::finish() {
       job.values = &columns->values[k];
       job.count = columns == &nodeColumns ? nodeIds.size() : ends.size() / 2;
     }
-  // A thread takes a column of some ten thousand values or more in the time it takes to start.
+  // A thread takes a piece of some ten thousand values or more in the time it takes to start.
   const std::size_t elements = nodeIds.size() + ends.size() / 2;
-  const unsigned int threads = elements < (std::size_t(1) << 14)
-                                   ? 0
-                                   : static_cast<unsigned int>(std::min<std::size_t>(
-                                         {UsableCores::count() - 1, jobs.size(), 8}));
-  JsonColumnFill filling(jobs, threads);
+  const unsigned int helpers =
+      elements < (std::size_t(1) << 14) ? 0 : std::min(UsableCores::count(), 8u) - 1;
+  // The ends are looked up first, on every thread; those that name no listed node are added in
+  // order, below, while the columns are filled.
+  const std::vector<unsigned int> found = lookUpEnds(nodeIndex, ends, helpers);
+  JsonColumnFill filling(jobs,
+                         static_cast<unsigned int>(std::min<std::size_t>(helpers, jobs.size())));
   std::size_t added = 0;
   const auto nodeOf = [&](const NodeIdIndex::Key& key, JsonType type) {
     unsigned int node = nodeIndex.find(key);
@@ -431,23 +434,14 @@ void Reader::finish() {
     }
     return node;
   };
-  // The ends are looked up a batch at a time, the memory of a batch fetched first.
-  constexpr std::size_t batch = 64;
-  NodeIdIndex::Key keys[batch];
   const std::size_t count = ends.size() / 2;
   std::vector<std::pair<unsigned int, unsigned int>> nodesOf(count);
-  for (std::size_t first = 0; first < 2 * count; first += batch) {
-    const std::size_t last = std::min(first + batch, 2 * count);
-    for (std::size_t k = first; k < last; ++k) {
-      keys[k - first] = nodeIndex.key(ends[k]);
-      nodeIndex.fetch(keys[k - first]);
-    }
-    for (std::size_t k = first; k < last; ++k) nodeIndex.fetchName(keys[k - first]);
-    for (std::size_t k = first; k < last; k += 2) {
-      const std::size_t edge = k / 2;
-      nodesOf[edge] = {nodeOf(keys[k - first], document.json.sourceTypes[edge]),
-                       nodeOf(keys[k + 1 - first], document.json.targetTypes[edge])};
-    }
+  for (std::size_t edge = 0; edge < count; ++edge) {
+    const auto end = [&](std::size_t k, JsonType type) {
+      return found[k] != UINT_MAX ? found[k] : nodeOf(nodeIndex.key(ends[k]), type);
+    };
+    nodesOf[edge] = {end(2 * edge, document.json.sourceTypes[edge]),
+                     end(2 * edge + 1, document.json.targetTypes[edge])};
   }
   document.nodeIds.assign(nodeIds.begin(), nodeIds.end());
   grv::Graph& graph = document.graph();
