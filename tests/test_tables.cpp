@@ -256,6 +256,11 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
        "g.json: line 1, column 33: a second node of id \"90000000000\""},
       {"g.json", "{\"nodes\": [{\"id\": 1},\n {\"name\": 2}]}",
        "g.json: line 2, column 2: node 2 has no \"id\""},
+      // A second node of an id is told before any fault that follows it.
+      {"g.json", "{\"nodes\": [{\"id\": \"a\"}, {\"id\": \"a\"},\n {\"id\" 3}]}",
+       "g.json: line 1, column 25: a second node of id \"a\""},
+      {"g.json", "{\"nodes\": [{\"id\": 7}, {\"id\": 7}, {\"name\": 2}]}",
+       "g.json: line 1, column 23: a second node of id \"7\""},
       {"g.json", "{\"nodes\": [], \"links\": [{\"source\": 1}]}",
        "g.json: line 1, column 25: edge 1 has no \"target\""},
       {"g.json", "{\"graph\": {}}",

@@ -103,6 +103,7 @@ class Reader {
   std::size_t store(Columns& columns, const Member& member, od::value& value, std::size_t id);
   std::string_view keyOf(od::field& field);
   Member memberOf(od::field& field, Columns& columns, bool cytoscape, bool nodes);
+  void indexIds();
   void readNodes(od::array nodes, bool cytoscape);
   void readEdges(od::array edges, bool cytoscape);
   void readElement(od::object element, Domain domain, bool cytoscape, std::size_t id,
@@ -124,6 +125,15 @@ class Reader {
   Columns nodeColumns;
   Columns edgeColumns;
   NodeIdIndex nodeIndex;
+  // The nodes' ids wait to be indexed a batch at a time, the memory of each fetched as it is read.
+  struct PendingId {
+    NodeIdIndex::Key key;
+    const char* at;
+    std::size_t id;
+    JsonType type;
+  };
+  static constexpr std::size_t idBatch = 64;
+  std::vector<PendingId> pendingIds;
   std::vector<std::string_view> nodeIds;
   // The edges' ends one after the other, source then target: they are only looked up.
   std::vector<std::string_view> ends;
@@ -280,9 +290,9 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
   if (nodes) {
     if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
-    const NodeIdIndex::Key key = nodeIndex.key(first.text());
-    if (!nodeIndex.insert(key, static_cast<unsigned int>(id)))
-      failAt(at, secondNode(document.json.idTypes[nodeIndex.find(key)], first.type, first.text()));
+    pendingIds.push_back({nodeIndex.key(first.text()), at, id, first.type});
+    nodeIndex.fetch(pendingIds.back().key);
+    if (pendingIds.size() == idBatch) indexIds();
     nodeIds.push_back(first.text());
     document.json.idTypes.push_back(first.type);
   } else {
@@ -296,14 +306,31 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
 }
 
+void Reader::indexIds() {
+  for (const PendingId& pending : pendingIds) nodeIndex.fetchName(pending.key);
+  for (const PendingId& pending : pendingIds)
+    if (!nodeIndex.insert(pending.key, static_cast<unsigned int>(pending.id)))
+      failAt(pending.at, secondNode(document.json.idTypes[nodeIndex.find(pending.key)],
+                                    pending.type, pending.key.id));
+  pendingIds.clear();
+}
+
 void Reader::readNodes(od::array nodes, bool cytoscape) {
   std::size_t id = nodeIds.size();
-  for (od::value element : nodes) {
-    const char* at = here(element);
-    if (element.type().value() != od::json_type::object) failAt(at, "a node that is not an object");
-    readElement(element.get_object().value(), Domain::Node, cytoscape, id, at);
-    ++id;
+  try {
+    for (od::value element : nodes) {
+      const char* at = here(element);
+      if (element.type().value() != od::json_type::object)
+        failAt(at, "a node that is not an object");
+      readElement(element.get_object().value(), Domain::Node, cytoscape, id, at);
+      ++id;
+    }
+  } catch (...) {
+    // A second node of an id waiting in the batch came first.
+    indexIds();
+    throw;
   }
+  indexIds();
 }
 
 void Reader::readEdges(od::array edges, bool cytoscape) {
