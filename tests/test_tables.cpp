@@ -96,6 +96,28 @@ std::string written(bool (*write)(const grvhost::GraphDocument&, std::FILE*, std
   return result;
 }
 
+// A document of many elements, whose columns the reader fills on threads: values of every type,
+// members missing here and there, each back at its own element.
+std::string largeJson() {
+  const char* values[] = {"1.5", "\"a\\\"b\"", "true", "null", "[1, {\"k\": false}]", "-7"};
+  std::string text =
+      "{\n  \"directed\": true,\n  \"multigraph\": false,\n  \"graph\": {},\n  "
+      "\"nodes\": [\n";
+  const int count = 20000;
+  for (int k = 0; k < count; ++k) {
+    text += std::string(k == 0 ? "" : ",\n") + "    {\"id\": " + std::to_string(k);
+    if (k % 3 != 0) text += ", \"v\": " + std::string(values[k % 6]);
+    if (k % 4 == 1) text += ", \"s\": \"n" + std::to_string(k) + "\"";
+    text += "}";
+  }
+  text += "\n  ],\n  \"links\": [\n";
+  for (int k = 0; k < count; ++k)
+    text += std::string(k == 0 ? "" : ",\n") + "    {\"source\": " + std::to_string(k) +
+            ", \"target\": " + std::to_string(k * 7 % count) +
+            (k % 5 == 0 ? "" : ", \"w\": " + std::string(values[k % 6])) + "}";
+  return text + "\n  ]\n}\n";
+}
+
 // Types, member order and spellings a file chose, kept through a read and a write.
 TEST(OwnFormat, JsonComesBackByteForByte) {
   for (const std::string& text : {
@@ -111,6 +133,7 @@ TEST(OwnFormat, JsonComesBackByteForByte) {
                "\"value\": 1, \"name\": \"1\"}, \"position\": {\"x\": 0.5, \"y\": 2}},\n    "
                "{\"data\": {\"id\": \"2\", \"value\": 2, \"name\": \"2\"}}\n  ], \"edges\": "
                "[\n    {\"data\": {\"source\": 1, \"target\": 2, \"weight\": 3}}\n  ]}\n}\n"),
+           largeJson(),
        }) {
     grvhost::GraphDocument document;
     std::string error;
@@ -233,6 +256,11 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
        "g.json: line 1, column 33: a second node of id \"90000000000\""},
       {"g.json", "{\"nodes\": [{\"id\": 1},\n {\"name\": 2}]}",
        "g.json: line 2, column 2: node 2 has no \"id\""},
+      // A second node of an id is told before any fault that follows it.
+      {"g.json", "{\"nodes\": [{\"id\": \"a\"}, {\"id\": \"a\"},\n {\"id\" 3}]}",
+       "g.json: line 1, column 25: a second node of id \"a\""},
+      {"g.json", "{\"nodes\": [{\"id\": 7}, {\"id\": 7}, {\"name\": 2}]}",
+       "g.json: line 1, column 23: a second node of id \"7\""},
       {"g.json", "{\"nodes\": [], \"links\": [{\"source\": 1}]}",
        "g.json: line 1, column 25: edge 1 has no \"target\""},
       {"g.json", "{\"graph\": {}}",

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include <simdjson.h>
 
+#include "JsonColumnFill.h"
+#include "JsonEndLookup.h"
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
 #include "files/Progress.h"
+#include "files/UsableCores.h"
 #include "xml/NodeIdIndex.h"
 
 namespace grvhost {
@@ -24,26 +28,57 @@ struct ReadFailure {
   std::string what;
 };
 
-// The columns of one domain as they are met, each name once. Elements mostly have the same
-// few members in the same order: the search starts after the column last found.
+using Piece = JsonColumnFill::Piece;
+
+constexpr std::size_t none = SIZE_MAX;
+
+// The columns of one domain as they are met, each name once, and the values read for each.
+// Elements mostly have the same few members in the same order: the search starts after the
+// column last found, and compares the member's name as written, which is the name itself when
+// it holds no quote or backslash.
 struct Columns {
   std::vector<AttributeColumn>& columns;
-  std::size_t next = 0;
+  std::vector<std::vector<Piece>> values;  // by element
+  std::vector<bool> plain;
 
-  AttributeColumn& named(std::string_view name) {
+  explicit Columns(std::vector<AttributeColumn>& columns) : columns(columns) {}
+
+  std::size_t written(const od::raw_json_string& key) {
+    const std::size_t count = columns.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = (next + k) % count;
+      if (plain[at] && key.unsafe_is_equal(columns[at].name)) {
+        next = at + 1;
+        return at;
+      }
+    }
+    return none;
+  }
+  std::size_t named(std::string_view name) {
     const std::size_t count = columns.size();
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t at = (next + k) % count;
       if (columns[at].name == name) {
         next = at + 1;
-        return columns[at];
+        return at;
       }
     }
     columns.emplace_back();
     columns.back().name = std::string(name);
+    values.emplace_back();
+    plain.push_back(name.find_first_of("\"\\") == std::string_view::npos);
     next = columns.size();
-    return columns.back();
+    return next - 1;
   }
+
+ private:
+  std::size_t next = 0;
+};
+
+// A member's name, and its column when the name was found as written among the columns'.
+struct Member {
+  std::string_view name;
+  std::size_t column = none;
 };
 
 class Reader {
@@ -52,8 +87,8 @@ class Reader {
   Reader(const ReadLimits& limits, GraphDocument& document, std::size_t size)
       : limits(limits),
         document(document),
-        nodeColumns{document.columns(Domain::Node)},
-        edgeColumns{document.columns(Domain::Edge)},
+        nodeColumns(document.columns(Domain::Node)),
+        edgeColumns(document.columns(Domain::Edge)),
         nodeIndex(size / 16, 0) {}
 
   void read(od::document& root);
@@ -62,24 +97,24 @@ class Reader {
   [[noreturn]] void failAt(const char* at, std::string what) {
     throw ReadFailure{at, std::move(what)};
   }
-  const char* here(od::value& value) {
-    const char* at = nullptr;
-    return value.current_location().get(at) == simdjson::SUCCESS ? at : nullptr;
-  }
+  static const char* here(od::value& value) { return value.raw_json_token().data(); }
 
-  // A value as the text a column keeps, and its type.
-  void readValue(od::value value, std::string& text, JsonType& type);
-  void store(Columns& columns, std::string_view key, od::value value, std::size_t id);
+  Piece readValue(od::value& value);
+  std::size_t store(Columns& columns, const Member& member, od::value& value, std::size_t id);
   std::string_view keyOf(od::field& field);
+  Member memberOf(od::field& field, Columns& columns, bool cytoscape, bool nodes);
+  void indexIds();
   void readNodes(od::array nodes, bool cytoscape);
   void readEdges(od::array edges, bool cytoscape);
   void readElement(od::object element, Domain domain, bool cytoscape, std::size_t id,
                    const char* at);
   void readGraphObject(od::value value);
   void finish();
+  void typeColumns(JsonColumnFill& filling, std::vector<JsonColumnFill::Job>& jobs,
+                   std::size_t nodeColumnCount);
   // The parse of an array or object is left to the element that takes it whole, which skips
   // its inside: kept as it was written, it must be JSON itself.
-  void checkComposite(const std::string& text, const char* at) {
+  void checkComposite(std::string_view text, const char* at) {
     simdjson::dom::element parsed;
     if (compositeParser.parse(text.data(), text.size(), true).get(parsed) != simdjson::SUCCESS)
       failAt(at, "malformed JSON inside an array or object");
@@ -90,22 +125,26 @@ class Reader {
   Columns nodeColumns;
   Columns edgeColumns;
   NodeIdIndex nodeIndex;
+  // The nodes' ids wait to be indexed a batch at a time, the memory of each fetched as it is read.
+  struct PendingId {
+    NodeIdIndex::Key key;
+    const char* at;
+    std::size_t id;
+    JsonType type;
+  };
+  static constexpr std::size_t idBatch = 64;
+  std::vector<PendingId> pendingIds;
+  std::vector<std::string_view> nodeIds;
   // The edges' ends one after the other, source then target: they are only looked up.
-  std::string endText;
-  std::vector<std::size_t> endsAt;  // where each end finishes in endText
-  std::string_view endAt(std::size_t k) const {
-    const std::size_t start = k == 0 ? 0 : endsAt[k - 1];
-    return std::string_view(endText).substr(start, endsAt[k] - start);
-  }
-  std::size_t edgeCount = 0;
+  std::vector<std::string_view> ends;
   std::vector<std::string> leftOut;
   simdjson::dom::parser compositeParser;
 };
 
 // Every other format keeps ids as text, and so do the outputs: a number and a string that read
 // the same would become one node there, so they are refused here too, saying why.
-std::string secondNode(JsonType before, JsonType now, const std::string& id) {
-  const std::string shown = id.substr(0, 64);
+std::string secondNode(JsonType before, JsonType now, std::string_view id) {
+  const std::string shown(id.substr(0, 64));
   if (before == now) return "a second node of id \"" + shown + "\"";
   const auto written = [&](JsonType type) {
     return type == JsonType::Number ? shown : "\"" + shown + "\"";
@@ -121,36 +160,34 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-void Reader::readValue(od::value value, std::string& text, JsonType& type) {
-  const char* at = here(value);
+Piece Reader::readValue(od::value& value) {
+  const std::string_view token = value.raw_json_token();
+  const char* at = token.data();
   switch (value.type().value()) {
     case od::json_type::string: {
-      const std::string_view read = value.get_string().value();
+      // A string without escapes is itself between its quotes; simdjson unescapes the others.
+      std::string_view read = trimmed(token);
+      if (read.size() >= 2 && read.back() == '"' && read.find('\\') == std::string_view::npos)
+        read = read.substr(1, read.size() - 2);
+      else
+        read = value.get_string().value();
       if (limits.maxValueBytes != 0 && read.size() > limits.maxValueBytes)
         failAt(at, "a string of " + std::to_string(read.size()) + " bytes, more than " +
                        std::to_string(limits.maxValueBytes) +
                        "; give --max-value-bytes N to allow more (0: no limit)");
       if (invalidTextOffset(read) != std::string_view::npos)
         failAt(at, "a string holding a control character");
-      text.assign(read);
-      type = JsonType::String;
-      return;
+      return {read, JsonType::String};
     }
     case od::json_type::number:
-      text.assign(trimmed(value.raw_json_token()));
-      type = JsonType::Number;
-      return;
+      return {trimmed(token), JsonType::Number};
     case od::json_type::boolean:
-      text = value.get_bool().value() ? "true" : "false";
-      type = JsonType::Boolean;
-      return;
+      return {value.get_bool().value() ? "true" : "false", JsonType::Boolean};
     case od::json_type::null:
       if (!value.is_null().value()) failAt(at, "a malformed null");
-      text.clear();
-      type = JsonType::Null;
-      return;
-    default:
-      text.assign(trimmed(simdjson::to_json_string(value).value()));
+      return {std::string_view(), JsonType::Null};
+    default: {
+      const std::string_view text = trimmed(simdjson::to_json_string(value).value());
       checkComposite(text, at);
       if (limits.maxValueBytes != 0 && text.size() > limits.maxValueBytes)
         failAt(at, "an array or object of " + std::to_string(text.size()) + " bytes, more than " +
@@ -158,20 +195,20 @@ void Reader::readValue(od::value value, std::string& text, JsonType& type) {
                        "; give --max-value-bytes N to allow more (0: no limit)");
       if (invalidTextOffset(text) != std::string_view::npos)
         failAt(at, "a string holding a control character");
-      type = JsonType::Composite;
+      return {text, JsonType::Composite};
+    }
   }
 }
 
-void Reader::store(Columns& columns, std::string_view key, od::value value, std::size_t id) {
-  AttributeColumn& column = columns.named(key);
-  if (column.text.size() > id) failAt(here(value), "a second member \"" + std::string(key) + "\"");
-  column.text.resize(id + 1);
-  column.present.resize(id + 1, false);
-  column.json.types.resize(id + 1, JsonType::Absent);
-  JsonType type = JsonType::Null;
-  readValue(value, column.text[id], type);
-  column.json.types[id] = type;
-  column.present[id] = type != JsonType::Null;
+std::size_t Reader::store(Columns& columns, const Member& member, od::value& value,
+                          std::size_t id) {
+  const std::size_t column = member.column != none ? member.column : columns.named(member.name);
+  std::vector<Piece>& values = columns.values[column];
+  if (values.size() > id)
+    failAt(here(value), "a second member \"" + std::string(member.name) + "\"");
+  values.resize(id);
+  values.push_back(readValue(value));
+  return column;
 }
 
 std::string_view Reader::keyOf(od::field& field) {
@@ -181,20 +218,40 @@ std::string_view Reader::keyOf(od::field& field) {
   return key;
 }
 
+// The names the reader looks for, and the columns', are compared as written; a name that is
+// none of them is unescaped.
+Member Reader::memberOf(od::field& field, Columns& columns, bool cytoscape, bool nodes) {
+  static constexpr std::string_view outside[] = {"data", "id", "source", "target"};
+  static constexpr std::string_view nodeWords[] = {"id"};
+  static constexpr std::string_view edgeWords[] = {"source", "target"};
+  const od::raw_json_string key = field.key();
+  const auto words = [&](const auto& list) -> const std::string_view* {
+    for (const std::string_view& word : list)
+      if (key.unsafe_is_equal(word)) return &word;
+    return nullptr;
+  };
+  const std::string_view* word = cytoscape ? words(outside)
+                                 : nodes   ? words(nodeWords)
+                                           : words(edgeWords);
+  if (word != nullptr) return {*word};
+  const std::size_t column = columns.written(key);
+  if (column != none) return {columns.columns[column].name, column};
+  return {keyOf(field)};
+}
+
 void Reader::readElement(od::object element, Domain domain, bool cytoscape, std::size_t id,
                          const char* at) {
   const bool nodes = domain == Domain::Node;
   Columns& columns = nodes ? nodeColumns : edgeColumns;
-  std::string first;
-  std::string second;
+  Piece first;
+  Piece second;
   bool hasFirst = false;
   bool hasSecond = false;
-  JsonType firstType = JsonType::String;
-  JsonType secondType = JsonType::String;
   std::size_t position = 0;
   bool sawData = false;
   for (od::field field : element) {
-    const std::string_view key = keyOf(field);
+    const Member member = memberOf(field, columns, cytoscape, nodes);
+    const std::string_view key = member.name;
     od::value value = field.value();
     if (cytoscape && key == "data") {
       if (sawData) failAt(at, "a second \"data\"");
@@ -208,25 +265,24 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
       // written back beside it.
       if (key == "source" || key == "target" || key == "id")
         failAt(at, "\"" + std::string(key) + "\" outside \"data\"");
-      store(columns, key, value, id);
-      columns.named(key).json.outside = true;
+      columns.columns[store(columns, member, value, id)].json.outside = true;
       continue;
     }
     const bool isFirst = nodes ? key == "id" : key == "source";
     const bool isSecond = !nodes && key == "target";
     if (isFirst || isSecond) {
       if (id == 0) (nodes ? document.json.idAt : document.json.endsAt) = position;
-      readValue(value, isFirst ? first : second, isFirst ? firstType : secondType);
+      const Piece read = readValue(value);
+      (isFirst ? first : second) = read;
       (isFirst ? hasFirst : hasSecond) = true;
-      if (isFirst && (firstType == JsonType::Null || firstType == JsonType::Boolean))
-        failAt(at, std::string(nodes ? "an id" : "a source") +
-                       " that is neither a string nor a number");
-      if (isSecond && (secondType == JsonType::Null || secondType == JsonType::Boolean))
-        failAt(at, "a target that is neither a string nor a number");
+      if (read.type == JsonType::Null || read.type == JsonType::Boolean)
+        failAt(at, isSecond ? "a target that is neither a string nor a number"
+                            : std::string(nodes ? "an id" : "a source") +
+                                  " that is neither a string nor a number");
       continue;
     }
     ++position;
-    store(columns, key, value, id);
+    store(columns, member, value, id);
   }
   if (cytoscape) {
     if (!sawData) failAt(at, std::string(nodes ? "a node" : "an edge") + " without \"data\"");
@@ -234,41 +290,57 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
   if (nodes) {
     if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
-    const NodeIdIndex::Key key = nodeIndex.key(first);
-    if (!nodeIndex.insert(key, static_cast<unsigned int>(id)))
-      failAt(at, secondNode(document.json.idTypes[nodeIndex.find(key)], firstType, first));
-    document.nodeIds.push_back(std::move(first));
-    document.json.idTypes.push_back(firstType);
+    pendingIds.push_back({nodeIndex.key(first.text()), at, id, first.type});
+    nodeIndex.fetch(pendingIds.back().key);
+    if (pendingIds.size() == idBatch) indexIds();
+    nodeIds.push_back(first.text());
+    document.json.idTypes.push_back(first.type);
   } else {
     if (!hasFirst || !hasSecond)
       failAt(at, "edge " + std::to_string(id + 1) + " has no \"" +
                      (hasFirst ? "target" : "source") + "\"");
-    for (const std::string* end : {&first, &second}) {
-      endText += *end;
-      endsAt.push_back(endText.size());
-    }
-    document.json.sourceTypes.push_back(firstType);
-    document.json.targetTypes.push_back(secondType);
+    ends.push_back(first.text());
+    ends.push_back(second.text());
+    document.json.sourceTypes.push_back(first.type);
+    document.json.targetTypes.push_back(second.type);
   }
+}
+
+void Reader::indexIds() {
+  for (const PendingId& pending : pendingIds) nodeIndex.fetchName(pending.key);
+  for (const PendingId& pending : pendingIds)
+    if (!nodeIndex.insert(pending.key, static_cast<unsigned int>(pending.id)))
+      failAt(pending.at, secondNode(document.json.idTypes[nodeIndex.find(pending.key)],
+                                    pending.type, pending.key.id));
+  pendingIds.clear();
 }
 
 void Reader::readNodes(od::array nodes, bool cytoscape) {
-  std::size_t id = document.nodeIds.size();
-  for (od::value element : nodes) {
-    const char* at = here(element);
-    if (element.type().value() != od::json_type::object) failAt(at, "a node that is not an object");
-    readElement(element.get_object().value(), Domain::Node, cytoscape, id, at);
-    ++id;
+  std::size_t id = nodeIds.size();
+  try {
+    for (od::value element : nodes) {
+      const char* at = here(element);
+      if (element.type().value() != od::json_type::object)
+        failAt(at, "a node that is not an object");
+      readElement(element.get_object().value(), Domain::Node, cytoscape, id, at);
+      ++id;
+    }
+  } catch (...) {
+    // A second node of an id waiting in the batch came first.
+    indexIds();
+    throw;
   }
+  indexIds();
 }
 
 void Reader::readEdges(od::array edges, bool cytoscape) {
+  std::size_t id = ends.size() / 2;
   for (od::value element : edges) {
     const char* at = here(element);
     if (element.type().value() != od::json_type::object)
       failAt(at, "an edge that is not an object");
-    readElement(element.get_object().value(), Domain::Edge, cytoscape, edgeCount, at);
-    ++edgeCount;
+    readElement(element.get_object().value(), Domain::Edge, cytoscape, id, at);
+    ++id;
   }
 }
 
@@ -287,9 +359,10 @@ void Reader::readGraphObject(od::value value) {
   for (od::field field : members) {
     GraphAttribute attribute;
     attribute.name.assign(keyOf(field));
-    JsonType type = JsonType::Null;
-    readValue(field.value(), attribute.value, type);
-    if (type != JsonType::Null && type != JsonType::Composite)
+    od::value member = field.value();
+    const Piece piece = readValue(member);
+    attribute.value.assign(piece.text());
+    if (piece.type != JsonType::Null && piece.type != JsonType::Composite)
       document.graphAttributes.push_back(std::move(attribute));
   }
 }
@@ -358,38 +431,48 @@ void Reader::read(od::document& root) {
 }
 
 void Reader::finish() {
+  // The columns are filled on other threads while this one makes the graph, and typed here.
+  std::vector<JsonColumnFill::Job> jobs;
+  for (Columns* columns : {&nodeColumns, &edgeColumns})
+    for (std::size_t k = 0; k < columns->columns.size(); ++k) {
+      JsonColumnFill::Job& job = jobs.emplace_back();
+      job.column = &columns->columns[k];
+      job.values = &columns->values[k];
+      job.count = columns == &nodeColumns ? nodeIds.size() : ends.size() / 2;
+    }
+  // A thread takes a piece of some ten thousand values or more in the time it takes to start.
+  const std::size_t elements = nodeIds.size() + ends.size() / 2;
+  const unsigned int helpers =
+      elements < (std::size_t(1) << 14) ? 0 : std::min(UsableCores::count(), 8u) - 1;
+  // The ends are looked up first, on every thread; those that name no listed node are added in
+  // order, below, while the columns are filled.
+  const std::vector<unsigned int> found = lookUpEnds(nodeIndex, ends, helpers);
+  JsonColumnFill filling(jobs,
+                         static_cast<unsigned int>(std::min<std::size_t>(helpers, jobs.size())));
   std::size_t added = 0;
   const auto nodeOf = [&](const NodeIdIndex::Key& key, JsonType type) {
     unsigned int node = nodeIndex.find(key);
     if (node == UINT_MAX) {
-      node = static_cast<unsigned int>(document.nodeIds.size());
+      node = static_cast<unsigned int>(nodeIds.size());
       nodeIndex.insert(key, node);
-      document.nodeIds.emplace_back(key.id);
+      nodeIds.push_back(key.id);
       document.json.idTypes.push_back(type);
       ++added;
     }
     return node;
   };
-  // The ends are looked up a batch at a time, the memory of a batch fetched first.
-  constexpr std::size_t batch = 64;
-  NodeIdIndex::Key keys[batch];
-  const std::size_t count = endsAt.size() / 2;
+  const std::size_t count = ends.size() / 2;
   std::vector<std::pair<unsigned int, unsigned int>> nodesOf(count);
-  for (std::size_t first = 0; first < 2 * count; first += batch) {
-    const std::size_t last = std::min(first + batch, 2 * count);
-    for (std::size_t k = first; k < last; ++k) {
-      keys[k - first] = nodeIndex.key(endAt(k));
-      nodeIndex.fetch(keys[k - first]);
-    }
-    for (std::size_t k = first; k < last; ++k) nodeIndex.fetchName(keys[k - first]);
-    for (std::size_t k = first; k < last; k += 2) {
-      const std::size_t edge = k / 2;
-      nodesOf[edge] = {nodeOf(keys[k - first], document.json.sourceTypes[edge]),
-                       nodeOf(keys[k + 1 - first], document.json.targetTypes[edge])};
-    }
+  for (std::size_t edge = 0; edge < count; ++edge) {
+    const auto end = [&](std::size_t k, JsonType type) {
+      return found[k] != UINT_MAX ? found[k] : nodeOf(nodeIndex.key(ends[k]), type);
+    };
+    nodesOf[edge] = {end(2 * edge, document.json.sourceTypes[edge]),
+                     end(2 * edge + 1, document.json.targetTypes[edge])};
   }
+  document.nodeIds.assign(nodeIds.begin(), nodeIds.end());
   grv::Graph& graph = document.graph();
-  graph.addNodes(static_cast<unsigned int>(document.nodeIds.size()));
+  graph.addNodes(static_cast<unsigned int>(nodeIds.size()));
   graph.reserveEdges(static_cast<unsigned int>(count));
   for (const auto& [from, to] : nodesOf) graph.addEdge(grv::node(from), grv::node(to));
   if (added > 0)
@@ -400,21 +483,27 @@ void Reader::finish() {
     for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + name;
     document.warnings.push_back("members the graph has no place for, left out: " + names);
   }
-  for (const Domain domain : {Domain::Node, Domain::Edge}) {
+  typeColumns(filling, jobs, nodeColumns.columns.size());
+  document.json.read = true;
+}
+
+// In the columns' order, since a column's name may be taken by a property of another's kind.
+void Reader::typeColumns(JsonColumnFill& filling, std::vector<JsonColumnFill::Job>& jobs,
+                         std::size_t nodeColumnCount) {
+  const grv::Graph& graph = document.graph();
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    const JsonColumnFill::Job& job = filling.wait(k);
+    AttributeColumn& column = *job.column;
+    const Domain domain = k < nodeColumnCount ? Domain::Node : Domain::Edge;
+    // Nodes named only by edges come after the listed ones, without values.
     const std::size_t count =
         domain == Domain::Node ? graph.numberOfNodes() : graph.numberOfEdges();
-    for (AttributeColumn& column : document.columns(domain)) {
-      column.text.resize(count);
-      column.present.resize(count, false);
-      column.json.types.resize(count, JsonType::Absent);
-      typeColumn(document, domain, column);
-      const bool booleans = std::all_of(
-          column.json.types.begin(), column.json.types.end(),
-          [](JsonType type) { return type == JsonType::Boolean || type == JsonType::Absent; });
-      if (column.kind == AttributeKind::Text && booleans) column.graphml.declaredType = "boolean";
-    }
+    column.text.resize(count);
+    column.present.resize(count, false);
+    column.json.types.resize(count, JsonType::Absent);
+    typeColumn(document, domain, column);
+    if (column.kind == AttributeKind::Text && job.booleans) column.graphml.declaredType = "boolean";
   }
-  document.json.read = true;
 }
 
 // "line L, column C" of a place in the text.
