@@ -62,34 +62,57 @@ void GexfElementReader::readGraph(const pugi::xml_node& graph, GraphDocument& do
   document.directed = defaultEdgeType == "directed";
   for (const pugi::xml_node& child : graph.children()) {
     if (child.type() != pugi::node_element) continue;
-    if (isElement(child, "attributes"))
+    if (isElement(child, "attributes")) {
       columns.declare(child, document);
-    else if (isElement(child, "nodes"))
-      readNodes(child, document);
-    else if (isElement(child, "edges"))
-      readEdges(child, true, document);
-    else
+    } else if (isElement(child, "nodes")) {
+      if (!readCut(child, true, document)) readNodes(child, document);
+    } else if (isElement(child, "edges")) {
+      if (!readCut(child, false, document)) readEdges(child, true, document);
+    } else {
       document.gexf.graphOther += source.markupOf(child);
+    }
   }
 }
 
+bool GexfElementReader::readCut(const pugi::xml_node& element, bool nodes,
+                                GraphDocument& document) {
+  for (const CutChildren& cut : cutChildren) {
+    if (cut.element != element) continue;
+    if (nodes)
+      beginNodes(element, cut.count, document);
+    else
+      beginEdges(element, true, cut.count, document);
+    cut.read();
+    return true;
+  }
+  return false;
+}
+
 void GexfElementReader::readNodes(const pugi::xml_node& nodes, GraphDocument& document) {
-  for (const pugi::xml_attribute& attribute : nodes.attributes())
-    document.gexf.nodesAttributes.emplace_back(attribute.name(), attribute.value());
   std::size_t count = 0;
   for (pugi::xml_node element = nodes.first_child(); element; element = element.next_sibling())
     ++count;
+  beginNodes(nodes, count, document);
+  readNodeRun(nodes.first_child(), document);
+}
+
+void GexfElementReader::beginNodes(const pugi::xml_node& nodes, std::size_t count,
+                                   GraphDocument& document) {
+  for (const pugi::xml_attribute& attribute : nodes.attributes())
+    document.gexf.nodesAttributes.emplace_back(attribute.name(), attribute.value());
   const std::size_t expected = document.nodeIds.size() + count;
   nodeById.reserve(expected);
   document.nodeIds.reserve(expected);
   columns.expect(Domain::Node, expected, document);
+}
+
+void GexfElementReader::readNodeRun(pugi::xml_node next, GraphDocument& document) {
   // A batch of nodes at a time: the index's slots for their ids fetched first, then each node
   // read, so that the insertions wait on memory together.
   constexpr std::size_t batch = 32;
   pugi::xml_node elements[batch];
   pugi::xml_attribute names[batch];
   std::uint64_t hashes[batch];
-  pugi::xml_node next = nodes.first_child();
   while (next) {
     std::size_t count = 0;
     for (; next && count < batch; next = next.next_sibling()) {
@@ -184,24 +207,32 @@ unsigned int GexfElementReader::readNode(const pugi::xml_node& element,
 
 void GexfElementReader::readEdges(const pugi::xml_node& edges, bool ofGraph,
                                   GraphDocument& document) {
+  std::size_t count = 0;
+  for (pugi::xml_node element = edges.first_child(); element; element = element.next_sibling())
+    ++count;
+  beginEdges(edges, ofGraph, count, document);
+  readEdgeRun(edges.first_child(), document);
+}
+
+void GexfElementReader::beginEdges(const pugi::xml_node& edges, bool ofGraph, std::size_t count,
+                                   GraphDocument& document) {
   if (ofGraph) {
     for (const pugi::xml_attribute& attribute : edges.attributes())
       document.gexf.edgesAttributes.emplace_back(attribute.name(), attribute.value());
   } else if (edges.first_attribute()) {
     source.note(hierarchy, source.absolute(edges), "the attributes of the <edges> in a node");
   }
-  // A batch of edges at a time: the index's slots for their ends fetched first, then the long
-  // names those slots hold, then each edge read, so that the lookups wait on memory together.
-  std::size_t all = 0;
-  for (pugi::xml_node element = edges.first_child(); element; element = element.next_sibling())
-    ++all;
-  const std::size_t expected = edgeEnds.size() + all;
+  const std::size_t expected = edgeEnds.size() + count;
   edgeEnds.reserve(expected);
   expectedEdges = expected;
   columns.expect(Domain::Edge, expected, document);
+}
+
+void GexfElementReader::readEdgeRun(pugi::xml_node next, GraphDocument& document) {
+  // A batch of edges at a time: the index's slots for their ends fetched first, then the long
+  // names those slots hold, then each edge read, so that the lookups wait on memory together.
   constexpr std::size_t batch = 32;
   EdgeTags tags[batch];
-  pugi::xml_node next = edges.first_child();
   while (next) {
     std::size_t count = 0;
     for (; next && count < batch; next = next.next_sibling()) {

@@ -2,6 +2,7 @@
 #define GRIVANE_HOST_GEXFELEMENTREADER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,19 @@ class GexfElementReader {
 
   void read(const pugi::xml_document& xml, GraphDocument& document);
 
+  // A <nodes> or <edges> of the graph whose children were cut out of the text parsed: when the
+  // graph's reading comes to it, it is taken as holding about `count` children, and `read` reads
+  // them in its place, a run of siblings at a time (readNodeRun, readEdgeRun).
+  struct CutChildren {
+    pugi::xml_node element;
+    std::size_t count;
+    std::function<void()> read;
+  };
+  void cutOut(std::vector<CutChildren> cut) { cutChildren = std::move(cut); }
+  // The children of the graph's <nodes> or <edges> from `first` on, as read there.
+  void readNodeRun(pugi::xml_node first, GraphDocument& document);
+  void readEdgeRun(pugi::xml_node first, GraphDocument& document);
+
  private:
   struct LaterEnd {
     unsigned int edge;
@@ -37,8 +51,14 @@ class GexfElementReader {
   }
   void readGraph(const pugi::xml_node& graph, GraphDocument& document);
   void readNodes(const pugi::xml_node& nodes, GraphDocument& document);
+  // Its attributes, and room for `count` more nodes.
+  void beginNodes(const pugi::xml_node& nodes, std::size_t count, GraphDocument& document);
   // The edges of the graph, or of a node (`ofGraph` false) read as the graph's.
   void readEdges(const pugi::xml_node& edges, bool ofGraph, GraphDocument& document);
+  void beginEdges(const pugi::xml_node& edges, bool ofGraph, std::size_t count,
+                  GraphDocument& document);
+  // The cut out children of `element`, if they were, read in their place.
+  bool readCut(const pugi::xml_node& element, bool nodes, GraphDocument& document);
   // A node, nested in `parent` unless that is UINT_MAX; its id.
   unsigned int readNode(const pugi::xml_node& element, const pugi::xml_attribute& name,
                         std::uint64_t hash, unsigned int parent, GraphDocument& document);
@@ -84,6 +104,7 @@ class GexfElementReader {
   std::vector<LaterEnd> laterEnds;
   std::size_t expectedEdges = 0;
   std::string defaultEdgeType = "directed";
+  std::vector<CutChildren> cutChildren;
 };
 
 }  // namespace grvhost
