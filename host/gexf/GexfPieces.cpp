@@ -25,28 +25,18 @@ struct EdgeChildren {
 struct NodesElement {
   static constexpr std::string_view names[] = {"nodes"};
 };
+struct NodesEnd {
+  static constexpr std::string_view names[] = {"/nodes"};
+};
+struct EdgesElement {
+  static constexpr std::string_view names[] = {"edges"};
+};
 
 // A piece that does not parse on its own: the whole text is parsed instead.
 struct PieceRefused {};
 // Nothing is listed ahead of the reading: the parse is what the threads take off it.
 struct Unlisted {};
 using Queue = PieceQueue<Unlisted>;
-
-// The last start tag of `name` before `before`, after a '>' and blanks only; npos when there is
-// none.
-std::size_t lastStartTag(std::string_view text, std::string_view name, std::size_t before) {
-  const std::string tag = "<" + std::string(name);
-  for (std::size_t at = before; at != 0;) {
-    at = text.rfind(tag, at - 1);
-    if (at == none) return none;
-    const std::size_t after = at + tag.size();
-    if (after < text.size() &&
-        (childtags::blank(text[after]) || text[after] == '>' || text[after] == '/') &&
-        childtags::afterTag(text, at))
-      return at;
-  }
-  return none;
-}
 
 // The first child of the element whose start tag is at `tag`, when only blanks lie between the
 // start tag and it; npos when there is none before `end`.
@@ -63,25 +53,32 @@ std::size_t firstChild(std::string_view text, std::size_t tag, std::size_t end) 
 
 }  // namespace
 
+// Each tag is looked for from the end of the text it is nearest, so that none of the search goes
+// through the nodes or the edges. In a hierarchical graph the first </nodes> is a nested node's:
+// what is left is then most of the text, which is parsed whole rather than twice.
 bool GexfPieces::findRegions() {
   const std::string_view text(source.data(), source.size());
   const std::size_t tail = lastEndTag(text, "graph");
   if (tail == none) return false;
-  const std::size_t edgesEnd = lastEndTag(text.substr(0, tail), "edges");
-  const std::size_t edgesTag = edgesEnd == none ? none : lastStartTag(text, "edges", edgesEnd);
+  const std::size_t nodesTag = ChildTags<NodesElement>(text).next(0, tail);
   const std::size_t nodesEnd =
-      lastEndTag(text.substr(0, edgesTag == none ? tail : edgesTag), "nodes");
+      nodesTag == none ? none : ChildTags<NodesEnd>(text).next(nodesTag, tail);
+  const std::size_t edgesEnd = lastEndTag(text.substr(0, tail), "edges");
+  const std::size_t edgesTag = edgesEnd == none ? none
+                                                : ChildTags<EdgesElement>(text).next(
+                                                      nodesEnd == none ? 0 : nodesEnd, edgesEnd);
   if (nodesEnd != none) {
-    const std::size_t nodesTag = ChildTags<NodesElement>(text).next(0, nodesEnd);
-    const std::size_t first =
-        nodesTag == none ? none : firstChild<NodeChildren>(text, nodesTag, nodesEnd);
+    const std::size_t first = firstChild<NodeChildren>(text, nodesTag, nodesEnd);
     if (first != none) regions.push_back({nodesTag, first, nodesEnd, true});
   }
   if (edgesTag != none) {
     const std::size_t first = firstChild<EdgeChildren>(text, edgesTag, edgesEnd);
     if (first != none) regions.push_back({edgesTag, first, edgesEnd, false});
   }
-  return !regions.empty();
+  std::size_t cut = 0;
+  for (const Region& region : regions) cut += region.end - region.start;
+  return !regions.empty() &&
+         source.size() - cut <= std::max(sizes.skeletonBytes, source.size() / 8);
 }
 
 bool GexfPieces::parseSkeleton() {

@@ -19,11 +19,13 @@ namespace grvhost {
 // Below `wholeBelow` bytes a text is parsed whole; above it, the children of the graph's <nodes>
 // and <edges> a piece at a time, each piece cut before the first node or edge after
 // `pieceBytes`, or after a 256th of the text where that is less, though not less than
-// `smallestPiece`.
+// `smallestPiece`. The rest of the text is parsed on its own only up to `skeletonBytes` or an
+// eighth of the text.
 struct GexfPieceSizes {
   std::size_t wholeBelow = std::size_t(8) << 20;
   std::size_t pieceBytes = std::size_t(512) << 10;
   std::size_t smallestPiece = std::size_t(64) << 10;
+  std::size_t skeletonBytes = std::size_t(1) << 20;
 };
 
 // Reads a large GEXF text a piece at a time, when the cuts hold. The text without the children of
