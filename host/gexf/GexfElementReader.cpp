@@ -228,46 +228,69 @@ void GexfElementReader::beginEdges(const pugi::xml_node& edges, bool ofGraph, st
   columns.expect(Domain::Edge, expected, document);
 }
 
+std::size_t GexfElementReader::lookUpEdges(pugi::xml_node& next, EdgeTags* tags,
+                                           std::size_t batch) const {
+  // The index's slots for the ends fetched first, then the long names those slots hold, then
+  // each end looked up, so that the lookups wait on memory together.
+  std::size_t count = 0;
+  for (; next && count < batch; next = next.next_sibling()) {
+    if (next.type() != pugi::node_element) continue;
+    EdgeTags& edge = tags[count++];
+    edge.element = next;
+    edge.ends[0] = edge.ends[1] = edge.id = edge.type = pugi::xml_attribute();
+    edge.others = 0;
+    // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
+    for (pugi::xml_attribute attribute = next.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+      const std::string_view name = attribute.name();
+      pugi::xml_attribute* slot = name == "source"   ? &edge.ends[0]
+                                  : name == "target" ? &edge.ends[1]
+                                  : name == "id"     ? &edge.id
+                                                     : nullptr;
+      if (slot != nullptr) {
+        if (!*slot) *slot = attribute;
+        continue;
+      }
+      if (name == "type" && !edge.type) edge.type = attribute;
+      if (edge.others < std::size(edge.other)) edge.other[edge.others] = {attribute, name};
+      ++edge.others;
+    }
+    for (int end = 0; end < 2; ++end) {
+      edge.names[end] = edge.ends[end].value();
+      edge.hashes[end] = NameIndex::hashOf(edge.names[end]);
+      nodeById.fetchSlot(edge.names[end], edge.hashes[end]);
+    }
+  }
+  for (std::size_t at = 0; at < count; ++at)
+    for (int end = 0; end < 2; ++end) nodeById.fetchName(tags[at].names[end], tags[at].hashes[end]);
+  for (std::size_t at = 0; at < count; ++at)
+    for (int end = 0; end < 2; ++end)
+      tags[at].found[end] = nodeById.find(tags[at].names[end], tags[at].hashes[end]);
+  return count;
+}
+
 void GexfElementReader::readEdgeRun(pugi::xml_node next, GraphDocument& document) {
-  // A batch of edges at a time: the index's slots for their ends fetched first, then the long
-  // names those slots hold, then each edge read, so that the lookups wait on memory together.
   constexpr std::size_t batch = 32;
   EdgeTags tags[batch];
   while (next) {
-    std::size_t count = 0;
-    for (; next && count < batch; next = next.next_sibling()) {
-      if (next.type() != pugi::node_element) continue;
-      EdgeTags& edge = tags[count++];
-      edge.element = next;
-      edge.ends[0] = edge.ends[1] = edge.id = edge.type = pugi::xml_attribute();
-      edge.others = 0;
-      // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
-      for (pugi::xml_attribute attribute = next.first_attribute(); attribute;
-           attribute = attribute.next_attribute()) {
-        const std::string_view name = attribute.name();
-        pugi::xml_attribute* slot = name == "source"   ? &edge.ends[0]
-                                    : name == "target" ? &edge.ends[1]
-                                    : name == "id"     ? &edge.id
-                                                       : nullptr;
-        if (slot != nullptr) {
-          if (!*slot) *slot = attribute;
-          continue;
-        }
-        if (name == "type" && !edge.type) edge.type = attribute;
-        if (edge.others < std::size(edge.other)) edge.other[edge.others] = {attribute, name};
-        ++edge.others;
-      }
-      for (int end = 0; end < 2; ++end) {
-        edge.names[end] = edge.ends[end].value();
-        edge.hashes[end] = NameIndex::hashOf(edge.names[end]);
-        nodeById.fetchSlot(edge.names[end], edge.hashes[end]);
-      }
-    }
-    for (std::size_t at = 0; at < count; ++at)
-      for (int end = 0; end < 2; ++end)
-        nodeById.fetchName(tags[at].names[end], tags[at].hashes[end]);
+    const std::size_t count = lookUpEdges(next, tags, batch);
     for (std::size_t at = 0; at < count; ++at) readEdge(tags[at], document);
   }
+}
+
+void GexfElementReader::listEdges(pugi::xml_node next, std::vector<EdgeTags>& listed) const {
+  constexpr std::size_t batch = 32;
+  listed.clear();
+  while (next) {
+    const std::size_t size = listed.size();
+    listed.resize(size + batch);
+    listed.resize(size + lookUpEdges(next, listed.data() + size, batch));
+  }
+}
+
+void GexfElementReader::readListedEdges(const std::vector<EdgeTags>& listed,
+                                        GraphDocument& document) {
+  for (const EdgeTags& edge : listed) readEdge(edge, document);
 }
 
 void GexfElementReader::readEdge(const EdgeTags& edge, GraphDocument& document) {
@@ -280,7 +303,7 @@ void GexfElementReader::readEdge(const EdgeTags& edge, GraphDocument& document) 
   for (int end = 0; end < 2; ++end) {
     if (!edge.ends[end])
       fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
-    ends[end] = nodeById.find(edge.names[end], edge.hashes[end]);
+    ends[end] = edge.found[end];
     if (ends[end] == UINT_MAX) {
       source.checkSize(element, edge.names[end].size());
       laterEnds.push_back({id, end == 1, std::string(edge.names[end]), source.absolute(element)});

@@ -1,6 +1,7 @@
 #ifndef GRIVANE_HOST_GEXFELEMENTREADER_H
 #define GRIVANE_HOST_GEXFELEMENTREADER_H
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,24 @@ class GexfElementReader {
   // The children of the graph's <nodes> or <edges> from `first` on, as read there.
   void readNodeRun(pugi::xml_node first, GraphDocument& document);
   void readEdgeRun(pugi::xml_node first, GraphDocument& document);
+  // What an edge's reading needs of its attributes, found in one pass, and the nodes its ends
+  // name as the index holds them (UINT_MAX: not there).
+  struct EdgeTags {
+    pugi::xml_node element;
+    pugi::xml_attribute ends[2];
+    pugi::xml_attribute id;
+    pugi::xml_attribute type;
+    std::string_view names[2];
+    std::uint64_t hashes[2] = {0, 0};
+    // The other attributes with their names, as many as fit; `others` counts them all.
+    std::pair<pugi::xml_attribute, std::string_view> other[6];
+    std::size_t others = 0;
+    unsigned int found[2] = {UINT_MAX, UINT_MAX};
+  };
+  // The same in two steps: the edges from `first` on listed with their ends looked up, on any
+  // thread while no node is added, then read.
+  void listEdges(pugi::xml_node first, std::vector<EdgeTags>& listed) const;
+  void readListedEdges(const std::vector<EdgeTags>& listed, GraphDocument& document);
 
  private:
   struct LaterEnd {
@@ -65,18 +84,8 @@ class GexfElementReader {
   void readInnerNodes(unsigned int parent, GraphDocument& document);
   void keepParent(const pugi::xml_node& element, unsigned int id, unsigned int parent,
                   GraphDocument& document);
-  // What an edge's reading needs of its attributes, found in one pass.
-  struct EdgeTags {
-    pugi::xml_node element;
-    pugi::xml_attribute ends[2];
-    pugi::xml_attribute id;
-    pugi::xml_attribute type;
-    std::string_view names[2];
-    std::uint64_t hashes[2] = {0, 0};
-    // The other attributes with their names, as many as fit; `others` counts them all.
-    std::pair<pugi::xml_attribute, std::string_view> other[6];
-    std::size_t others = 0;
-  };
+  // Up to `batch` edges from `next` on into `tags`, `next` moved past them; how many.
+  std::size_t lookUpEdges(pugi::xml_node& next, EdgeTags* tags, std::size_t batch) const;
   void readEdge(const EdgeTags& edge, GraphDocument& document);
   void readElement(const pugi::xml_node& element, Domain domain, unsigned int id,
                    GraphDocument& document);

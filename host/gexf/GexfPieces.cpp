@@ -1,6 +1,8 @@
 #include "gexf/GexfPieces.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 
 #include "document/Utf8Text.h"
@@ -34,9 +36,36 @@ struct EdgesElement {
 
 // A piece that does not parse on its own: the whole text is parsed instead.
 struct PieceRefused {};
-// Nothing is listed ahead of the reading: the parse is what the threads take off it.
-struct Unlisted {};
-using Queue = PieceQueue<Unlisted>;
+// A piece of the edges is listed ahead of its reading, with the nodes its ends name.
+struct Listed {
+  std::vector<GexfElementReader::EdgeTags> edges;
+};
+using Queue = PieceQueue<Listed>;
+
+// Whether every node is read, so that the ends of edges can be looked up beside the reading:
+// until then the threads listing edges wait, as they do not once the reading is given up.
+class NodesRead {
+ public:
+  void set(bool abandoned = false) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      (abandoned ? given : read) = true;
+    }
+    changed.notify_all();
+  }
+  // False when the reading was given up.
+  bool wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return read || given; });
+    return !given;
+  }
+
+ private:
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool read = false;
+  bool given = false;
+};
 
 // The first child of the element whose start tag is at `tag`, when only blanks lie between the
 // start tag and it; npos when there is none before `end`.
@@ -153,6 +182,8 @@ bool GexfPieces::read(GraphDocument& document,
   // As for GraphML: the threads parse several pieces for each the reader reads.
   const unsigned int threads = count < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, 8u);
   const char* const data = source.data();
+  const std::size_t edgesFrom = regions.back().nodes ? source.size() : regions.back().start;
+  NodesRead nodesRead;
   Queue queue(
       bounds,
       [data](Queue::Piece& piece) {
@@ -164,8 +195,19 @@ bool GexfPieces::read(GraphDocument& document,
                                             pugi::encoding_utf8))
           throw PieceRefused{};
       },
-      [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
-      std::max(threads, 1u) * std::max(1u, 6u / std::max(threads, 1u)));
+      [&](Queue::Piece& piece, const std::function<void()>& letNextIn) {
+        if (piece.start < edgesFrom) return;
+        // Every piece after this one waits as it does; none waits once they may go on.
+        if (!nodesRead.wait()) return;
+        letNextIn();
+        reader.listEdges(piece.xml->first_child(), piece.listed.edges);
+      },
+      threads, std::max(threads, 1u) * std::max(1u, 6u / std::max(threads, 1u)));
+  // Given up however the reading leaves, before the queue stops its threads.
+  struct GiveUp {
+    NodesRead& nodesRead;
+    ~GiveUp() { nodesRead.set(true); }
+  } giveUp{nodesRead};
   queue.openTurns();
   const unsigned int cores = UsableCores::count();
   const std::string_view text(data, source.size());
@@ -180,6 +222,7 @@ bool GexfPieces::read(GraphDocument& document,
                      : ChildTags<EdgeChildren>(text).count(region.start, region.end, counting)[0];
     cutChildren.push_back({elements[index], children, [&, index] {
                              source.unsplit();
+                             if (!regions[index].nodes) nodesRead.set();
                              for (; taken < count && bounds[taken].first < regions[index].end;
                                   ++taken) {
                                Queue::Piece& piece = queue.next();
@@ -187,9 +230,10 @@ bool GexfPieces::read(GraphDocument& document,
                                if (regions[index].nodes)
                                  reader.readNodeRun(piece.xml->first_child(), document);
                                else
-                                 reader.readEdgeRun(piece.xml->first_child(), document);
+                                 reader.readListedEdges(piece.listed.edges, document);
                                release(piece.start, piece.end);
                                progress.advance(piece.end);
+                               piece.listed.edges.clear();
                                piece.xml->reset();
                                queue.done();
                              }
