@@ -340,8 +340,9 @@ TEST(GexfWriting, NetworkXReadsBackWhatItWrote) {
 
 // A text cut into pieces of any size, down to one before every node and edge: the document of
 // the whole parse of the same text, written the same, with the same warnings at the same lines,
-// whatever lies between, before and after the <nodes> and <edges> (declarations, metadata, a
-// dynamic part first met there). A cut inside a nested node leaves the text to the whole parse.
+// whatever lies between, before and after the <nodes> and <edges> (declarations, metadata, the
+// first dynamic part met between them). A cut inside a nested node leaves the text to the whole
+// parse.
 TEST(GexfReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
   const std::string between =
       "<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://gexf.net/1.3\" "
@@ -351,7 +352,7 @@ TEST(GexfReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
       "</attributes>\n<nodes count=\"3\">\n"
       "  <node id=\"a\" label=\"A\"><attvalues><attvalue for=\"s\" value=\"1.5\"/></attvalues>"
       "<viz:color r=\"1\" g=\"2\" b=\"3\"/><viz:size value=\"4\"/></node>\n"
-      "  <node id=\"b\"><spells><spell start=\"1\" end=\"2\"/></spells></node>\n"
+      "  <node id=\"b\"><parents><parent for=\"a\"/></parents></node>\n"
       "  <node id=\"c\"/>\n</nodes>\n"
       "<attributes class=\"edge\" mode=\"dynamic\"><attribute id=\"w\" title=\"when\" "
       "type=\"string\"/></attributes>\n<edges count=\"3\">\n"

@@ -67,6 +67,18 @@ class NodesRead {
   bool given = false;
 };
 
+// Parses a piece of the children of a <nodes> or an <edges>: on any thread, changing nothing but
+// the piece. Text that is not UTF-8 fails the pieces; the whole parse then says where.
+void parsePiece(const char* data, Queue::Piece& piece) {
+  const std::string_view text(data + piece.start, piece.end - piece.start);
+  if (invalidTextOffset(text) != none) throw PieceRefused{};
+  piece.text.assign(text);
+  if (!piece.xml->load_buffer_inplace(piece.text.data(), piece.text.size(),
+                                      XmlSource::parseOptions | pugi::parse_fragment,
+                                      pugi::encoding_utf8))
+    throw PieceRefused{};
+}
+
 // The first child of the element whose start tag is at `tag`, when only blanks lie between the
 // start tag and it; npos when there is none before `end`.
 template <typename Children>
@@ -174,27 +186,28 @@ std::vector<std::pair<std::size_t, std::size_t>> GexfPieces::cut() const {
   return bounds;
 }
 
+std::size_t GexfPieces::children(const Region& region, unsigned int threads) const {
+  // On the cores the parsing leaves, while the first pieces are parsed.
+  const unsigned int cores = UsableCores::count();
+  const unsigned int counting = cores > threads ? cores - threads : 1;
+  const std::string_view text(source.data(), source.size());
+  return region.nodes ? ChildTags<NodeChildren>(text).count(region.start, region.end, counting)[0]
+                      : ChildTags<EdgeChildren>(text).count(region.start, region.end, counting)[0];
+}
+
 bool GexfPieces::read(GraphDocument& document,
                       const std::function<void(std::size_t, std::size_t)>& release) {
   if (source.size() < sizes.wholeBelow || !findRegions() || !parseSkeleton()) return false;
   std::vector<std::pair<std::size_t, std::size_t>> bounds = cut();
   const std::size_t count = bounds.size();
-  // As for GraphML: the threads parse several pieces for each the reader reads.
+  // As for GraphML, up to eight threads parse and list pieces ahead of the reader, at least six
+  // pieces ahead of it.
   const unsigned int threads = count < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, 8u);
   const char* const data = source.data();
   const std::size_t edgesFrom = regions.back().nodes ? source.size() : regions.back().start;
   NodesRead nodesRead;
   Queue queue(
-      bounds,
-      [data](Queue::Piece& piece) {
-        const std::string_view text(data + piece.start, piece.end - piece.start);
-        if (invalidTextOffset(text) != none) throw PieceRefused{};
-        piece.text.assign(text);
-        if (!piece.xml->load_buffer_inplace(piece.text.data(), piece.text.size(),
-                                            XmlSource::parseOptions | pugi::parse_fragment,
-                                            pugi::encoding_utf8))
-          throw PieceRefused{};
-      },
+      bounds, [data](Queue::Piece& piece) { parsePiece(data, piece); },
       [&](Queue::Piece& piece, const std::function<void()>& letNextIn) {
         if (piece.start < edgesFrom) return;
         // Every piece after this one waits as it does; none waits once they may go on.
@@ -209,18 +222,11 @@ bool GexfPieces::read(GraphDocument& document,
     ~GiveUp() { nodesRead.set(true); }
   } giveUp{nodesRead};
   queue.openTurns();
-  const unsigned int cores = UsableCores::count();
-  const std::string_view text(data, source.size());
   std::vector<GexfElementReader::CutChildren> cutChildren;
   std::size_t taken = 0;
   Progress progress("reading " + source.name(), source.size());
   for (std::size_t index = 0; index < regions.size(); ++index) {
-    const Region& region = regions[index];
-    const unsigned int counting = cores > threads ? cores - threads : 1;
-    const std::size_t children =
-        region.nodes ? ChildTags<NodeChildren>(text).count(region.start, region.end, counting)[0]
-                     : ChildTags<EdgeChildren>(text).count(region.start, region.end, counting)[0];
-    cutChildren.push_back({elements[index], children, [&, index] {
+    cutChildren.push_back({elements[index], children(regions[index], threads), [&, index] {
                              source.unsplit();
                              if (!regions[index].nodes) nodesRead.set();
                              for (; taken < count && bounds[taken].first < regions[index].end;

@@ -58,6 +58,9 @@ class GexfPieces {
   // The offsets of the skeleton's part after `regionsRead` regions map to the text's.
   void mapSkeleton(std::size_t regionsRead);
   std::vector<std::pair<std::size_t, std::size_t>> cut() const;
+  // How many children the region holds, but for tags in comments and the like: what the reading
+  // makes room for once.
+  std::size_t children(const Region& region, unsigned int threads) const;
 
   XmlSource& source;
   GexfElementReader& reader;
