@@ -1,8 +1,7 @@
 #include "gexf/GexfPieces.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <string_view>
 
 #include "document/Utf8Text.h"
@@ -36,42 +35,20 @@ struct EdgesElement {
 
 // A piece that does not parse on its own: the whole text is parsed instead.
 struct PieceRefused {};
-// A piece of the edges is listed ahead of its reading, with the nodes its ends name.
+// A piece of the edges parsed once every node is read is listed ahead of its reading, with the
+// nodes its ends name; one parsed before is read as the whole text is.
 struct Listed {
   std::vector<GexfElementReader::EdgeTags> edges;
+  bool looked = false;
 };
 using Queue = PieceQueue<Listed>;
-
-// Whether every node is read, so that the ends of edges can be looked up beside the reading:
-// until then the threads listing edges wait, as they do not once the reading is given up.
-class NodesRead {
- public:
-  void set(bool abandoned = false) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      (abandoned ? given : read) = true;
-    }
-    changed.notify_all();
-  }
-  // False when the reading was given up.
-  bool wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return read || given; });
-    return !given;
-  }
-
- private:
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool read = false;
-  bool given = false;
-};
 
 // Parses a piece of the children of a <nodes> or an <edges>: on any thread, changing nothing but
 // the piece. Text that is not UTF-8 fails the pieces; the whole parse then says where.
 void parsePiece(const char* data, Queue::Piece& piece) {
   const std::string_view text(data + piece.start, piece.end - piece.start);
   if (invalidTextOffset(text) != none) throw PieceRefused{};
+  piece.listed.looked = false;
   piece.text.assign(text);
   if (!piece.xml->load_buffer_inplace(piece.text.data(), piece.text.size(),
                                       XmlSource::parseOptions | pugi::parse_fragment,
@@ -200,27 +177,22 @@ bool GexfPieces::read(GraphDocument& document,
   if (source.size() < sizes.wholeBelow || !findRegions() || !parseSkeleton()) return false;
   std::vector<std::pair<std::size_t, std::size_t>> bounds = cut();
   const std::size_t count = bounds.size();
-  // As for GraphML, up to eight threads parse and list pieces ahead of the reader, at least six
-  // pieces ahead of it.
+  // As for GraphML, up to eight threads parse pieces ahead of the reader, at least six pieces
+  // ahead of it. A piece of edges parsed once the nodes are read has its ends looked up there
+  // too; one parsed before waits for nothing and has the reader look them up.
   const unsigned int threads = count < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, 8u);
   const char* const data = source.data();
   const std::size_t edgesFrom = regions.back().nodes ? source.size() : regions.back().start;
-  NodesRead nodesRead;
+  std::atomic<bool> nodesRead{false};
   Queue queue(
       bounds, [data](Queue::Piece& piece) { parsePiece(data, piece); },
       [&](Queue::Piece& piece, const std::function<void()>& letNextIn) {
-        if (piece.start < edgesFrom) return;
-        // Every piece after this one waits as it does; none waits once they may go on.
-        if (!nodesRead.wait()) return;
         letNextIn();
+        if (piece.start < edgesFrom || !nodesRead.load(std::memory_order_acquire)) return;
         reader.listEdges(piece.xml->first_child(), piece.listed.edges);
+        piece.listed.looked = true;
       },
       threads, std::max(threads, 1u) * std::max(1u, 6u / std::max(threads, 1u)));
-  // Given up however the reading leaves, before the queue stops its threads.
-  struct GiveUp {
-    NodesRead& nodesRead;
-    ~GiveUp() { nodesRead.set(true); }
-  } giveUp{nodesRead};
   queue.openTurns();
   std::vector<GexfElementReader::CutChildren> cutChildren;
   std::size_t taken = 0;
@@ -228,15 +200,18 @@ bool GexfPieces::read(GraphDocument& document,
   for (std::size_t index = 0; index < regions.size(); ++index) {
     cutChildren.push_back({elements[index], children(regions[index], threads), [&, index] {
                              source.unsplit();
-                             if (!regions[index].nodes) nodesRead.set();
+                             if (!regions[index].nodes)
+                               nodesRead.store(true, std::memory_order_release);
                              for (; taken < count && bounds[taken].first < regions[index].end;
                                   ++taken) {
                                Queue::Piece& piece = queue.next();
                                source.setBase(piece.start);
                                if (regions[index].nodes)
                                  reader.readNodeRun(piece.xml->first_child(), document);
-                               else
+                               else if (piece.listed.looked)
                                  reader.readListedEdges(piece.listed.edges, document);
+                               else
+                                 reader.readEdgeRun(piece.xml->first_child(), document);
                                release(piece.start, piece.end);
                                progress.advance(piece.end);
                                piece.listed.edges.clear();
