@@ -361,12 +361,20 @@ TEST(GexfReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
       "  <edge source=\"b\" target=\"later\" weight=\"2\"><viz:thickness value=\"3\"/></edge>\n"
       "  <edge id=\"z\" source=\"c\" target=\"a\" start=\"1\"/>\n</edges>\n"
       "<parameters><p/></parameters>\n</graph>\n<after/>\n</gexf>\n";
+  // Text around the nested nodes keeps cuts out of them: the pieces after the one that nests
+  // them are read as the whole text is, not as the pieces before it.
+  const std::string nestedLate =
+      "<gexf xmlns=\"http://gexf.net/1.3\">\n<graph>\n<nodes>\n<node id=\"a\"/>\n<node id=\"b\"/>\n"
+      "<node id=\"p\"><nodes>.<node id=\"q\"/>.</nodes></node>\n<node id=\"r\"/>\n"
+      "<node id=\"s\"/>\n</nodes>\n<edges>\n<edge source=\"q\" target=\"r\"/>\n"
+      "<edge source=\"s\" target=\"a\"/>\n</edges>\n</graph>\n</gexf>\n";
   const struct {
     std::string name;
     std::string text;
     bool cutsHold;
   } cases[] = {
       {"between", between, true},
+      {"nested late", nestedLate, true},
       {"networkx-viz.gexf", readFile(dataDir + "networkx-viz.gexf"), true},
       {"networkx-multigraph.gexf", readFile(dataDir + "networkx-multigraph.gexf"), true},
       {"dynamic-1.3.gexf", readFile(dataDir + "dynamic-1.3.gexf"), true},

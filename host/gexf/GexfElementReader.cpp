@@ -185,9 +185,34 @@ void GexfElementReader::keepParent(const pugi::xml_node& element, unsigned int i
   columns.setValue(Domain::Node, column, id, parentId, element, document);
 }
 
+bool GexfElementReader::indexNodes(pugi::xml_node first, unsigned int& next) {
+  for (pugi::xml_node element = first; element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    if (!isElement(element, "node") || !element.attribute("id")) return false;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+      const std::string_view name = localName(child.name());
+      if (child.type() == pugi::node_element && (name == "nodes" || name == "edges")) return false;
+    }
+  }
+  for (pugi::xml_node element = first; element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    const std::string_view name = element.attribute("id").value();
+    if (!nodeById.insert(name, next++))
+      fail(element, "a second node with the id \"" + std::string(name) + "\"");
+  }
+  return true;
+}
+
+void GexfElementReader::readIndexedNodeRun(pugi::xml_node first, GraphDocument& document) {
+  for (pugi::xml_node element = first; element; element = element.next_sibling())
+    if (element.type() == pugi::node_element)
+      readNode(element, element.attribute("id"), 0, UINT_MAX, document, true);
+}
+
 unsigned int GexfElementReader::readNode(const pugi::xml_node& element,
                                          const pugi::xml_attribute& name, std::uint64_t hash,
-                                         unsigned int parent, GraphDocument& document) {
+                                         unsigned int parent, GraphDocument& document,
+                                         bool indexed) {
   if (!isElement(element, "node"))
     fail(element, std::string("<") + element.name() + "> in <nodes>");
   if (!name) fail(element, "a <node> without an id");
@@ -195,7 +220,7 @@ unsigned int GexfElementReader::readNode(const pugi::xml_node& element,
   const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
   const std::string_view text = name.value();
   source.checkSize(element, text.size());
-  if (!nodeById.insert(text, id, hash))
+  if (!indexed && !nodeById.insert(text, id, hash))
     fail(element, "a second node with the id \"" + std::string(text) + "\"");
   document.nodeIds.emplace_back(text);
   readElement(element, Domain::Node, id, document);

@@ -37,6 +37,12 @@ class GexfElementReader {
   void cutOut(std::vector<CutChildren> cut) { cutChildren = std::move(cut); }
   // The children of the graph's <nodes> or <edges> from `first` on, as read there.
   void readNodeRun(pugi::xml_node first, GraphDocument& document);
+  // The same in two steps: the nodes from `first` on added to the index with the indexes from
+  // `next` on, on any thread while no other uses the index, then read. False, adding none, where
+  // the reading would not take each alone (not a <node>, without an id, nesting nodes or edges);
+  // throws a second node of an id as the reading does.
+  bool indexNodes(pugi::xml_node first, unsigned int& next);
+  void readIndexedNodeRun(pugi::xml_node first, GraphDocument& document);
   void readEdgeRun(pugi::xml_node first, GraphDocument& document);
   // What an edge's reading needs of its attributes, found in one pass, and the nodes its ends
   // name as the index holds them (UINT_MAX: not there).
@@ -78,9 +84,11 @@ class GexfElementReader {
                   GraphDocument& document);
   // The cut out children of `element`, if they were, read in their place.
   bool readCut(const pugi::xml_node& element, bool nodes, GraphDocument& document);
-  // A node, nested in `parent` unless that is UINT_MAX; its id.
+  // A node, nested in `parent` unless that is UINT_MAX, and added to the index unless `indexed`;
+  // its id.
   unsigned int readNode(const pugi::xml_node& element, const pugi::xml_attribute& name,
-                        std::uint64_t hash, unsigned int parent, GraphDocument& document);
+                        std::uint64_t hash, unsigned int parent, GraphDocument& document,
+                        bool indexed = false);
   void readInnerNodes(unsigned int parent, GraphDocument& document);
   void keepParent(const pugi::xml_node& element, unsigned int id, unsigned int parent,
                   GraphDocument& document);

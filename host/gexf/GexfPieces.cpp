@@ -37,9 +37,12 @@ struct EdgesElement {
 struct PieceRefused {};
 // A piece of the edges parsed once every node is read is listed ahead of its reading, with the
 // nodes its ends name; one parsed before is read as the whole text is.
+// A piece of the nodes, in its turn, has its nodes added to the index, as long as every piece
+// before it had.
 struct Listed {
   std::vector<GexfElementReader::EdgeTags> edges;
   bool looked = false;
+  bool indexed = false;
 };
 using Queue = PieceQueue<Listed>;
 
@@ -49,6 +52,7 @@ void parsePiece(const char* data, Queue::Piece& piece) {
   const std::string_view text(data + piece.start, piece.end - piece.start);
   if (invalidTextOffset(text) != none) throw PieceRefused{};
   piece.listed.looked = false;
+  piece.listed.indexed = false;
   piece.text.assign(text);
   if (!piece.xml->load_buffer_inplace(piece.text.data(), piece.text.size(),
                                       XmlSource::parseOptions | pugi::parse_fragment,
@@ -184,29 +188,43 @@ bool GexfPieces::read(GraphDocument& document,
   const char* const data = source.data();
   const std::size_t edgesFrom = regions.back().nodes ? source.size() : regions.back().start;
   std::atomic<bool> nodesRead{false};
+  // Taken in the pieces' turns only, one after the other.
+  bool indexing = true;
+  unsigned int nextNode = 0;
   Queue queue(
       bounds, [data](Queue::Piece& piece) { parsePiece(data, piece); },
       [&](Queue::Piece& piece, const std::function<void()>& letNextIn) {
+        if (piece.start < edgesFrom) {
+          indexing = indexing && reader.indexNodes(piece.xml->first_child(), nextNode);
+          piece.listed.indexed = indexing;
+          return;
+        }
         letNextIn();
-        if (piece.start < edgesFrom || !nodesRead.load(std::memory_order_acquire)) return;
+        if (!nodesRead.load(std::memory_order_acquire)) return;
         reader.listEdges(piece.xml->first_child(), piece.listed.edges);
         piece.listed.looked = true;
       },
       threads, std::max(threads, 1u) * std::max(1u, 6u / std::max(threads, 1u)));
-  queue.openTurns();
   std::vector<GexfElementReader::CutChildren> cutChildren;
   std::size_t taken = 0;
   Progress progress("reading " + source.name(), source.size());
   for (std::size_t index = 0; index < regions.size(); ++index) {
     cutChildren.push_back({elements[index], children(regions[index], threads), [&, index] {
                              source.unsplit();
+                             // The nodes read so far are all there are before the pieces'.
+                             if (index == 0) {
+                               nextNode = static_cast<unsigned int>(document.nodeIds.size());
+                               queue.openTurns();
+                             }
                              if (!regions[index].nodes)
                                nodesRead.store(true, std::memory_order_release);
                              for (; taken < count && bounds[taken].first < regions[index].end;
                                   ++taken) {
                                Queue::Piece& piece = queue.next();
                                source.setBase(piece.start);
-                               if (regions[index].nodes)
+                               if (piece.listed.indexed)
+                                 reader.readIndexedNodeRun(piece.xml->first_child(), document);
+                               else if (regions[index].nodes)
                                  reader.readNodeRun(piece.xml->first_child(), document);
                                else if (piece.listed.looked)
                                  reader.readListedEdges(piece.listed.edges, document);
