@@ -16,6 +16,7 @@
 #include "TestFiles.h"
 #include "document/GraphDocument.h"
 #include "document/ReadLimits.h"
+#include "gexf/GexfPieces.h"
 #include "gexf/GexfReader.h"
 #include "gexf/GexfWriter.h"
 
@@ -59,6 +60,23 @@ double number(const GraphDocument& document, const std::string& name, Domain dom
 }
 
 int run(const std::string& command) { return std::system(command.c_str()); }
+
+GraphDocument readWhole(const std::string& text, const std::string& name = "test.gexf") {
+  GraphDocument document;
+  std::string error;
+  EXPECT_TRUE(grvhost::readGexfWhole(text.data(), text.size(), name, document, error)) << error;
+  return document;
+}
+
+// The same document, whichever way it was read: compared whole, not printed, as the large ones
+// are megabytes.
+void expectSame(const GraphDocument& pieces, const GraphDocument& whole) {
+  EXPECT_TRUE(pieces.nodeIds == whole.nodeIds);
+  EXPECT_TRUE(pieces.edgeIds == whole.edgeIds);
+  EXPECT_EQ(pieces.directed, whole.directed);
+  EXPECT_EQ(pieces.warnings, whole.warnings);
+  EXPECT_TRUE(writtenGexf(pieces) == writtenGexf(whole));
+}
 
 TEST(GexfReading, TakesWhatNetworkXWritesWithItsTypesAndViz) {
   GraphDocument document;
@@ -319,3 +337,155 @@ TEST(GexfWriting, NetworkXReadsBackWhatItWrote) {
 }
 
 }  // namespace
+
+// A text cut into pieces of any size, down to one before every node and edge: the document of
+// the whole parse of the same text, written the same, with the same warnings at the same lines,
+// whatever lies between, before and after the <nodes> and <edges> (declarations, metadata, the
+// first dynamic part met between them). A cut inside a nested node leaves the text to the whole
+// parse.
+TEST(GexfReading, PiecesOfAnySizeGiveTheWholeParseOfTheSameText) {
+  const std::string between =
+      "<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://gexf.net/1.3\" "
+      "xmlns:viz=\"http://gexf.net/1.3/viz\">\n<meta><creator>hand</creator></meta>\n"
+      "<graph defaultedgetype=\"undirected\">\n"
+      "<attributes class=\"node\"><attribute id=\"s\" title=\"score\" type=\"double\"/>"
+      "</attributes>\n<nodes count=\"3\">\n"
+      "  <node id=\"a\" label=\"A\"><attvalues><attvalue for=\"s\" value=\"1.5\"/></attvalues>"
+      "<viz:color r=\"1\" g=\"2\" b=\"3\"/><viz:size value=\"4\"/></node>\n"
+      "  <node id=\"b\"><parents><parent for=\"a\"/></parents></node>\n"
+      "  <node id=\"c\"/>\n</nodes>\n"
+      "<attributes class=\"edge\" mode=\"dynamic\"><attribute id=\"w\" title=\"when\" "
+      "type=\"string\"/></attributes>\n<edges count=\"3\">\n"
+      "  <edge id=\"x\" source=\"a\" target=\"b\" type=\"directed\"><attvalues>"
+      "<attvalue for=\"w\" value=\"now\"/></attvalues></edge>\n"
+      "  <edge source=\"b\" target=\"later\" weight=\"2\"><viz:thickness value=\"3\"/></edge>\n"
+      "  <edge id=\"z\" source=\"c\" target=\"a\" start=\"1\"/>\n</edges>\n"
+      "<parameters><p/></parameters>\n</graph>\n<after/>\n</gexf>\n";
+  // Text around the nested nodes keeps cuts out of them: the pieces after the one that nests
+  // them are read as the whole text is, not as the pieces before it.
+  const std::string nestedLate =
+      "<gexf xmlns=\"http://gexf.net/1.3\">\n<graph>\n<nodes>\n<node id=\"a\"/>\n<node id=\"b\"/>\n"
+      "<node id=\"p\"><nodes>.<node id=\"q\"/>.</nodes></node>\n<node id=\"r\"/>\n"
+      "<node id=\"s\"/>\n</nodes>\n<edges>\n<edge source=\"q\" target=\"r\"/>\n"
+      "<edge source=\"s\" target=\"a\"/>\n</edges>\n</graph>\n</gexf>\n";
+  const struct {
+    std::string name;
+    std::string text;
+    bool cutsHold;
+  } cases[] = {
+      {"between", between, true},
+      {"nested late", nestedLate, true},
+      {"networkx-viz.gexf", readFile(dataDir + "networkx-viz.gexf"), true},
+      {"networkx-multigraph.gexf", readFile(dataDir + "networkx-multigraph.gexf"), true},
+      {"dynamic-1.3.gexf", readFile(dataDir + "dynamic-1.3.gexf"), true},
+      {"hierarchy-1.2.gexf", readFile(dataDir + "hierarchy-1.2.gexf"), false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const GraphDocument whole = readWhole(test.text);
+    for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(60), std::size_t(400)}) {
+      SCOPED_TRACE(pieceBytes);
+      GraphDocument pieces;
+      const bool read = grvhost::readGexfInPieces(test.text.data(), test.text.size(), "test.gexf",
+                                                  pieces, {0, pieceBytes, 1});
+      EXPECT_TRUE(read || !test.cutsHold);
+      if (read)
+        expectSame(pieces, whole);
+      else
+        EXPECT_TRUE(pieces.nodeIds.empty() && pieces.warnings.empty());
+    }
+  }
+}
+
+// What the whole parse refuses in a late piece, the pieces refuse too, leaving the document as
+// it was, so that the whole parse says where; without it the same text reads in pieces.
+TEST(GexfReading, PiecesRefuseWhatTheWholeParseRefuses) {
+  const std::string head =
+      "<gexf xmlns=\"http://gexf.net/1.3\">\n<graph>\n<attributes class=\"node\">"
+      "<attribute id=\"n\" title=\"n\" type=\"integer\"/></attributes>\n<nodes>\n"
+      "<node id=\"a\"/>\n<node id=\"b\"/>\n";
+  const std::string middle = "</nodes>\n<edges>\n<edge source=\"a\" target=\"b\"/>\n";
+  const std::string tail = "</edges>\n</graph>\n</gexf>\n";
+  grvhost::ReadLimits shallow;
+  shallow.maxDepth = 1;
+  const struct {
+    std::string text;
+    grvhost::ReadLimits limits;
+  } refused[] = {
+      {head + "<node id=\"a\"/>\n" + middle + tail, {}},
+      {head + "<node id=\"c\"><attvalues><attvalue for=\"q\" value=\"1\"/></attvalues></node>\n" +
+           middle + tail,
+       {}},
+      {head +
+           "<node id=\"c\"><attvalues><attvalue for=\"n\" value=\"many\"/></attvalues>"
+           "</node>\n" +
+           middle + tail,
+       {}},
+      {head + middle + "<edge target=\"a\"/>\n" + tail, {}},
+      {head + middle + "<edge source=\"a\" target=\"b\"><nodes/></edge>\n" + tail, {}},
+      {head + middle + "<edge source=\"a\" target=\"b\">\n" + tail, {}},
+      {head + middle + "<edge source=\"caf\xe9\" target=\"b\"/>\n" + tail, {}},
+      {head +
+           "<node id=\"c\"><nodes><node id=\"d\"><nodes><node id=\"e\"/></nodes></node>"
+           "</nodes></node>\n" +
+           middle + tail,
+       shallow},
+  };
+  const std::string plainText = head + middle + tail;
+  GraphDocument plain;
+  ASSERT_TRUE(
+      grvhost::readGexfInPieces(plainText.data(), plainText.size(), "test.gexf", plain, {0, 1, 1}));
+  for (const auto& bad : refused) {
+    SCOPED_TRACE(bad.text);
+    GraphDocument whole;
+    std::string error;
+    EXPECT_FALSE(grvhost::readGexfWhole(bad.text.data(), bad.text.size(), "test.gexf", whole, error,
+                                        bad.limits));
+    EXPECT_THAT(error, HasSubstr("test.gexf:"));
+    GraphDocument pieces;
+    ASSERT_TRUE(grvhost::readGexfInPieces(plainText.data(), plainText.size(), "test.gexf", pieces,
+                                          {0, 1, 1}));
+    EXPECT_FALSE(grvhost::readGexfInPieces(bad.text.data(), bad.text.size(), "test.gexf", pieces,
+                                           {0, 1, 1}, bad.limits));
+    EXPECT_EQ(pieces.nodeIds, plain.nodeIds) << "left as it was";
+  }
+}
+
+// A file of several megabytes is read in pieces by the reading of every day, from its mapping,
+// as the whole parse reads it: an edge to a node declared after it and one never declared, a
+// thousand values, colours.
+TEST(GexfReading, LargeFilesReadInPiecesAsTheyWouldWhole) {
+  const unsigned int count = 60000;
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gexf xmlns=\"http://gexf.net/1.3\" "
+      "xmlns:viz=\"http://gexf.net/1.3/viz\" version=\"1.3\">\n<graph>\n"
+      "<attributes class=\"node\"><attribute id=\"0\" title=\"score\" type=\"double\"/>"
+      "</attributes>\n<nodes>\n";
+  for (unsigned int i = 0; i < count; ++i)
+    text += "  <node id=\"n" + std::to_string(i) + "\" label=\"node " + std::to_string(i) +
+            "\"><attvalues><attvalue for=\"0\" value=\"" + std::to_string(i % 1000) +
+            "\"/></attvalues><viz:color r=\"" + std::to_string(i % 256) +
+            "\" g=\"1\" b=\"2\"/></node>\n";
+  text += "</nodes>\n<edges>\n<edge source=\"n0\" target=\"elsewhere\"/>\n";
+  for (unsigned int i = 0; i < 2 * count; ++i)
+    text += "  <edge id=\"" + std::to_string(i) + "\" source=\"n" + std::to_string(i % count) +
+            "\" target=\"n" + std::to_string((7 * i) % count) + "\" weight=\"" +
+            std::to_string(i % 5) + "\"/>\n";
+  text += "</edges>\n</graph>\n</gexf>\n";
+  ASSERT_GT(text.size(), grvhost::GexfPieceSizes().wholeBelow);
+  const TemporaryDirectory directory;
+  const std::string path = directory.file("large.gexf");
+  writeFile(path, text);
+
+  const GraphDocument whole = readWhole(text, path);
+  ASSERT_EQ(whole.nodeIds.size(), count + 1);
+  ASSERT_EQ(whole.warnings.size(), 1u);
+  GraphDocument pieces;
+  ASSERT_TRUE(
+      grvhost::readGexfInPieces(text.data(), text.size(), path, pieces, grvhost::GexfPieceSizes()));
+  expectSame(pieces, whole);
+  GraphDocument file;
+  std::string error;
+  ASSERT_TRUE(grvhost::readGexfFile(path, file, error)) << error;
+  expectSame(file, whole);
+}

@@ -62,34 +62,57 @@ void GexfElementReader::readGraph(const pugi::xml_node& graph, GraphDocument& do
   document.directed = defaultEdgeType == "directed";
   for (const pugi::xml_node& child : graph.children()) {
     if (child.type() != pugi::node_element) continue;
-    if (isElement(child, "attributes"))
+    if (isElement(child, "attributes")) {
       columns.declare(child, document);
-    else if (isElement(child, "nodes"))
-      readNodes(child, document);
-    else if (isElement(child, "edges"))
-      readEdges(child, true, document);
-    else
+    } else if (isElement(child, "nodes")) {
+      if (!readCut(child, true, document)) readNodes(child, document);
+    } else if (isElement(child, "edges")) {
+      if (!readCut(child, false, document)) readEdges(child, true, document);
+    } else {
       document.gexf.graphOther += source.markupOf(child);
+    }
   }
 }
 
+bool GexfElementReader::readCut(const pugi::xml_node& element, bool nodes,
+                                GraphDocument& document) {
+  for (const CutChildren& cut : cutChildren) {
+    if (cut.element != element) continue;
+    if (nodes)
+      beginNodes(element, cut.count, document);
+    else
+      beginEdges(element, true, cut.count, document);
+    cut.read();
+    return true;
+  }
+  return false;
+}
+
 void GexfElementReader::readNodes(const pugi::xml_node& nodes, GraphDocument& document) {
-  for (const pugi::xml_attribute& attribute : nodes.attributes())
-    document.gexf.nodesAttributes.emplace_back(attribute.name(), attribute.value());
   std::size_t count = 0;
   for (pugi::xml_node element = nodes.first_child(); element; element = element.next_sibling())
     ++count;
+  beginNodes(nodes, count, document);
+  readNodeRun(nodes.first_child(), document);
+}
+
+void GexfElementReader::beginNodes(const pugi::xml_node& nodes, std::size_t count,
+                                   GraphDocument& document) {
+  for (const pugi::xml_attribute& attribute : nodes.attributes())
+    document.gexf.nodesAttributes.emplace_back(attribute.name(), attribute.value());
   const std::size_t expected = document.nodeIds.size() + count;
   nodeById.reserve(expected);
   document.nodeIds.reserve(expected);
   columns.expect(Domain::Node, expected, document);
+}
+
+void GexfElementReader::readNodeRun(pugi::xml_node next, GraphDocument& document) {
   // A batch of nodes at a time: the index's slots for their ids fetched first, then each node
   // read, so that the insertions wait on memory together.
   constexpr std::size_t batch = 32;
   pugi::xml_node elements[batch];
   pugi::xml_attribute names[batch];
   std::uint64_t hashes[batch];
-  pugi::xml_node next = nodes.first_child();
   while (next) {
     std::size_t count = 0;
     for (; next && count < batch; next = next.next_sibling()) {
@@ -162,9 +185,34 @@ void GexfElementReader::keepParent(const pugi::xml_node& element, unsigned int i
   columns.setValue(Domain::Node, column, id, parentId, element, document);
 }
 
+bool GexfElementReader::indexNodes(pugi::xml_node first, unsigned int& next) {
+  for (pugi::xml_node element = first; element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    if (!isElement(element, "node") || !element.attribute("id")) return false;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+      const std::string_view name = localName(child.name());
+      if (child.type() == pugi::node_element && (name == "nodes" || name == "edges")) return false;
+    }
+  }
+  for (pugi::xml_node element = first; element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    const std::string_view name = element.attribute("id").value();
+    if (!nodeById.insert(name, next++))
+      fail(element, "a second node with the id \"" + std::string(name) + "\"");
+  }
+  return true;
+}
+
+void GexfElementReader::readIndexedNodeRun(pugi::xml_node first, GraphDocument& document) {
+  for (pugi::xml_node element = first; element; element = element.next_sibling())
+    if (element.type() == pugi::node_element)
+      readNode(element, element.attribute("id"), 0, UINT_MAX, document, true);
+}
+
 unsigned int GexfElementReader::readNode(const pugi::xml_node& element,
                                          const pugi::xml_attribute& name, std::uint64_t hash,
-                                         unsigned int parent, GraphDocument& document) {
+                                         unsigned int parent, GraphDocument& document,
+                                         bool indexed) {
   if (!isElement(element, "node"))
     fail(element, std::string("<") + element.name() + "> in <nodes>");
   if (!name) fail(element, "a <node> without an id");
@@ -172,7 +220,7 @@ unsigned int GexfElementReader::readNode(const pugi::xml_node& element,
   const unsigned int id = static_cast<unsigned int>(document.nodeIds.size());
   const std::string_view text = name.value();
   source.checkSize(element, text.size());
-  if (!nodeById.insert(text, id, hash))
+  if (!indexed && !nodeById.insert(text, id, hash))
     fail(element, "a second node with the id \"" + std::string(text) + "\"");
   document.nodeIds.emplace_back(text);
   readElement(element, Domain::Node, id, document);
@@ -184,59 +232,90 @@ unsigned int GexfElementReader::readNode(const pugi::xml_node& element,
 
 void GexfElementReader::readEdges(const pugi::xml_node& edges, bool ofGraph,
                                   GraphDocument& document) {
+  std::size_t count = 0;
+  for (pugi::xml_node element = edges.first_child(); element; element = element.next_sibling())
+    ++count;
+  beginEdges(edges, ofGraph, count, document);
+  readEdgeRun(edges.first_child(), document);
+}
+
+void GexfElementReader::beginEdges(const pugi::xml_node& edges, bool ofGraph, std::size_t count,
+                                   GraphDocument& document) {
   if (ofGraph) {
     for (const pugi::xml_attribute& attribute : edges.attributes())
       document.gexf.edgesAttributes.emplace_back(attribute.name(), attribute.value());
   } else if (edges.first_attribute()) {
     source.note(hierarchy, source.absolute(edges), "the attributes of the <edges> in a node");
   }
-  // A batch of edges at a time: the index's slots for their ends fetched first, then the long
-  // names those slots hold, then each edge read, so that the lookups wait on memory together.
-  std::size_t all = 0;
-  for (pugi::xml_node element = edges.first_child(); element; element = element.next_sibling())
-    ++all;
-  const std::size_t expected = edgeEnds.size() + all;
+  const std::size_t expected = edgeEnds.size() + count;
   edgeEnds.reserve(expected);
   expectedEdges = expected;
   columns.expect(Domain::Edge, expected, document);
+}
+
+std::size_t GexfElementReader::lookUpEdges(pugi::xml_node& next, EdgeTags* tags,
+                                           std::size_t batch) const {
+  // The index's slots for the ends fetched first, then the long names those slots hold, then
+  // each end looked up, so that the lookups wait on memory together.
+  std::size_t count = 0;
+  for (; next && count < batch; next = next.next_sibling()) {
+    if (next.type() != pugi::node_element) continue;
+    EdgeTags& edge = tags[count++];
+    edge.element = next;
+    edge.ends[0] = edge.ends[1] = edge.id = edge.type = pugi::xml_attribute();
+    edge.others = 0;
+    // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
+    for (pugi::xml_attribute attribute = next.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+      const std::string_view name = attribute.name();
+      pugi::xml_attribute* slot = name == "source"   ? &edge.ends[0]
+                                  : name == "target" ? &edge.ends[1]
+                                  : name == "id"     ? &edge.id
+                                                     : nullptr;
+      if (slot != nullptr) {
+        if (!*slot) *slot = attribute;
+        continue;
+      }
+      if (name == "type" && !edge.type) edge.type = attribute;
+      if (edge.others < std::size(edge.other)) edge.other[edge.others] = {attribute, name};
+      ++edge.others;
+    }
+    for (int end = 0; end < 2; ++end) {
+      edge.names[end] = edge.ends[end].value();
+      edge.hashes[end] = NameIndex::hashOf(edge.names[end]);
+      nodeById.fetchSlot(edge.names[end], edge.hashes[end]);
+    }
+  }
+  for (std::size_t at = 0; at < count; ++at)
+    for (int end = 0; end < 2; ++end) nodeById.fetchName(tags[at].names[end], tags[at].hashes[end]);
+  for (std::size_t at = 0; at < count; ++at)
+    for (int end = 0; end < 2; ++end)
+      tags[at].found[end] = nodeById.find(tags[at].names[end], tags[at].hashes[end]);
+  return count;
+}
+
+void GexfElementReader::readEdgeRun(pugi::xml_node next, GraphDocument& document) {
   constexpr std::size_t batch = 32;
   EdgeTags tags[batch];
-  pugi::xml_node next = edges.first_child();
   while (next) {
-    std::size_t count = 0;
-    for (; next && count < batch; next = next.next_sibling()) {
-      if (next.type() != pugi::node_element) continue;
-      EdgeTags& edge = tags[count++];
-      edge.element = next;
-      edge.ends[0] = edge.ends[1] = edge.id = edge.type = pugi::xml_attribute();
-      edge.others = 0;
-      // One pass over the attributes; the first of a name counts, as pugixml's lookup takes it.
-      for (pugi::xml_attribute attribute = next.first_attribute(); attribute;
-           attribute = attribute.next_attribute()) {
-        const std::string_view name = attribute.name();
-        pugi::xml_attribute* slot = name == "source"   ? &edge.ends[0]
-                                    : name == "target" ? &edge.ends[1]
-                                    : name == "id"     ? &edge.id
-                                                       : nullptr;
-        if (slot != nullptr) {
-          if (!*slot) *slot = attribute;
-          continue;
-        }
-        if (name == "type" && !edge.type) edge.type = attribute;
-        if (edge.others < std::size(edge.other)) edge.other[edge.others] = {attribute, name};
-        ++edge.others;
-      }
-      for (int end = 0; end < 2; ++end) {
-        edge.names[end] = edge.ends[end].value();
-        edge.hashes[end] = NameIndex::hashOf(edge.names[end]);
-        nodeById.fetchSlot(edge.names[end], edge.hashes[end]);
-      }
-    }
-    for (std::size_t at = 0; at < count; ++at)
-      for (int end = 0; end < 2; ++end)
-        nodeById.fetchName(tags[at].names[end], tags[at].hashes[end]);
+    const std::size_t count = lookUpEdges(next, tags, batch);
     for (std::size_t at = 0; at < count; ++at) readEdge(tags[at], document);
   }
+}
+
+void GexfElementReader::listEdges(pugi::xml_node next, std::vector<EdgeTags>& listed) const {
+  constexpr std::size_t batch = 32;
+  listed.clear();
+  while (next) {
+    const std::size_t size = listed.size();
+    listed.resize(size + batch);
+    listed.resize(size + lookUpEdges(next, listed.data() + size, batch));
+  }
+}
+
+void GexfElementReader::readListedEdges(const std::vector<EdgeTags>& listed,
+                                        GraphDocument& document) {
+  for (const EdgeTags& edge : listed) readEdge(edge, document);
 }
 
 void GexfElementReader::readEdge(const EdgeTags& edge, GraphDocument& document) {
@@ -249,7 +328,7 @@ void GexfElementReader::readEdge(const EdgeTags& edge, GraphDocument& document) 
   for (int end = 0; end < 2; ++end) {
     if (!edge.ends[end])
       fail(element, std::string("an <edge> without a ") + (end == 0 ? "source" : "target"));
-    ends[end] = nodeById.find(edge.names[end], edge.hashes[end]);
+    ends[end] = edge.found[end];
     if (ends[end] == UINT_MAX) {
       source.checkSize(element, edge.names[end].size());
       laterEnds.push_back({id, end == 1, std::string(edge.names[end]), source.absolute(element)});

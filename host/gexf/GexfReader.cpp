@@ -1,6 +1,7 @@
 #include "gexf/GexfReader.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "files/MappedFile.h"
 #include "files/Progress.h"
 #include "gexf/GexfElementReader.h"
+#include "gexf/GexfPieces.h"
 #include "xml/LineSource.h"
 #include "xml/RandomAccessTable.h"
 #include "xml/XmlSource.h"
@@ -55,16 +57,47 @@ RandomAccessTable<char> textCopy(const char* data, std::size_t size) {
   return text;
 }
 
+// Reads a large text in pieces; false when it is small, a cut does not hold or the text is
+// refused, which the whole parse then says as it finds it, so that no cut shows.
+bool readInPieces(const char* data, std::size_t size, const std::string& displayName,
+                  const LineSource& lines, const ReadLimits& limits, const GexfPieceSizes& sizes,
+                  GraphDocument& document,
+                  const std::function<void(std::size_t, std::size_t)>& release) {
+  GraphDocument read;
+  XmlSource source(data, size, displayName, lines, limits);
+  GexfElementReader reader(source);
+  if (!GexfPieces(source, reader, sizes).read(read, release)) return false;
+  document = std::move(read);
+  return true;
+}
+
+LineSource inMemory(const char* data, std::size_t size) {
+  LineSource lines;
+  lines.original = data;
+  lines.size = size;
+  return lines;
+}
+
 }  // namespace
+
+bool readGexfInPieces(const char* data, std::size_t size, const std::string& displayName,
+                      GraphDocument& document, const GexfPieceSizes& sizes,
+                      const ReadLimits& limits) {
+  return readInPieces(data, size, displayName, inMemory(data, size), limits, sizes, document,
+                      [](std::size_t, std::size_t) {});
+}
+
+bool readGexfWhole(const char* data, std::size_t size, const std::string& displayName,
+                   GraphDocument& document, std::string& error, const ReadLimits& limits) {
+  RandomAccessTable<char> text = textCopy(data, size);
+  return readText(text.begin(), size, displayName, inMemory(data, size), limits, document, error);
+}
 
 bool readGexfBuffer(const char* data, std::size_t size, const std::string& displayName,
                     GraphDocument& document, std::string& error, const ReadLimits& limits) {
   try {
-    RandomAccessTable<char> text = textCopy(data, size);
-    LineSource lines;
-    lines.original = data;
-    lines.size = size;
-    return readText(text.begin(), size, displayName, lines, limits, document, error);
+    if (readGexfInPieces(data, size, displayName, document, GexfPieceSizes(), limits)) return true;
+    return readGexfWhole(data, size, displayName, document, error, limits);
   } catch (const std::bad_alloc&) {
     error = displayName + ": not enough memory to read it";
     return false;
@@ -80,6 +113,17 @@ bool readGexfFile(const std::string& path, GraphDocument& document, std::string&
     {
       MappedFile mapped(path);
       if (mapped.data != nullptr) {
+        GraphDocument read;
+        if (readInPieces(mapped.data, mapped.size, path, lines, limits, GexfPieceSizes(), read,
+                         [&](std::size_t from, std::size_t to) { mapped.release(from, to); })) {
+          // Whatever was read of a file that changed meanwhile is not the file.
+          if (mapped.changed()) {
+            error = path + ": changed while it was read";
+            return false;
+          }
+          document = std::move(read);
+          return true;
+        }
         text = textCopy(mapped.data, mapped.size);
         // What was copied of a file that changed meanwhile is not the file.
         if (mapped.changed()) {
