@@ -5,10 +5,13 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "csv/CsvScan.h"
 #include "document/ColumnTyping.h"
@@ -45,35 +48,94 @@ bool checkHeader(const Table& table, const std::string& displayName, std::string
   return true;
 }
 
-// The table's columns but its keys become the document's columns of `domain`, by row, typed.
-void addColumns(GraphDocument& document, Domain domain, Table& table, std::size_t count) {
-  std::vector<AttributeColumn>& columns = document.columns(domain);
-  for (std::size_t k = 0; k < table.header.size(); ++k) {
-    if (table.keyOf[k] != SIZE_MAX) continue;
-    AttributeColumn column;
-    column.name = table.header[k];
-    ColumnKinds kinds;
-    for (TableRows& piece : table.pieces) {
-      if (piece.values.empty()) continue;  // the header's piece
-      std::vector<std::string>& values = piece.values[k];
-      if (column.text.empty()) {
-        column.text = std::move(values);
-        column.text.reserve(count);
-      } else {
-        column.text.insert(column.text.end(), std::make_move_iterator(values.begin()),
-                           std::make_move_iterator(values.end()));
-      }
-      std::vector<std::string>().swap(values);
-      kinds.append(std::move(piece.kinds[k]));
-    }
-    column.present.resize(count, false);
-    for (std::size_t row = 0; row < column.text.size(); ++row)
-      column.present[row] = !column.text[row].empty();
-    column.text.resize(count);
-    columns.push_back(std::move(column));
-    typeColumn(document, domain, columns.back(), std::move(kinds));
+// A column of values of the table, by row, with what its pieces showed of its kind.
+struct MergedColumn {
+  AttributeColumn column;
+  ColumnKinds kinds;
+};
+
+// The pieces' fields of column `k`, `count` rows of them, moved into one column.
+MergedColumn mergeColumn(Table& table, std::size_t k, std::size_t count) {
+  MergedColumn merged;
+  AttributeColumn& column = merged.column;
+  column.name = table.header[k];
+  column.text.reserve(count);
+  for (TableRows& piece : table.pieces) {
+    if (piece.values.empty()) continue;  // the header's piece
+    std::vector<std::string>& values = piece.values[k];
+    column.text.insert(column.text.end(), std::make_move_iterator(values.begin()),
+                       std::make_move_iterator(values.end()));
+    std::vector<std::string>().swap(values);
+    merged.kinds.append(std::move(piece.kinds[k]));
   }
+  column.present.resize(count, false);
+  for (std::size_t row = 0; row < column.text.size(); ++row)
+    column.present[row] = !column.text[row].empty();
+  column.text.resize(count);
+  return merged;
 }
+
+// The tables' columns but their keys, merged from their pieces on threads of their own while
+// the caller goes on, then the document's columns, by row, typed: the node table's and then the
+// edge table's.
+class ColumnMerges {
+ public:
+  ColumnMerges(Table* nodes, Table& edges, unsigned int threads) {
+    for (const auto& [table, domain] :
+         {std::pair(nodes, Domain::Node), std::pair(&edges, Domain::Edge)})
+      if (table != nullptr)
+        for (std::size_t k = 0; k < table->header.size(); ++k)
+          if (table->keyOf[k] == SIZE_MAX) places.push_back({table, k, domain});
+    merged.resize(places.size());
+    const auto merge = [this, threads] {
+      try {
+        runOnThreads(places.size(), threads, [&](std::size_t k) {
+          merged[k] = mergeColumn(*places[k].table, places[k].column, places[k].table->rows());
+        });
+      } catch (const std::bad_alloc&) {
+        failure = std::current_exception();
+      }
+    };
+    try {
+      runner = std::thread(merge);
+    } catch (const std::system_error&) {
+      merge();
+    }
+  }
+  ~ColumnMerges() {
+    if (runner.joinable()) runner.join();
+  }
+  ColumnMerges(const ColumnMerges&) = delete;
+  ColumnMerges& operator=(const ColumnMerges&) = delete;
+
+  // The node columns get a row for each of `nodeCount` nodes, none for the nodes the node table
+  // does not list.
+  void addTo(GraphDocument& document, std::size_t nodeCount) {
+    if (runner.joinable()) runner.join();
+    if (failure) std::rethrow_exception(failure);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      AttributeColumn& column = merged[k].column;
+      if (places[k].domain == Domain::Node) {
+        column.text.resize(nodeCount);
+        column.present.resize(nodeCount, false);
+      }
+      std::vector<AttributeColumn>& columns = document.columns(places[k].domain);
+      columns.push_back(std::move(column));
+      typeColumn(document, places[k].domain, columns.back(), std::move(merged[k].kinds));
+    }
+  }
+
+ private:
+  struct Place {
+    Table* table;
+    std::size_t column;
+    Domain domain;
+  };
+  std::vector<Place> places;
+  std::vector<MergedColumn> merged;
+  std::exception_ptr failure;
+  std::thread runner;
+};
 
 // Names are looked up a batch at a time: the slots of a batch are fetched together, while the
 // memory of one lookup would otherwise be waited for before the next.
@@ -126,11 +188,41 @@ bool readNodeTable(const CsvText& input, const Table& table, NodeIdIndex& index,
   return true;
 }
 
-// The node of each edge's ends, a node added for an id the node table does not list.
-bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
-              std::vector<std::string>& ids,
+// The node of each edge's end that the node table lists, UINT_MAX for the others, looked up
+// a piece on each thread: the index is only read meanwhile.
+void findListedEnds(const Table& table, const NodeIdIndex& index, unsigned int threads,
+                    std::vector<std::pair<unsigned int, unsigned int>>& ends) {
+  std::vector<std::size_t> firstRows;
+  std::size_t rows = 0;
+  for (const TableRows& piece : table.pieces) {
+    firstRows.push_back(rows);
+    rows += piece.rowLines.size();
+  }
+  ends.resize(rows);
+  runOnThreads(table.pieces.size(), threads, [&](std::size_t at) {
+    const TableRows& piece = table.pieces[at];
+    if (piece.keys.empty()) return;  // the header's piece
+    std::vector<NodeIdIndex::Key> sourceKeys(lookupBatch);
+    std::vector<NodeIdIndex::Key> targetKeys(lookupBatch);
+    const std::size_t count = piece.keys[0].ends.size();
+    for (std::size_t first = 0; first < count; first += lookupBatch) {
+      const std::size_t last = std::min(first + lookupBatch, count);
+      fetchBatch(index, piece.keys[0], first, last, sourceKeys);
+      fetchBatch(index, piece.keys[1], first, last, targetKeys);
+      for (std::size_t row = first; row < last; ++row)
+        ends[firstRows[at] + row] = {index.find(sourceKeys[row - first]),
+                                     index.find(targetKeys[row - first])};
+    }
+  });
+}
+
+// The node of each edge's ends, a node added for an id the node table does not list, in the
+// order the ends come.
+bool findEnds(const CsvText& input, const Table& table, bool listed, unsigned int threads,
+              NodeIdIndex& index, std::vector<std::string>& ids,
               std::vector<std::pair<unsigned int, unsigned int>>& ends, std::string& error) {
-  ends.reserve(table.rows());
+  if (listed) findListedEnds(table, index, threads, ends);
+  ends.resize(table.rows(), {UINT_MAX, UINT_MAX});
   std::vector<NodeIdIndex::Key> sourceKeys(lookupBatch);
   std::vector<NodeIdIndex::Key> targetKeys(lookupBatch);
   const auto nodeOf = [&](const NodeIdIndex::Key& key) {
@@ -142,6 +234,7 @@ bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
     }
     return node;
   };
+  std::size_t base = 0;  // the piece's first edge
   for (const TableRows& piece : table.pieces) {
     if (piece.keys.empty()) continue;  // the header's piece
     const KeyColumn& sources = piece.keys[0];
@@ -149,6 +242,12 @@ bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
     const std::size_t count = sources.ends.size();
     for (std::size_t first = 0; first < count; first += lookupBatch) {
       const std::size_t last = std::min(first + lookupBatch, count);
+      // Ends the node table lists are found already; the others are looked up in order, each
+      // perhaps the node an earlier one added.
+      bool found = true;
+      for (std::size_t row = first; row < last && found; ++row)
+        found = ends[base + row].first != UINT_MAX && ends[base + row].second != UINT_MAX;
+      if (found) continue;
       fetchBatch(index, sources, first, last, sourceKeys);
       fetchBatch(index, targets, first, last, targetKeys);
       for (std::size_t row = first; row < last; ++row) {
@@ -160,9 +259,10 @@ bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
           return false;
         }
         // Braces, so that the source is found (and perhaps added) before the target.
-        ends.push_back({nodeOf(sourceKeys[row - first]), nodeOf(targetKeys[row - first])});
+        ends[base + row] = {nodeOf(sourceKeys[row - first]), nodeOf(targetKeys[row - first])};
       }
     }
+    base += count;
   }
   return true;
 }
@@ -205,14 +305,14 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   if (withNodes) nodeScan.begin();
   const std::size_t edgePieces = edgeScan.pieceCount();
   const std::size_t nodePieces = withNodes ? nodeScan.pieceCount() : 0;
-  runOnThreads(edgePieces + nodePieces,
-               pieces.threads != 0 ? pieces.threads : std::min(UsableCores::count(), 8u),
-               [&](std::size_t piece) {
-                 if (piece < edgePieces)
-                   edgeScan.scanPiece(piece);
-                 else
-                   nodeScan.scanPiece(piece - edgePieces);
-               });
+  const unsigned int threads =
+      pieces.threads != 0 ? pieces.threads : std::min(UsableCores::count(), 8u);
+  runOnThreads(edgePieces + nodePieces, threads, [&](std::size_t piece) {
+    if (piece < edgePieces)
+      edgeScan.scanPiece(piece);
+    else
+      nodeScan.scanPiece(piece - edgePieces);
+  });
   if (!edgeScan.finish(error)) return false;
   if (!checkHeader(edgeTable, edges.displayName, error)) return false;
   const std::size_t source = edgeTable.keyColumns[0];
@@ -232,6 +332,8 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     }
   }
 
+  // The index is made and the graph built meanwhile, the threads but this one merging.
+  ColumnMerges merges(withNodes ? &nodeTable : nullptr, edgeTable, std::max(threads, 2u) - 1);
   GraphDocument read;
   // Each edge may bring two nodes the node table does not list; the node table, when there is
   // one, names most nodes, else a graph has mostly fewer nodes than edges.
@@ -243,7 +345,8 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     read.csv.idName = nodeTable.header[read.csv.idAt];
   }
   std::vector<std::pair<unsigned int, unsigned int>> ends;
-  if (!findEnds(edges, edgeTable, index, read.nodeIds, ends, error)) return false;
+  if (!findEnds(edges, edgeTable, withNodes, threads, index, read.nodeIds, ends, error))
+    return false;
   index = NodeIdIndex(0, 0);
 
   grv::Graph& graph = read.graph();
@@ -251,8 +354,7 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   graph.reserveEdges(static_cast<unsigned int>(ends.size()));
   for (const auto& [from, to] : ends) graph.addEdge(grv::node(from), grv::node(to));
 
-  if (withNodes) addColumns(read, Domain::Node, nodeTable, read.nodeIds.size());
-  addColumns(read, Domain::Edge, edgeTable, ends.size());
+  merges.addTo(read, read.nodeIds.size());
   read.csv.delimiter = edgeTable.delimiter;
   read.csv.crlf = edgeTable.crlf;
   read.csv.sourceName = edgeTable.header[source];

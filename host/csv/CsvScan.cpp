@@ -35,6 +35,7 @@ struct Scan {
   TableRows& rows;
   const ReadLimits& limits;
   std::size_t expectedRows;
+  std::size_t textBytes;
   std::size_t field = 0;
   std::size_t line = 1;
   std::size_t rowLine = 1;
@@ -49,7 +50,11 @@ struct Scan {
     rows.keys.resize(table.keyNames.size());
     for (std::size_t k = 0; k < table.header.size(); ++k)
       if (table.keyOf[k] == SIZE_MAX) rows.values[k].reserve(expectedRows);
-    for (KeyColumn& key : rows.keys) key.ends.reserve(expectedRows);
+    // The keys' fields share the text's bytes, most often evenly.
+    for (KeyColumn& key : rows.keys) {
+      key.ends.reserve(expectedRows);
+      key.bytes.reserve(textBytes / rows.keys.size() + 64);
+    }
     rows.rowLines.reserve(expectedRows);
   }
 
@@ -209,9 +214,10 @@ bool TableScan::scan(std::size_t start, std::size_t end, bool inHeader, TableRow
   }
   csv_set_delim(&parser, static_cast<unsigned char>(table.delimiter));
   csv_set_space_func(&parser, &noSpace);
-  Scan scan{table,    rows, limits, static_cast<std::size_t>(std::count(text, text + length, '\n')),
-            0,        1,    1,      0,
-            inHeader, {}};
+  Scan scan{
+      table,  rows,     limits, static_cast<std::size_t>(std::count(text, text + length, '\n')),
+      length, 0,        1,      1,
+      0,      inHeader, {}};
   if (!inHeader) scan.startRows();
   const std::size_t parsed = csv_parse(&parser, text, length, &fieldCallback, &rowCallback, &scan);
   bool ok = true;

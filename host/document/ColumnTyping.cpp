@@ -37,6 +37,31 @@ bool fill(grv::Graph& graph, Domain domain, const AttributeColumn& column, VALUE
   return true;
 }
 
+// The numbers read, none where a row holds no value, stored in one pass when the column has a
+// row for each of the graph's elements, which are their ids in order.
+bool fillNumbers(grv::Graph& graph, Domain domain, const AttributeColumn& column,
+                 const std::vector<double>& values) {
+  const std::size_t elements =
+      domain == Domain::Node ? graph.numberOfNodes() : graph.numberOfEdges();
+  if (column.text.size() != elements)
+    return fill<grv::DoubleProperty>(graph, domain, column, 0.0,
+                                     [&](unsigned int id, double& value) {
+                                       value = values[id];
+                                       return true;
+                                     });
+  auto* property = graph.getLocalProperty<grv::DoubleProperty>(column.name);
+  if (property == nullptr) return false;
+  const auto valueOf = [&](std::size_t id) { return column.present[id] ? values[id] : 0.0; };
+  if (domain == Domain::Node) {
+    property->setAllNodeValue(0.0);
+    property->setNodeValues(graph.getNodeVector(), valueOf);
+  } else {
+    property->setAllEdgeValue(0.0);
+    property->setEdgeValues(graph.getEdgeVector(), valueOf);
+  }
+  return true;
+}
+
 }  // namespace
 
 void ColumnKinds::look(const std::string& text, bool present) {
@@ -82,11 +107,7 @@ void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column,
   if (!kinds.any) return;
   // Rows past those looked at hold no value.
   if (kinds.numbers) kinds.values.resize(column.text.size());
-  if (kinds.numbers && fill<grv::DoubleProperty>(document.graph(), domain, column, 0.0,
-                                                 [&](unsigned int id, double& value) {
-                                                   value = kinds.values[id];
-                                                   return true;
-                                                 }))
+  if (kinds.numbers && fillNumbers(document.graph(), domain, column, kinds.values))
     column.kind = AttributeKind::Number;
   else if (!kinds.numbers && kinds.colours &&
            fill<grv::ColorProperty>(document.graph(), domain, column, grv::Color(),
