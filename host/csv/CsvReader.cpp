@@ -137,6 +137,8 @@ class ColumnMerges {
   std::thread runner;
 };
 
+using Ends = std::vector<std::pair<grv::node, grv::node>>;
+
 // Names are looked up a batch at a time: the slots of a batch are fetched together, while the
 // memory of one lookup would otherwise be waited for before the next.
 constexpr std::size_t lookupBatch = 32;
@@ -150,7 +152,7 @@ void fetchBatch(const NodeIdIndex& index, const KeyColumn& column, std::size_t f
   for (std::size_t row = from; row < to; ++row) index.fetchName(keys[row - from]);
 }
 
-bool readNodeTable(const CsvText& input, const Table& table, NodeIdIndex& index,
+bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, NodeIdIndex& index,
                    std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
   if (!checkHeader(table, input.displayName, error)) return false;
   if (table.keyColumns.front() == SIZE_MAX) {
@@ -171,7 +173,7 @@ bool readNodeTable(const CsvText& input, const Table& table, NodeIdIndex& index,
       for (std::size_t row = first; row < last; ++row) {
         const std::string_view id = key[row];
         const auto place = [&] {
-          return input.displayName + ": line " + std::to_string(piece.lineOf(row));
+          return input.displayName + ": line " + std::to_string(scan.lineOf(piece, row));
         };
         if (id.empty()) {
           error = place() + ": a node without an id";
@@ -191,12 +193,12 @@ bool readNodeTable(const CsvText& input, const Table& table, NodeIdIndex& index,
 // The node of each edge's end that the node table lists, UINT_MAX for the others, looked up
 // a piece on each thread: the index is only read meanwhile.
 void findListedEnds(const Table& table, const NodeIdIndex& index, unsigned int threads,
-                    std::vector<std::pair<unsigned int, unsigned int>>& ends) {
+                    Ends& ends) {
   std::vector<std::size_t> firstRows;
   std::size_t rows = 0;
   for (const TableRows& piece : table.pieces) {
     firstRows.push_back(rows);
-    rows += piece.rowLines.size();
+    rows += piece.rows;
   }
   ends.resize(rows);
   runOnThreads(table.pieces.size(), threads, [&](std::size_t at) {
@@ -210,19 +212,19 @@ void findListedEnds(const Table& table, const NodeIdIndex& index, unsigned int t
       fetchBatch(index, piece.keys[0], first, last, sourceKeys);
       fetchBatch(index, piece.keys[1], first, last, targetKeys);
       for (std::size_t row = first; row < last; ++row)
-        ends[firstRows[at] + row] = {index.find(sourceKeys[row - first]),
-                                     index.find(targetKeys[row - first])};
+        ends[firstRows[at] + row] = {grv::node(index.find(sourceKeys[row - first])),
+                                     grv::node(index.find(targetKeys[row - first]))};
     }
   });
 }
 
 // The node of each edge's ends, a node added for an id the node table does not list, in the
 // order the ends come.
-bool findEnds(const CsvText& input, const Table& table, bool listed, unsigned int threads,
-              NodeIdIndex& index, std::vector<std::string>& ids,
-              std::vector<std::pair<unsigned int, unsigned int>>& ends, std::string& error) {
+bool findEnds(const CsvText& input, const Table& table, TableScan& scan, bool listed,
+              unsigned int threads, NodeIdIndex& index, std::vector<std::string>& ids, Ends& ends,
+              std::string& error) {
   if (listed) findListedEnds(table, index, threads, ends);
-  ends.resize(table.rows(), {UINT_MAX, UINT_MAX});
+  ends.resize(table.rows(), {grv::node(UINT_MAX), grv::node(UINT_MAX)});
   std::vector<NodeIdIndex::Key> sourceKeys(lookupBatch);
   std::vector<NodeIdIndex::Key> targetKeys(lookupBatch);
   const auto nodeOf = [&](const NodeIdIndex::Key& key) {
@@ -246,7 +248,7 @@ bool findEnds(const CsvText& input, const Table& table, bool listed, unsigned in
       // perhaps the node an earlier one added.
       bool found = true;
       for (std::size_t row = first; row < last && found; ++row)
-        found = ends[base + row].first != UINT_MAX && ends[base + row].second != UINT_MAX;
+        found = ends[base + row].first.id != UINT_MAX && ends[base + row].second.id != UINT_MAX;
       if (found) continue;
       fetchBatch(index, sources, first, last, sourceKeys);
       fetchBatch(index, targets, first, last, targetKeys);
@@ -254,12 +256,13 @@ bool findEnds(const CsvText& input, const Table& table, bool listed, unsigned in
         const std::string_view source = sources[row];
         const std::string_view target = targets[row];
         if (source.empty() || target.empty()) {
-          error = input.displayName + ": line " + std::to_string(piece.lineOf(row)) +
+          error = input.displayName + ": line " + std::to_string(scan.lineOf(piece, row)) +
                   ": an edge without a " + (source.empty() ? "source" : "target");
           return false;
         }
         // Braces, so that the source is found (and perhaps added) before the target.
-        ends[base + row] = {nodeOf(sourceKeys[row - first]), nodeOf(targetKeys[row - first])};
+        ends[base + row] = {grv::node(nodeOf(sourceKeys[row - first])),
+                            grv::node(nodeOf(targetKeys[row - first]))};
       }
     }
     base += count;
@@ -341,18 +344,18 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   const std::size_t edgeRows = edgeTable.rows();
   NodeIdIndex index(listedRows + 2 * edgeRows, withNodes ? listedRows : edgeRows);
   if (withNodes) {
-    if (!readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error)) return false;
+    if (!readNodeTable(nodes, nodeTable, nodeScan, index, read.nodeIds, read.csv.idAt, error))
+      return false;
     read.csv.idName = nodeTable.header[read.csv.idAt];
   }
-  std::vector<std::pair<unsigned int, unsigned int>> ends;
-  if (!findEnds(edges, edgeTable, withNodes, threads, index, read.nodeIds, ends, error))
+  Ends ends;
+  if (!findEnds(edges, edgeTable, edgeScan, withNodes, threads, index, read.nodeIds, ends, error))
     return false;
   index = NodeIdIndex(0, 0);
 
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
-  graph.reserveEdges(static_cast<unsigned int>(ends.size()));
-  for (const auto& [from, to] : ends) graph.addEdge(grv::node(from), grv::node(to));
+  graph.addEdges(ends);
 
   merges.addTo(read, read.nodeIds.size());
   read.csv.delimiter = edgeTable.delimiter;

@@ -36,6 +36,7 @@ struct Scan {
   const ReadLimits& limits;
   std::size_t expectedRows;
   std::size_t textBytes;
+  std::vector<std::size_t>* rowLines;  // for a piece scanned again, the line each row starts on
   std::size_t field = 0;
   std::size_t line = 1;
   std::size_t rowLine = 1;
@@ -55,7 +56,6 @@ struct Scan {
       key.ends.reserve(expectedRows);
       key.bytes.reserve(textBytes / rows.keys.size() + 64);
     }
-    rows.rowLines.reserve(expectedRows);
   }
 
   void onField(const char* text, std::size_t length) {
@@ -69,7 +69,7 @@ struct Scan {
     }
     rowNewlines += static_cast<std::size_t>(std::count(text, text + length, '\n'));
     if (inHeader) {
-      table.header.emplace_back(text, length);
+      if (rowLines == nullptr) table.header.emplace_back(text, length);
     } else if (field >= table.header.size()) {
       error = "line " + std::to_string(rowLine) + ": more fields than the header's " +
               std::to_string(table.header.size());
@@ -91,7 +91,10 @@ struct Scan {
     rowNewlines = 0;
     rowLine = line;
     if (field == 0) return;  // a blank line
-    if (inHeader) {
+    if (inHeader && rowLines != nullptr) {
+      inHeader = false;  // a piece scanned again: the header is known
+      startRows();
+    } else if (inHeader) {
       inHeader = false;
       table.keyOf.assign(table.header.size(), SIZE_MAX);
       for (std::size_t key = 0; key < table.keyNames.size(); ++key)
@@ -108,7 +111,8 @@ struct Scan {
               std::to_string(table.header.size());
       return;
     } else {
-      rows.rowLines.push_back(started);
+      ++rows.rows;
+      if (rowLines != nullptr) rowLines->push_back(started);
     }
     field = 0;
   }
@@ -197,7 +201,7 @@ TableScan::TableScan(const CsvText& input, const ReadLimits& limits, char otherw
 }
 
 bool TableScan::scan(std::size_t start, std::size_t end, bool inHeader, TableRows& rows,
-                     std::string* error) {
+                     std::string* error, std::vector<std::size_t>* rowLines) {
   const char* const text = data + start;
   const std::size_t length = end - start;
   const std::size_t bad = invalidTextOffset(std::string_view(text, length));
@@ -215,9 +219,9 @@ bool TableScan::scan(std::size_t start, std::size_t end, bool inHeader, TableRow
   csv_set_delim(&parser, static_cast<unsigned char>(table.delimiter));
   csv_set_space_func(&parser, &noSpace);
   Scan scan{
-      table,  rows,     limits, static_cast<std::size_t>(std::count(text, text + length, '\n')),
-      length, 0,        1,      1,
-      0,      inHeader, {}};
+      table,  rows,     limits,   static_cast<std::size_t>(std::count(text, text + length, '\n')),
+      length, rowLines, 0,        1,
+      1,      0,        inHeader, {}};
   if (!inHeader) scan.startRows();
   const std::size_t parsed = csv_parse(&parser, text, length, &fieldCallback, &rowCallback, &scan);
   bool ok = true;
@@ -245,6 +249,8 @@ bool TableScan::scan(std::size_t start, std::size_t end, bool inHeader, TableRow
     if (error != nullptr) *error = input.displayName + ": " + fault;
     return false;
   }
+  rows.start = start;
+  rows.end = end;
   rows.lines = scan.line - 1;
   for (std::size_t k = 0; k < rows.values.size(); ++k)
     for (const std::string& value : rows.values[k]) rows.kinds[k].look(value, !value.empty());
@@ -306,6 +312,14 @@ bool TableScan::finish(std::string& error) {
     lines += rows.lines;
   }
   return true;
+}
+
+std::size_t TableScan::lineOf(const TableRows& piece, std::size_t row) {
+  // The piece read well once, and reads so again.
+  TableRows again;
+  std::vector<std::size_t> rowLines;
+  scan(piece.start, piece.end, piece.start == 0, again, nullptr, &rowLines);
+  return piece.firstLine + rowLines.at(row);
 }
 
 }  // namespace grvhost

@@ -33,12 +33,14 @@ struct KeyColumn {
 struct TableRows {
   std::vector<std::vector<std::string>> values;
   std::vector<ColumnKinds> kinds;
-  std::vector<KeyColumn> keys;        // by key
-  std::vector<std::size_t> rowLines;  // the line each row starts on, counted within the piece
-  std::size_t firstLine = 0;          // the lines of the text before the piece
-  std::size_t lines = 0;              // line breaks in the piece
-
-  std::size_t lineOf(std::size_t row) const { return firstLine + rowLines[row]; }
+  std::vector<KeyColumn> keys;  // by key
+  std::size_t rows = 0;
+  // Where the piece lies in the text, and the lines before it; the line each row starts on is
+  // worked out again for a message only, by scanning the piece once more.
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t firstLine = 0;
+  std::size_t lines = 0;  // line breaks in the piece
 };
 
 // A table as read: the header's names and the rows of each piece, in the text's order.
@@ -56,7 +58,7 @@ struct Table {
 
   std::size_t rows() const {
     std::size_t count = 0;
-    for (const TableRows& piece : pieces) count += piece.rowLines.size();
+    for (const TableRows& piece : pieces) count += piece.rows;
     return count;
   }
 };
@@ -81,6 +83,8 @@ class TableScan {
   void scanPiece(std::size_t piece);
   // What the pieces could not read is read again; false with `error` on a fault.
   bool finish(std::string& error);
+  // The line that row `row` of `piece` starts on.
+  std::size_t lineOf(const TableRows& piece, std::size_t row);
 
  private:
   struct Bounds {
@@ -88,7 +92,8 @@ class TableScan {
     std::size_t end;
     bool clean = false;
   };
-  bool scan(std::size_t start, std::size_t end, bool inHeader, TableRows& rows, std::string* error);
+  bool scan(std::size_t start, std::size_t end, bool inHeader, TableRows& rows, std::string* error,
+            std::vector<std::size_t>* rowLines = nullptr);
   bool scanWhole(std::string& error);
 
   const CsvText& input;
