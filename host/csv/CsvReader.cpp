@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -138,6 +141,28 @@ class ColumnMerges {
 };
 
 using Ends = std::vector<std::pair<grv::node, grv::node>>;
+
+// Work on a thread of its own, or on this one when none can be started; joined at the latest
+// when it goes.
+class Background {
+ public:
+  explicit Background(const std::function<void()>& work) {
+    try {
+      thread = std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  ~Background() { join(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  void join() {
+    if (thread.joinable()) thread.join();
+  }
+
+ private:
+  std::thread thread;
+};
 
 // Names are looked up a batch at a time: the slots of a batch are fetched together, while the
 // memory of one lookup would otherwise be waited for before the next.
@@ -310,12 +335,47 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   const std::size_t nodePieces = withNodes ? nodeScan.pieceCount() : 0;
   const unsigned int threads =
       pieces.threads != 0 ? pieces.threads : std::min(UsableCores::count(), 8u);
-  runOnThreads(edgePieces + nodePieces, threads, [&](std::size_t piece) {
-    if (piece < edgePieces)
-      edgeScan.scanPiece(piece);
-    else
-      nodeScan.scanPiece(piece - edgePieces);
-  });
+  // The node table's pieces go first, and this thread reads the node table while the edge
+  // table's pieces are scanned; its faults are told after the edge table's.
+  std::mutex mutex;
+  std::condition_variable nodesScanned;
+  std::size_t nodePiecesLeft = nodePieces;
+  const auto scanPieces = [&] {
+    runOnThreads(nodePieces + edgePieces, threads, [&](std::size_t piece) {
+      if (piece >= nodePieces) return edgeScan.scanPiece(piece - nodePieces);
+      nodeScan.scanPiece(piece);
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (--nodePiecesLeft == 0) nodesScanned.notify_one();
+    });
+  };
+  Background scanning(scanPieces);
+
+  GraphDocument read;
+  bool nodesRead = true;
+  std::string nodeError;
+  // Each edge may bring two nodes the node table does not list; the node table, when there is
+  // one, names most nodes, else a graph has mostly fewer nodes than edges.
+  std::size_t listedRows = 0;
+  const std::size_t edgeRows = edgeScan.rowsAtMost();
+  std::optional<NodeIdIndex> index;
+  if (withNodes) {
+    std::unique_lock<std::mutex> lock(mutex);
+    nodesScanned.wait(lock, [&] { return nodePiecesLeft == 0; });
+    lock.unlock();
+    try {
+      nodesRead = nodeScan.finish(nodeError);
+      listedRows = nodesRead ? nodeTable.rows() : 0;
+      index.emplace(listedRows + 2 * edgeRows, listedRows);
+      nodesRead = nodesRead && readNodeTable(nodes, nodeTable, nodeScan, *index, read.nodeIds,
+                                             read.csv.idAt, nodeError);
+    } catch (const std::bad_alloc&) {
+      nodeError = nodes.displayName + ": out of memory";
+      nodesRead = false;
+    }
+  } else {
+    index.emplace(2 * edgeRows, edgeRows);
+  }
+  scanning.join();
   if (!edgeScan.finish(error)) return false;
   if (!checkHeader(edgeTable, edges.displayName, error)) return false;
   const std::size_t source = edgeTable.keyColumns[0];
@@ -326,32 +386,18 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
             headerList(edgeTable) + ")";
     return false;
   }
-  if (withNodes) {
-    try {
-      if (!nodeScan.finish(error)) return false;
-    } catch (const std::bad_alloc&) {
-      error = nodes.displayName + ": out of memory";
-      return false;
-    }
-  }
-
-  // The index is made and the graph built meanwhile, the threads but this one merging.
-  ColumnMerges merges(withNodes ? &nodeTable : nullptr, edgeTable, std::max(threads, 2u) - 1);
-  GraphDocument read;
-  // Each edge may bring two nodes the node table does not list; the node table, when there is
-  // one, names most nodes, else a graph has mostly fewer nodes than edges.
-  const std::size_t listedRows = withNodes ? nodeTable.rows() : 0;
-  const std::size_t edgeRows = edgeTable.rows();
-  NodeIdIndex index(listedRows + 2 * edgeRows, withNodes ? listedRows : edgeRows);
-  if (withNodes) {
-    if (!readNodeTable(nodes, nodeTable, nodeScan, index, read.nodeIds, read.csv.idAt, error))
-      return false;
-    read.csv.idName = nodeTable.header[read.csv.idAt];
-  }
-  Ends ends;
-  if (!findEnds(edges, edgeTable, edgeScan, withNodes, threads, index, read.nodeIds, ends, error))
+  if (!nodesRead) {
+    error = nodeError;
     return false;
-  index = NodeIdIndex(0, 0);
+  }
+  if (withNodes) read.csv.idName = nodeTable.header[read.csv.idAt];
+
+  // The graph is built meanwhile, the threads but this one merging the columns.
+  ColumnMerges merges(withNodes ? &nodeTable : nullptr, edgeTable, std::max(threads, 2u) - 1);
+  Ends ends;
+  if (!findEnds(edges, edgeTable, edgeScan, withNodes, threads, *index, read.nodeIds, ends, error))
+    return false;
+  index.reset();
 
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));

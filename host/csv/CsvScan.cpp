@@ -285,6 +285,10 @@ void TableScan::begin() {
   table.pieces.resize(bounds.size() + 1);
 }
 
+std::size_t TableScan::rowsAtMost() const {
+  return static_cast<std::size_t>(std::count(data, data + size, '\n')) + 1;
+}
+
 void TableScan::scanPiece(std::size_t piece) {
   try {
     bounds[piece].clean =

@@ -80,6 +80,8 @@ class TableScan {
   // Scans the header's piece and cuts the rest; then each piece may be scanned on a thread.
   void begin();
   std::size_t pieceCount() const { return bounds.size(); }
+  // The most rows the table can have: one for each line.
+  std::size_t rowsAtMost() const;
   void scanPiece(std::size_t piece);
   // What the pieces could not read is read again; false with `error` on a fault.
   bool finish(std::string& error);
