@@ -78,14 +78,14 @@ MergedColumn mergeColumn(Table& table, std::size_t k, std::size_t count) {
   return merged;
 }
 
-// The tables' columns but their keys, merged from their pieces on threads of their own while
-// the caller goes on, then the document's columns, by row, typed: the node table's and then the
-// edge table's.
+// The columns but their keys of a node table or an edge table, or both, merged from their pieces
+// on threads of their own while the caller goes on, then the document's columns, by row, typed:
+// the node table's and then the edge table's.
 class ColumnMerges {
  public:
-  ColumnMerges(Table* nodes, Table& edges, unsigned int threads) {
+  ColumnMerges(Table* nodes, Table* edges, unsigned int threads) {
     for (const auto& [table, domain] :
-         {std::pair(nodes, Domain::Node), std::pair(&edges, Domain::Edge)})
+         {std::pair(nodes, Domain::Node), std::pair(edges, Domain::Edge)})
       if (table != nullptr)
         for (std::size_t k = 0; k < table->header.size(); ++k)
           if (table->keyOf[k] == SIZE_MAX) places.push_back({table, k, domain});
@@ -358,6 +358,7 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   std::size_t listedRows = 0;
   const std::size_t edgeRows = edgeScan.rowsAtMost();
   std::optional<NodeIdIndex> index;
+  std::optional<ColumnMerges> nodeMerges;
   if (withNodes) {
     std::unique_lock<std::mutex> lock(mutex);
     nodesScanned.wait(lock, [&] { return nodePiecesLeft == 0; });
@@ -365,6 +366,7 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     try {
       nodesRead = nodeScan.finish(nodeError);
       listedRows = nodesRead ? nodeTable.rows() : 0;
+      if (nodesRead) nodeMerges.emplace(&nodeTable, nullptr, std::max(threads, 2u) - 1);
       index.emplace(listedRows + 2 * edgeRows, listedRows);
       nodesRead = nodesRead && readNodeTable(nodes, nodeTable, nodeScan, *index, read.nodeIds,
                                              read.csv.idAt, nodeError);
@@ -392,8 +394,9 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   }
   if (withNodes) read.csv.idName = nodeTable.header[read.csv.idAt];
 
-  // The graph is built meanwhile, the threads but this one merging the columns.
-  ColumnMerges merges(withNodes ? &nodeTable : nullptr, edgeTable, std::max(threads, 2u) - 1);
+  // The edges' ends are found and the graph built meanwhile, the threads but this one merging
+  // the columns (the node table's since it was scanned).
+  ColumnMerges edgeMerges(nullptr, &edgeTable, std::max(threads, 2u) - 1);
   Ends ends;
   if (!findEnds(edges, edgeTable, edgeScan, withNodes, threads, *index, read.nodeIds, ends, error))
     return false;
@@ -403,7 +406,8 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
   graph.addEdges(ends);
 
-  merges.addTo(read, read.nodeIds.size());
+  if (nodeMerges) nodeMerges->addTo(read, read.nodeIds.size());
+  edgeMerges.addTo(read, read.nodeIds.size());
   read.csv.delimiter = edgeTable.delimiter;
   read.csv.crlf = edgeTable.crlf;
   read.csv.sourceName = edgeTable.header[source];
