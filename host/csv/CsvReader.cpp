@@ -329,12 +329,12 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   TableScan nodeScan(nodes, limits, detectDelimiter({edges.data, edges.size}, ','), pieces,
                      nodeTable);
   const bool withNodes = nodes.data != nullptr;
-  edgeScan.begin();
-  if (withNodes) nodeScan.begin();
-  const std::size_t edgePieces = edgeScan.pieceCount();
-  const std::size_t nodePieces = withNodes ? nodeScan.pieceCount() : 0;
   const unsigned int threads =
       pieces.threads != 0 ? pieces.threads : std::min(UsableCores::count(), 8u);
+  edgeScan.begin(threads);
+  if (withNodes) nodeScan.begin(threads);
+  const std::size_t edgePieces = edgeScan.pieceCount();
+  const std::size_t nodePieces = withNodes ? nodeScan.pieceCount() : 0;
   // The node table's pieces go first, and this thread reads the node table while the edge
   // table's pieces are scanned; its faults are told after the edge table's.
   std::mutex mutex;

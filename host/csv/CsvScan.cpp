@@ -264,24 +264,36 @@ bool TableScan::scanWhole(std::string& error) {
   return scan(0, size, true, table.pieces.front(), &error);
 }
 
-void TableScan::begin() {
+void TableScan::begin(unsigned int threads) {
   if (size < sizes.wholeBelow) return;
   const std::size_t head = headerEnd(std::string_view(data, size));
   if (head >= size) return;
   table.pieces.assign(1, TableRows());
   if (!scan(0, head, true, table.pieces.front(), nullptr)) return;
   cut = true;
-  const std::size_t pieceBytes = std::max<std::size_t>(sizes.pieceBytes, 1);
-  for (std::size_t start = head; start < size;) {
-    std::size_t end = size;
-    if (size - start > pieceBytes) {
-      const void* lineEnd =
-          std::memchr(data + start + pieceBytes - 1, '\n', size - start - pieceBytes + 1);
-      if (lineEnd != nullptr) end = static_cast<const char*>(lineEnd) + 1 - data;
-    }
-    bounds.push_back({start, end});
-    start = end;
+  // The quotes of each stretch, counted on the threads, tell whether a quoted field is open
+  // where the next one starts; each piece then ends at the first line end outside quotes past a
+  // stretch. In a table whose quotes are amiss a cut may fall inside a field: its piece fails.
+  const std::size_t stretch = std::max<std::size_t>(sizes.pieceBytes, 1);
+  const std::size_t stretches = (size - head + stretch - 1) / stretch;
+  std::vector<unsigned char> odd(stretches);
+  runOnThreads(stretches, threads, [&](std::size_t k) {
+    const char* from = data + head + k * stretch;
+    odd[k] = std::count(from, data + std::min(size, head + (k + 1) * stretch), '"') % 2;
+  });
+  bool quoted = false;  // where stretch k starts
+  std::size_t start = head;
+  for (std::size_t k = 1; k < stretches; ++k) {
+    quoted = quoted != (odd[k - 1] != 0);
+    std::size_t at = head + k * stretch;
+    if (at < start) continue;
+    for (bool open = quoted; at < size && (data[at] != '\n' || open); ++at)
+      if (data[at] == '"') open = !open;
+    if (at >= size) break;
+    bounds.push_back({start, at + 1});
+    start = at + 1;
   }
+  bounds.push_back({start, size});
   table.pieces.resize(bounds.size() + 1);
 }
 
@@ -302,18 +314,10 @@ bool TableScan::finish(std::string& error) {
   if (!cut) return scanWhole(error);
   std::size_t lines = table.pieces.front().lines;
   for (std::size_t piece = 0; piece < bounds.size(); ++piece) {
-    TableRows& rows = table.pieces[piece + 1];
-    if (!bounds[piece].clean) {
-      // A cut inside a quoted field: the rest is one piece, else the whole text tells the fault.
-      table.pieces.resize(piece + 1);
-      table.pieces.emplace_back();
-      if (!scan(bounds[piece].start, size, false, table.pieces.back(), nullptr))
-        return scanWhole(error);
-      table.pieces.back().firstLine = lines;
-      return true;
-    }
-    rows.firstLine = lines;
-    lines += rows.lines;
+    // A fault, or a cut inside a quoted field: the whole text says what is wrong.
+    if (!bounds[piece].clean) return scanWhole(error);
+    table.pieces[piece + 1].firstLine = lines;
+    lines += table.pieces[piece + 1].lines;
   }
   return true;
 }

@@ -69,16 +69,17 @@ char detectDelimiter(std::string_view text, char otherwise);
 
 std::string lowerCase(std::string text);
 
-// Scans a table with libcsv. A large table is cut into pieces at line ends, which threads scan
-// at once, typing each piece's columns as they go. A cut inside a quoted field, or any fault in
-// a piece, has the text from that piece on scanned in one, and a fault then the whole text, so
-// that what is read and every message are those of one scan of the whole text.
+// Scans a table with libcsv. A large table is cut into pieces at line ends outside quotes, which
+// threads scan at once, typing each piece's columns as they go. Any fault in a piece, or a cut
+// that proves to lie inside a quoted field, has the whole text scanned in one, so that what is
+// read and every message are those of one scan of the whole text.
 class TableScan {
  public:
   TableScan(const CsvText& input, const ReadLimits& limits, char otherwise, const CsvPieces& sizes,
             Table& table);
-  // Scans the header's piece and cuts the rest; then each piece may be scanned on a thread.
-  void begin();
+  // Scans the header's piece and cuts the rest, on up to `threads` threads; then each piece may
+  // be scanned on a thread.
+  void begin(unsigned int threads);
   std::size_t pieceCount() const { return bounds.size(); }
   // The most rows the table can have: one for each line.
   std::size_t rowsAtMost() const;
