@@ -142,6 +142,15 @@ class ColumnMerges {
 
 using Ends = std::vector<std::pair<grv::node, grv::node>>;
 
+bool checkEdgeHeader(const Table& table, const std::string& displayName, std::string& error) {
+  if (!checkHeader(table, displayName, error)) return false;
+  if (table.keyColumns[0] != SIZE_MAX && table.keyColumns[1] != SIZE_MAX) return true;
+  error = displayName +
+          ": line 1: the edge table's header names no source and target columns (it names " +
+          headerList(table) + ")";
+  return false;
+}
+
 // Work on a thread of its own, or on this one when none can be started; joined at the latest
 // when it goes.
 class Background {
@@ -295,6 +304,35 @@ bool findEnds(const CsvText& input, const Table& table, TableScan& scan, bool li
   return true;
 }
 
+// The pieces of both tables scanned on the threads, the node table's first, so that the node
+// table can be read while the edge table's pieces are still scanned.
+class PieceScans {
+ public:
+  PieceScans(TableScan* nodes, TableScan& edges, unsigned int threads)
+      : nodePieces(nodes != nullptr ? nodes->pieceCount() : 0),
+        nodePiecesLeft(nodePieces),
+        scanning([this, nodes, &edges, threads] {
+          runOnThreads(nodePieces + edges.pieceCount(), threads, [&](std::size_t piece) {
+            if (piece >= nodePieces) return edges.scanPiece(piece - nodePieces);
+            nodes->scanPiece(piece);
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (--nodePiecesLeft == 0) nodesScanned.notify_one();
+          });
+        }) {}
+  void waitForNodes() {
+    std::unique_lock<std::mutex> lock(mutex);
+    nodesScanned.wait(lock, [&] { return nodePiecesLeft == 0; });
+  }
+  void join() { scanning.join(); }
+
+ private:
+  const std::size_t nodePieces;
+  std::size_t nodePiecesLeft;
+  std::mutex mutex;
+  std::condition_variable nodesScanned;
+  Background scanning;  // last: it starts once the rest is made
+};
+
 }  // namespace
 
 bool looksLikeCsvEdgeTable(std::string_view head) {
@@ -323,8 +361,9 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   Progress::announceLarge("parsing " + edges.displayName, edges.size + nodes.size);
   Table edgeTable{"source", "target"};
   Table nodeTable{"id"};
-  // The pieces of both tables are scanned on the same threads; a node table of the id alone is
-  // written with the edge table's separator.
+  // The pieces of both tables are scanned on the same threads, and this one reads the node table
+  // while the edge table's are scanned, its faults told after the edge table's. A node table of
+  // the id alone is written with the edge table's separator.
   TableScan edgeScan(edges, limits, ',', pieces, edgeTable);
   TableScan nodeScan(nodes, limits, detectDelimiter({edges.data, edges.size}, ','), pieces,
                      nodeTable);
@@ -333,22 +372,7 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
       pieces.threads != 0 ? pieces.threads : std::min(UsableCores::count(), 8u);
   edgeScan.begin(threads);
   if (withNodes) nodeScan.begin(threads);
-  const std::size_t edgePieces = edgeScan.pieceCount();
-  const std::size_t nodePieces = withNodes ? nodeScan.pieceCount() : 0;
-  // The node table's pieces go first, and this thread reads the node table while the edge
-  // table's pieces are scanned; its faults are told after the edge table's.
-  std::mutex mutex;
-  std::condition_variable nodesScanned;
-  std::size_t nodePiecesLeft = nodePieces;
-  const auto scanPieces = [&] {
-    runOnThreads(nodePieces + edgePieces, threads, [&](std::size_t piece) {
-      if (piece >= nodePieces) return edgeScan.scanPiece(piece - nodePieces);
-      nodeScan.scanPiece(piece);
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (--nodePiecesLeft == 0) nodesScanned.notify_one();
-    });
-  };
-  Background scanning(scanPieces);
+  PieceScans scanning(withNodes ? &nodeScan : nullptr, edgeScan, threads);
 
   GraphDocument read;
   bool nodesRead = true;
@@ -360,9 +384,7 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   std::optional<NodeIdIndex> index;
   std::optional<ColumnMerges> nodeMerges;
   if (withNodes) {
-    std::unique_lock<std::mutex> lock(mutex);
-    nodesScanned.wait(lock, [&] { return nodePiecesLeft == 0; });
-    lock.unlock();
+    scanning.waitForNodes();
     try {
       nodesRead = nodeScan.finish(nodeError);
       listedRows = nodesRead ? nodeTable.rows() : 0;
@@ -378,16 +400,10 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     index.emplace(2 * edgeRows, edgeRows);
   }
   scanning.join();
-  if (!edgeScan.finish(error)) return false;
-  if (!checkHeader(edgeTable, edges.displayName, error)) return false;
+  if (!edgeScan.finish(error) || !checkEdgeHeader(edgeTable, edges.displayName, error))
+    return false;
   const std::size_t source = edgeTable.keyColumns[0];
   const std::size_t target = edgeTable.keyColumns[1];
-  if (source == SIZE_MAX || target == SIZE_MAX) {
-    error = edges.displayName +
-            ": line 1: the edge table's header names no source and target columns (it names " +
-            headerList(edgeTable) + ")";
-    return false;
-  }
   if (!nodesRead) {
     error = nodeError;
     return false;
