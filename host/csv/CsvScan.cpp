@@ -195,7 +195,7 @@ TableScan::TableScan(const CsvText& input, const ReadLimits& limits, char otherw
     size -= 3;
   }
   table.delimiter = detectDelimiter(std::string_view(data, size), otherwise);
-  const void* firstEnd = std::memchr(data, '\n', size);
+  const void* firstEnd = size == 0 ? nullptr : std::memchr(data, '\n', size);
   table.crlf =
       firstEnd == nullptr || (firstEnd != data && static_cast<const char*>(firstEnd)[-1] == '\r');
 }
