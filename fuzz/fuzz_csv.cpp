@@ -1,7 +1,9 @@
 // The CSV reader on arbitrary input, as an edge table and, split at its first NUL byte, an edge
-// table and a node table: no crash, no leak, every failure an error naming the file, and every
-// document it reads written as the two tables and read back with the same elements.
+// table and a node table: no crash, no leak, every failure an error naming the file, every
+// document it reads written as the two tables and read back with the same elements, and the
+// tables read in pieces of a few bytes giving what the whole text gives.
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -29,21 +31,39 @@ std::string tableText(const grvhost::GraphDocument& document,
 
 // The node table written last travels after a NUL byte, as the fuzzer's input gives it.
 bool readTables(const char* text, std::size_t length, grvhost::GraphDocument& document,
-                std::string& error) {
+                std::string& error, const grvhost::CsvPieces& pieces) {
   const char* nul = static_cast<const char*>(std::memchr(text, '\0', length));
   if (nul == nullptr)
-    return grvhost::readCsvBuffer(text, length, readerchecks::displayName, document, error);
+    return grvhost::readCsvTables({text, length, readerchecks::displayName}, {}, document, error,
+                                  grvhost::ReadLimits(), pieces);
   const std::size_t edges = static_cast<std::size_t>(nul - text);
   return grvhost::readCsvTables({text, edges, readerchecks::displayName},
                                 {nul + 1, length - edges - 1, readerchecks::displayName}, document,
-                                error);
+                                error, grvhost::ReadLimits(), pieces);
+}
+
+bool readWhole(const char* text, std::size_t length, grvhost::GraphDocument& document,
+               std::string& error) {
+  return readTables(text, length, document, error, grvhost::CsvPieces{SIZE_MAX, 1, 1});
+}
+
+// The message, or both tables as written.
+std::string outcome(const char* text, std::size_t length, const grvhost::CsvPieces& pieces) {
+  grvhost::GraphDocument document;
+  std::string error;
+  if (!readTables(text, length, document, error, pieces)) return "failed: " + error;
+  return tableText(document, &grvhost::writeCsvEdges) + '\0' +
+         tableText(document, &grvhost::writeCsvNodes);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const char* text = reinterpret_cast<const char*>(data);
+  if (outcome(text, size, {0, 1 + size % 13, 3}) != outcome(text, size, {SIZE_MAX, 1, 1}))
+    readerchecks::fail("read in pieces, the tables differ from the whole text's");
   readerchecks::checkReader(
-      data, size, &readTables,
+      data, size, &readWhole,
       [](const grvhost::GraphDocument& document, std::FILE* stream, std::string&) {
         const std::string both = tableText(document, &grvhost::writeCsvEdges) + '\0' +
                                  tableText(document, &grvhost::writeCsvNodes);

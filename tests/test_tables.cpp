@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <grivane/PropertyInterface.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -225,6 +229,88 @@ TEST(OwnFormat, IdsAreTheirTextWhateverNumberTheyRead) {
     EXPECT_FALSE(grvhost::readCsvTables({edges.data(), edges.size(), "e.csv"},
                                         {twice.data(), twice.size(), "n.csv"}, document, error));
     EXPECT_EQ(error, "n.csv: line 3: a second node of id \"" + id + "\"");
+  }
+}
+
+// What a read gives, all of it: the outcome or the message, the nodes and edges, and each column
+// with its kind, its declared type and its values as the graph holds them.
+std::string readDescribed(const std::string& edges, const std::string& nodes,
+                          const grvhost::CsvPieces& pieces) {
+  grvhost::GraphDocument document;
+  std::string error;
+  if (!grvhost::readCsvTables({edges.data(), edges.size(), "e.csv"},
+                              {nodes.empty() ? nullptr : nodes.data(), nodes.size(), "n.csv"},
+                              document, error, grvhost::ReadLimits(), pieces))
+    return error;
+  std::string described = written(&grvhost::writeCsvEdges, document) + "--\n" +
+                          written(&grvhost::writeCsvNodes, document) + "--\n";
+  const grv::Graph& graph = document.graph();
+  for (const grvhost::Domain domain : {grvhost::Domain::Node, grvhost::Domain::Edge})
+    for (const grvhost::AttributeColumn& column : document.columns(domain)) {
+      described += column.name + " " + grvhost::attributeKindName(column.kind) + " " +
+                   column.graphml.declaredType + ":";
+      const grv::PropertyInterface* property = graph.findProperty(column.name);
+      const unsigned int count =
+          domain == grvhost::Domain::Node ? graph.numberOfNodes() : graph.numberOfEdges();
+      for (unsigned int id = 0; property != nullptr && id < count; ++id)
+        described +=
+            " " + (domain == grvhost::Domain::Node ? property->getNodeStringValue(grv::node(id))
+                                                   : property->getEdgeStringValue(grv::edge(id)));
+      described += "\n";
+    }
+  return described;
+}
+
+// A table cut into pieces, however small, reads as the whole text does: the same graph, columns,
+// kinds and values, or the same message naming the same line and column.
+TEST(CsvPieces, ReadAsTheWholeTextDoes) {
+  const struct {
+    const char* edges;
+    const char* nodes;
+    const char* endsWith;  // of the whole text's reading
+  } cases[] = {
+      {"source,target,w\na,b,1\nb,c,2\nc,d,3\nd,a,4\n", "id,score,name\na,1.5,x\nb,2,y\n",
+       "score numbers double: 1.5 2 0 0\nname text string:\nw numbers long: 1 2 3 4\n"},
+      // Quoted fields across cuts: separators, quotes and line ends inside them.
+      {"source,target,note\na,b,\"x,\ny\"\n\"b\nc\",\"c\"\"\",\"\n\n\"\nc,d,\"\"\n", "",
+       "--\nid\na\nb\n\"b\nc\"\n\"c\"\"\"\nc\nd\n--\nnote text string:\n"},
+      {"\xef\xbb\xbfSource;Target;w\r\na;b;1\r\n\r\nb;c;2\r\nc;\"d\r\ne\";3\r\n", "ID;k\r\na;\r\n",
+       "c;\"d\r\ne\";3\r\n--\nID;k\r\na;\r\nb;\r\nc;\r\n\"d\r\ne\";\r\n--\n"
+       "k text string:\nw numbers long: 1 2 3\n"},
+      {"\n\nsource\ttarget\n\n\na\tb\n\nb\tc", "", "--\nid\na\nb\nc\n--\n"},
+      {"\"so\nurce\",source,target\nx,a,b\ny,b,c\n", "", "so\nurce text string:\n"},
+      // Columns whose kind changes in a late piece, and one whose values start late.
+      {"source,target,w,c,v\na,b,1,#ff0000,\nb,c,2,#00ff00,\nc,d,3,#0000ff,\nd,e,x,red,\n"
+       "e,f,5,#000000,7\n",
+       "id,n,m\na,1,1\nb,2,2.5\nc,3,#ffffff\nd,3e2,-4\n",
+       "n numbers double: 1 2 3 300 0 0\nm text string:\nw text string:\nc text string:\n"
+       "v numbers long: 0 0 0 0 7\n"},
+      // Faults late in the text: each message names the line (and the column) it does whole.
+      {"source,target\na,b\nb,c\nc,d\nd,\"e\"x\n", "",
+       "e.csv: line 5, column 6: a quote inside a field that is not quoted, or text after the "
+       "closing quote of one"},
+      {"source,target\na,b\nb,c\nc,d\nd,e,f\n", "",
+       "e.csv: line 5: more fields than the header's 2"},
+      {"source,target\na,b\nb,c\nc,d\n\"d\ne\",\n", "", "e.csv: line 5: an edge without a target"},
+      {"source,target\na,b\nb,c\nc,d\nd,\"e\n", "",
+       "e.csv: line 5: the file ends inside a quoted field"},
+      {"source,target\na,b\nb,c\nc,d\nd\n", "", "e.csv: line 5: 1 field where the header names 2"},
+      {"source,target\na,b\nb,c\n\"c\n\",d\nd,\xff\n", "",
+       "e.csv: line 6, column 3: a byte that is not UTF-8 text (or a control character)"},
+      {"source,target\na,b\nb,c\nc,d\n", "id\na\nb\nc\nd\n\"a\"\n",
+       "n.csv: line 6: a second node of id \"a\""},
+      {"source,target\na,b\n\"\nb\nc\nd\",c\nc,x\"\n", "",
+       "e.csv: line 7, column 4: a quote inside a field that is not quoted, or text after the "
+       "closing quote of one"},
+  };
+  const grvhost::CsvPieces whole{SIZE_MAX, 1, 1};
+  for (const auto& table : cases) {
+    const std::string expected = readDescribed(table.edges, table.nodes, whole);
+    const std::string end = table.endsWith;
+    EXPECT_EQ(expected.substr(expected.size() - std::min(expected.size(), end.size())), end);
+    for (const std::size_t pieceBytes : {1, 2, 5, 11, 30})
+      EXPECT_EQ(readDescribed(table.edges, table.nodes, {0, pieceBytes, 3}), expected)
+          << table.edges << " in pieces of " << pieceBytes;
   }
 }
 

@@ -3,231 +3,31 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
-#include <csv.h>
-
+#include "csv/CsvScan.h"
 #include "document/ColumnTyping.h"
-#include "document/Utf8Text.h"
 #include "files/Gzip.h"
 #include "files/InputFile.h"
 #include "files/MappedFile.h"
 #include "files/Progress.h"
+#include "files/UsableCores.h"
 #include "xml/NodeIdIndex.h"
 
 namespace grvhost {
 
 namespace {
-
-// The fields of a column of ids (an edge's ends, a node's id), one after the other in one text:
-// they are only looked up, and a string of each would cost more than the lookup.
-struct KeyColumn {
-  std::string name;  // the header's name, in lower case
-  std::size_t column = SIZE_MAX;
-  std::string bytes;
-  std::vector<std::size_t> ends;  // where each row's field ends in `bytes`
-
-  std::string_view operator[](std::size_t row) const {
-    const std::size_t start = row == 0 ? 0 : ends[row - 1];
-    return std::string_view(bytes).substr(start, ends[row] - start);
-  }
-};
-
-// A table as read: the header's names and, by column, each row's field; the key columns' fields
-// are in `keys` instead.
-struct Table {
-  explicit Table(std::initializer_list<const char*> keyNames) {
-    for (const char* name : keyNames) keys.push_back({name, SIZE_MAX, {}, {}});
-  }
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> values;
-  std::vector<KeyColumn> keys;
-  std::vector<KeyColumn*> keyOf;      // by column, null for a column of values
-  std::vector<std::size_t> rowLines;  // the line each row starts on
-  char delimiter = ',';
-  bool crlf = true;
-  std::size_t lines = 0;  // line breaks in the text: at least the rows after the header
-};
-
-// Where in the text an offset lies, as "line L, column C".
-std::string placeAt(const char* data, std::size_t offset) {
-  const char* lineStart = data;
-  std::size_t line = 1;
-  for (const char* at = data; at < data + offset; ++at)
-    if (*at == '\n') {
-      ++line;
-      lineStart = at + 1;
-    }
-  return "line " + std::to_string(line) + ", column " +
-         std::to_string(static_cast<std::size_t>(data + offset - lineStart) + 1);
-}
-
-// The separator the header line uses most, outside quotes: ',', ';' or a tab; `otherwise` when
-// it has none (a table of one column).
-char detectDelimiter(std::string_view text, char otherwise) {
-  std::size_t commas = 0, semicolons = 0, tabs = 0;
-  bool quoted = false;
-  bool any = false;  // blank lines before the header are skipped, as the scan skips them
-  for (const char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '\n' || c == '\r') {
-      if (any) break;
-      continue;
-    }
-    any = true;
-    commas += c == ',';
-    semicolons += c == ';';
-    tabs += c == '\t';
-  }
-  if (tabs > commas && tabs >= semicolons) return '\t';
-  if (semicolons > commas) return ';';
-  return commas > 0 ? ',' : otherwise;
-}
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// libcsv's callbacks fill the table a field at a time, counting lines as they go.
-struct Scan {
-  Table& table;
-  const ReadLimits& limits;
-  std::size_t field = 0;
-  std::size_t line = 1;
-  std::size_t rowLine = 1;
-  std::size_t rowNewlines = 0;
-  bool inHeader = true;
-  std::string error;
-
-  void onField(const char* text, std::size_t length) {
-    if (!error.empty()) return;
-    if (limits.maxValueBytes != 0 && length > limits.maxValueBytes) {
-      error = "line " + std::to_string(rowLine) + ": field " + std::to_string(field + 1) + " is " +
-              std::to_string(length) + " bytes long, more than " +
-              std::to_string(limits.maxValueBytes) +
-              "; give --max-value-bytes N to allow more (0: no limit)";
-      return;
-    }
-    rowNewlines += static_cast<std::size_t>(std::count(text, text + length, '\n'));
-    if (inHeader) {
-      table.header.emplace_back(text, length);
-    } else if (field >= table.header.size()) {
-      error = "line " + std::to_string(rowLine) + ": more fields than the header's " +
-              std::to_string(table.header.size());
-      return;
-    } else if (KeyColumn* key = table.keyOf[field]) {
-      key->bytes.append(text, length);
-      key->ends.push_back(key->bytes.size());
-    } else {
-      table.values[field].emplace_back(text, length);
-    }
-    ++field;
-  }
-
-  void onRowEnd(int terminator) {
-    if (!error.empty()) return;
-    const std::size_t started = rowLine;
-    line += rowNewlines + (terminator == '\n' ? 1 : 0);
-    rowNewlines = 0;
-    rowLine = line;
-    if (field == 0) return;  // a blank line
-    if (inHeader) {
-      inHeader = false;
-      table.values.resize(table.header.size());
-      for (std::vector<std::string>& column : table.values) column.reserve(table.lines);
-      table.rowLines.reserve(table.lines);
-      table.keyOf.assign(table.header.size(), nullptr);
-      // The first column of each key's name, in any letter case.
-      for (KeyColumn& key : table.keys)
-        for (std::size_t k = 0; k < table.header.size(); ++k)
-          if (table.keyOf[k] == nullptr && lowerCase(table.header[k]) == key.name) {
-            key.column = k;
-            key.ends.reserve(table.lines);
-            table.keyOf[k] = &key;
-            break;
-          }
-    } else if (field < table.header.size()) {
-      error = "line " + std::to_string(started) + ": " + std::to_string(field) + " field" +
-              (field == 1 ? "" : "s") + " where the header names " +
-              std::to_string(table.header.size());
-      return;
-    } else {
-      table.rowLines.push_back(started);
-    }
-    field = 0;
-  }
-};
-
-void fieldCallback(void* text, std::size_t length, void* scan) {
-  static_cast<Scan*>(scan)->onField(static_cast<const char*>(text), length);
-}
-
-void rowCallback(int terminator, void* scan) { static_cast<Scan*>(scan)->onRowEnd(terminator); }
-
-// Spaces around a field are part of its value.
-int noSpace(unsigned char) { return 0; }
-
-bool scanTable(const CsvText& input, const ReadLimits& limits, char otherwise, Table& table,
-               std::string& error) {
-  const char* data = input.data;
-  std::size_t size = input.size;
-  if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) {
-    data += 3;
-    size -= 3;
-  }
-  const std::size_t bad = invalidTextOffset(std::string_view(data, size));
-  if (bad != std::string_view::npos) {
-    error = input.displayName + ": " + placeAt(data, bad) +
-            ": a byte that is not UTF-8 text (or a control character)";
-    return false;
-  }
-  table.delimiter = detectDelimiter(std::string_view(data, size), otherwise);
-  table.lines = static_cast<std::size_t>(std::count(data, data + size, '\n'));
-  const void* firstEnd = std::memchr(data, '\n', size);
-  table.crlf =
-      firstEnd == nullptr || (firstEnd != data && static_cast<const char*>(firstEnd)[-1] == '\r');
-  csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL | CSV_APPEND_NULL) != 0) {
-    error = input.displayName + ": out of memory";
-    return false;
-  }
-  csv_set_delim(&parser, static_cast<unsigned char>(table.delimiter));
-  csv_set_space_func(&parser, &noSpace);
-  Scan scan{table, limits, 0, 1, 1, 0, true, {}};
-  const std::size_t parsed = csv_parse(&parser, data, size, &fieldCallback, &rowCallback, &scan);
-  bool ok = true;
-  if (parsed < size && scan.error.empty()) {
-    error = input.displayName + ": " + placeAt(data, parsed) + ": " +
-            (csv_error(&parser) == CSV_EPARSE ? "a quote inside a field that is not quoted, or "
-                                                "text after the closing quote of one"
-                                              : csv_strerror(csv_error(&parser)));
-    ok = false;
-  } else if (scan.error.empty() && csv_fini(&parser, &fieldCallback, &rowCallback, &scan) != 0) {
-    error = input.displayName + ": line " + std::to_string(scan.rowLine) +
-            ": the file ends inside a quoted field";
-    ok = false;
-  }
-  csv_free(&parser);
-  if (ok && !scan.error.empty()) {
-    error = input.displayName + ": " + scan.error;
-    ok = false;
-  }
-  if (ok && table.header.empty()) {
-    error = input.displayName + ": no header line; the first line names the columns";
-    ok = false;
-  }
-  return ok;
-}
 
 std::string headerList(const Table& table) {
   std::string text;
@@ -251,21 +51,127 @@ bool checkHeader(const Table& table, const std::string& displayName, std::string
   return true;
 }
 
-// The table's columns but `skipped` become the document's columns of `domain`, by row.
-void addColumns(GraphDocument& document, Domain domain, Table& table,
-                const std::vector<std::size_t>& skipped, std::size_t count) {
-  for (std::size_t k = 0; k < table.header.size(); ++k) {
-    if (std::find(skipped.begin(), skipped.end(), k) != skipped.end()) continue;
-    AttributeColumn column;
-    column.name = table.header[k];
-    column.text = std::move(table.values[k]);
-    column.present.resize(count, false);
-    for (std::size_t row = 0; row < column.text.size(); ++row)
-      column.present[row] = !column.text[row].empty();
-    column.text.resize(count);
-    document.columns(domain).push_back(std::move(column));
+// A column of values of the table, by row, with what its pieces showed of its kind.
+struct MergedColumn {
+  AttributeColumn column;
+  ColumnKinds kinds;
+};
+
+// The pieces' fields of column `k`, `count` rows of them, moved into one column.
+MergedColumn mergeColumn(Table& table, std::size_t k, std::size_t count) {
+  MergedColumn merged;
+  AttributeColumn& column = merged.column;
+  column.name = table.header[k];
+  column.text.reserve(count);
+  for (TableRows& piece : table.pieces) {
+    if (piece.values.empty()) continue;  // the header's piece
+    std::vector<std::string>& values = piece.values[k];
+    column.text.insert(column.text.end(), std::make_move_iterator(values.begin()),
+                       std::make_move_iterator(values.end()));
+    std::vector<std::string>().swap(values);
+    merged.kinds.append(std::move(piece.kinds[k]));
   }
+  column.present.resize(count, false);
+  for (std::size_t row = 0; row < column.text.size(); ++row)
+    column.present[row] = !column.text[row].empty();
+  column.text.resize(count);
+  return merged;
 }
+
+// The columns but their keys of a node table or an edge table, or both, merged from their pieces
+// on threads of their own while the caller goes on, then the document's columns, by row, typed:
+// the node table's and then the edge table's.
+class ColumnMerges {
+ public:
+  ColumnMerges(Table* nodes, Table* edges, unsigned int threads) {
+    for (const auto& [table, domain] :
+         {std::pair(nodes, Domain::Node), std::pair(edges, Domain::Edge)})
+      if (table != nullptr)
+        for (std::size_t k = 0; k < table->header.size(); ++k)
+          if (table->keyOf[k] == SIZE_MAX) places.push_back({table, k, domain});
+    merged.resize(places.size());
+    const auto merge = [this, threads] {
+      try {
+        runOnThreads(places.size(), threads, [&](std::size_t k) {
+          merged[k] = mergeColumn(*places[k].table, places[k].column, places[k].table->rows());
+        });
+      } catch (const std::bad_alloc&) {
+        failure = std::current_exception();
+      }
+    };
+    try {
+      runner = std::thread(merge);
+    } catch (const std::system_error&) {
+      merge();
+    }
+  }
+  ~ColumnMerges() {
+    if (runner.joinable()) runner.join();
+  }
+  ColumnMerges(const ColumnMerges&) = delete;
+  ColumnMerges& operator=(const ColumnMerges&) = delete;
+
+  // The node columns get a row for each of `nodeCount` nodes, none for the nodes the node table
+  // does not list.
+  void addTo(GraphDocument& document, std::size_t nodeCount) {
+    if (runner.joinable()) runner.join();
+    if (failure) std::rethrow_exception(failure);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      AttributeColumn& column = merged[k].column;
+      if (places[k].domain == Domain::Node) {
+        column.text.resize(nodeCount);
+        column.present.resize(nodeCount, false);
+      }
+      std::vector<AttributeColumn>& columns = document.columns(places[k].domain);
+      columns.push_back(std::move(column));
+      typeColumn(document, places[k].domain, columns.back(), std::move(merged[k].kinds));
+    }
+  }
+
+ private:
+  struct Place {
+    Table* table;
+    std::size_t column;
+    Domain domain;
+  };
+  std::vector<Place> places;
+  std::vector<MergedColumn> merged;
+  std::exception_ptr failure;
+  std::thread runner;
+};
+
+using Ends = std::vector<std::pair<grv::node, grv::node>>;
+
+bool checkEdgeHeader(const Table& table, const std::string& displayName, std::string& error) {
+  if (!checkHeader(table, displayName, error)) return false;
+  if (table.keyColumns[0] != SIZE_MAX && table.keyColumns[1] != SIZE_MAX) return true;
+  error = displayName +
+          ": line 1: the edge table's header names no source and target columns (it names " +
+          headerList(table) + ")";
+  return false;
+}
+
+// Work on a thread of its own, or on this one when none can be started; joined at the latest
+// when it goes.
+class Background {
+ public:
+  explicit Background(const std::function<void()>& work) {
+    try {
+      thread = std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  ~Background() { join(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  void join() {
+    if (thread.joinable()) thread.join();
+  }
+
+ private:
+  std::thread thread;
+};
 
 // Names are looked up a batch at a time: the slots of a batch are fetched together, while the
 // memory of one lookup would otherwise be waited for before the next.
@@ -280,49 +186,79 @@ void fetchBatch(const NodeIdIndex& index, const KeyColumn& column, std::size_t f
   for (std::size_t row = from; row < to; ++row) index.fetchName(keys[row - from]);
 }
 
-bool readNodeTable(const CsvText& input, Table& table, NodeIdIndex& index,
+bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, NodeIdIndex& index,
                    std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
   if (!checkHeader(table, input.displayName, error)) return false;
-  const KeyColumn& key = table.keys.front();
-  if (key.column == SIZE_MAX) {
+  if (table.keyColumns.front() == SIZE_MAX) {
     error = input.displayName + ": line 1: the node table's header names no id column (it names " +
             headerList(table) + ")";
     return false;
   }
-  idAt = key.column;
-  const std::size_t count = key.ends.size();
-  ids.reserve(count);
+  idAt = table.keyColumns.front();
+  ids.reserve(table.rows());
   std::vector<NodeIdIndex::Key> keys(lookupBatch);
-  for (std::size_t first = 0; first < count; first += lookupBatch) {
-    const std::size_t last = std::min(first + lookupBatch, count);
-    fetchBatch(index, key, first, last, keys);
-    for (std::size_t row = first; row < last; ++row) {
-      const std::string_view id = key[row];
-      const auto place = [&] {
-        return input.displayName + ": line " + std::to_string(table.rowLines[row]);
-      };
-      if (id.empty()) {
-        error = place() + ": a node without an id";
-        return false;
+  for (const TableRows& piece : table.pieces) {
+    if (piece.keys.empty()) continue;  // the header's piece
+    const KeyColumn& key = piece.keys.front();
+    const std::size_t count = key.ends.size();
+    for (std::size_t first = 0; first < count; first += lookupBatch) {
+      const std::size_t last = std::min(first + lookupBatch, count);
+      fetchBatch(index, key, first, last, keys);
+      for (std::size_t row = first; row < last; ++row) {
+        const std::string_view id = key[row];
+        const auto place = [&] {
+          return input.displayName + ": line " + std::to_string(scan.lineOf(piece, row));
+        };
+        if (id.empty()) {
+          error = place() + ": a node without an id";
+          return false;
+        }
+        if (!index.insert(keys[row - first], static_cast<unsigned int>(ids.size()))) {
+          error = place() + ": a second node of id \"" + std::string(id.substr(0, 64)) + "\"";
+          return false;
+        }
+        ids.emplace_back(id);
       }
-      if (!index.insert(keys[row - first], static_cast<unsigned int>(row))) {
-        error = place() + ": a second node of id \"" + std::string(id.substr(0, 64)) + "\"";
-        return false;
-      }
-      ids.emplace_back(id);
     }
   }
   return true;
 }
 
-// The node of each edge's ends, a node added for an id the node table does not list.
-bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
-              std::vector<std::string>& ids,
-              std::vector<std::pair<unsigned int, unsigned int>>& ends, std::string& error) {
-  const KeyColumn& sources = table.keys[0];
-  const KeyColumn& targets = table.keys[1];
-  const std::size_t count = sources.ends.size();
-  ends.resize(count);
+// The node of each edge's end that the node table lists, UINT_MAX for the others, looked up
+// a piece on each thread: the index is only read meanwhile.
+void findListedEnds(const Table& table, const NodeIdIndex& index, unsigned int threads,
+                    Ends& ends) {
+  std::vector<std::size_t> firstRows;
+  std::size_t rows = 0;
+  for (const TableRows& piece : table.pieces) {
+    firstRows.push_back(rows);
+    rows += piece.rows;
+  }
+  ends.resize(rows);
+  runOnThreads(table.pieces.size(), threads, [&](std::size_t at) {
+    const TableRows& piece = table.pieces[at];
+    if (piece.keys.empty()) return;  // the header's piece
+    std::vector<NodeIdIndex::Key> sourceKeys(lookupBatch);
+    std::vector<NodeIdIndex::Key> targetKeys(lookupBatch);
+    const std::size_t count = piece.keys[0].ends.size();
+    for (std::size_t first = 0; first < count; first += lookupBatch) {
+      const std::size_t last = std::min(first + lookupBatch, count);
+      fetchBatch(index, piece.keys[0], first, last, sourceKeys);
+      fetchBatch(index, piece.keys[1], first, last, targetKeys);
+      for (std::size_t row = first; row < last; ++row)
+        ends[firstRows[at] + row] = {grv::node(index.find(sourceKeys[row - first])),
+                                     grv::node(index.find(targetKeys[row - first]))};
+    }
+  });
+}
+
+// The node of each edge's ends, a node added for an id the node table does not list, in the
+// order the ends come.
+bool findEnds(const CsvText& input, const Table& table, TableScan& scan, bool listed,
+              unsigned int threads, NodeIdIndex& index, std::vector<std::string>& ids, Ends& ends,
+              std::string& error) {
+  if (listed) findListedEnds(table, index, threads, ends);
+  ends.resize(table.rows(), {grv::node(UINT_MAX), grv::node(UINT_MAX)});
   std::vector<NodeIdIndex::Key> sourceKeys(lookupBatch);
   std::vector<NodeIdIndex::Key> targetKeys(lookupBatch);
   const auto nodeOf = [&](const NodeIdIndex::Key& key) {
@@ -334,23 +270,68 @@ bool findEnds(const CsvText& input, const Table& table, NodeIdIndex& index,
     }
     return node;
   };
-  for (std::size_t first = 0; first < count; first += lookupBatch) {
-    const std::size_t last = std::min(first + lookupBatch, count);
-    fetchBatch(index, sources, first, last, sourceKeys);
-    fetchBatch(index, targets, first, last, targetKeys);
-    for (std::size_t row = first; row < last; ++row) {
-      const std::string_view source = sources[row];
-      const std::string_view target = targets[row];
-      if (source.empty() || target.empty()) {
-        error = input.displayName + ": line " + std::to_string(table.rowLines[row]) +
-                ": an edge without a " + (source.empty() ? "source" : "target");
-        return false;
+  std::size_t base = 0;  // the piece's first edge
+  for (const TableRows& piece : table.pieces) {
+    if (piece.keys.empty()) continue;  // the header's piece
+    const KeyColumn& sources = piece.keys[0];
+    const KeyColumn& targets = piece.keys[1];
+    const std::size_t count = sources.ends.size();
+    for (std::size_t first = 0; first < count; first += lookupBatch) {
+      const std::size_t last = std::min(first + lookupBatch, count);
+      // Ends the node table lists are found already; the others are looked up in order, each
+      // perhaps the node an earlier one added.
+      bool found = true;
+      for (std::size_t row = first; row < last && found; ++row)
+        found = ends[base + row].first.id != UINT_MAX && ends[base + row].second.id != UINT_MAX;
+      if (found) continue;
+      fetchBatch(index, sources, first, last, sourceKeys);
+      fetchBatch(index, targets, first, last, targetKeys);
+      for (std::size_t row = first; row < last; ++row) {
+        const std::string_view source = sources[row];
+        const std::string_view target = targets[row];
+        if (source.empty() || target.empty()) {
+          error = input.displayName + ": line " + std::to_string(scan.lineOf(piece, row)) +
+                  ": an edge without a " + (source.empty() ? "source" : "target");
+          return false;
+        }
+        // Braces, so that the source is found (and perhaps added) before the target.
+        ends[base + row] = {grv::node(nodeOf(sourceKeys[row - first])),
+                            grv::node(nodeOf(targetKeys[row - first]))};
       }
-      ends[row] = {nodeOf(sourceKeys[row - first]), nodeOf(targetKeys[row - first])};
     }
+    base += count;
   }
   return true;
 }
+
+// The pieces of both tables scanned on the threads, the node table's first, so that the node
+// table can be read while the edge table's pieces are still scanned.
+class PieceScans {
+ public:
+  PieceScans(TableScan* nodes, TableScan& edges, unsigned int threads)
+      : nodePieces(nodes != nullptr ? nodes->pieceCount() : 0),
+        nodePiecesLeft(nodePieces),
+        scanning([this, nodes, &edges, threads] {
+          runOnThreads(nodePieces + edges.pieceCount(), threads, [&](std::size_t piece) {
+            if (piece >= nodePieces) return edges.scanPiece(piece - nodePieces);
+            nodes->scanPiece(piece);
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (--nodePiecesLeft == 0) nodesScanned.notify_one();
+          });
+        }) {}
+  void waitForNodes() {
+    std::unique_lock<std::mutex> lock(mutex);
+    nodesScanned.wait(lock, [&] { return nodePiecesLeft == 0; });
+  }
+  void join() { scanning.join(); }
+
+ private:
+  const std::size_t nodePieces;
+  std::size_t nodePiecesLeft;
+  std::mutex mutex;
+  std::condition_variable nodesScanned;
+  Background scanning;  // last: it starts once the rest is made
+};
 
 }  // namespace
 
@@ -376,72 +357,73 @@ bool looksLikeCsvEdgeTable(std::string_view head) {
 }
 
 bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& document,
-                   std::string& error, const ReadLimits& limits) {
+                   std::string& error, const ReadLimits& limits, const CsvPieces& pieces) {
   Progress::announceLarge("parsing " + edges.displayName, edges.size + nodes.size);
   Table edgeTable{"source", "target"};
   Table nodeTable{"id"};
-  // The node table is scanned on a thread of its own beside the edge table; a node table of the
-  // id alone is written with the edge table's separator.
-  bool nodesScanned = true;
+  // The pieces of both tables are scanned on the same threads, and this one reads the node table
+  // while the edge table's are scanned, its faults told after the edge table's. A node table of
+  // the id alone is written with the edge table's separator.
+  TableScan edgeScan(edges, limits, ',', pieces, edgeTable);
+  TableScan nodeScan(nodes, limits, detectDelimiter({edges.data, edges.size}, ','), pieces,
+                     nodeTable);
+  const bool withNodes = nodes.data != nullptr;
+  const unsigned int threads =
+      pieces.threads != 0 ? pieces.threads : std::min(UsableCores::count(), 8u);
+  edgeScan.begin(threads);
+  if (withNodes) nodeScan.begin(threads);
+  PieceScans scanning(withNodes ? &nodeScan : nullptr, edgeScan, threads);
+
+  GraphDocument read;
+  bool nodesRead = true;
   std::string nodeError;
-  const auto scanNodes = [&] {
+  // Each edge may bring two nodes the node table does not list; the node table, when there is
+  // one, names most nodes, else a graph has mostly fewer nodes than edges.
+  std::size_t listedRows = 0;
+  const std::size_t edgeRows = edgeScan.rowsAtMost();
+  std::optional<NodeIdIndex> index;
+  std::optional<ColumnMerges> nodeMerges;
+  if (withNodes) {
+    scanning.waitForNodes();
     try {
-      nodesScanned = scanTable(nodes, limits, detectDelimiter({edges.data, edges.size}, ','),
-                               nodeTable, nodeError);
+      nodesRead = nodeScan.finish(nodeError);
+      listedRows = nodesRead ? nodeTable.rows() : 0;
+      if (nodesRead) nodeMerges.emplace(&nodeTable, nullptr, std::max(threads, 2u) - 1);
+      index.emplace(listedRows + 2 * edgeRows, listedRows);
+      nodesRead = nodesRead && readNodeTable(nodes, nodeTable, nodeScan, *index, read.nodeIds,
+                                             read.csv.idAt, nodeError);
     } catch (const std::bad_alloc&) {
       nodeError = nodes.displayName + ": out of memory";
-      nodesScanned = false;
+      nodesRead = false;
     }
-  };
-  std::thread nodeScan;
-  if (nodes.data != nullptr) {
-    try {
-      nodeScan = std::thread(scanNodes);
-    } catch (const std::system_error&) {
-      scanNodes();
-    }
+  } else {
+    index.emplace(2 * edgeRows, edgeRows);
   }
-  const bool edgesScanned = scanTable(edges, limits, ',', edgeTable, error);
-  if (nodeScan.joinable()) nodeScan.join();
-  if (!edgesScanned) return false;
-  if (!checkHeader(edgeTable, edges.displayName, error)) return false;
-  const std::size_t source = edgeTable.keys[0].column;
-  const std::size_t target = edgeTable.keys[1].column;
-  if (source == SIZE_MAX || target == SIZE_MAX) {
-    error = edges.displayName +
-            ": line 1: the edge table's header names no source and target columns (it names " +
-            headerList(edgeTable) + ")";
+  scanning.join();
+  if (!edgeScan.finish(error) || !checkEdgeHeader(edgeTable, edges.displayName, error))
     return false;
-  }
-
-  if (!nodesScanned) {
+  const std::size_t source = edgeTable.keyColumns[0];
+  const std::size_t target = edgeTable.keyColumns[1];
+  if (!nodesRead) {
     error = nodeError;
     return false;
   }
-  GraphDocument read;
-  // Each edge may bring two nodes the node table does not list; the node table, when there is
-  // one, names most nodes, else a graph has mostly fewer nodes than edges.
-  const std::size_t listedRows = nodeTable.keys[0].ends.size();
-  const std::size_t edgeRows = edgeTable.keys[0].ends.size();
-  NodeIdIndex index(listedRows + 2 * edgeRows, nodes.data != nullptr ? listedRows : edgeRows);
-  if (nodes.data != nullptr) {
-    if (!readNodeTable(nodes, nodeTable, index, read.nodeIds, read.csv.idAt, error)) return false;
-    read.csv.idName = nodeTable.header[read.csv.idAt];
-  }
-  std::vector<std::pair<unsigned int, unsigned int>> ends;
-  if (!findEnds(edges, edgeTable, index, read.nodeIds, ends, error)) return false;
-  index = NodeIdIndex(0, 0);
+  if (withNodes) read.csv.idName = nodeTable.header[read.csv.idAt];
+
+  // The edges' ends are found and the graph built meanwhile, the threads but this one merging
+  // the columns (the node table's since it was scanned).
+  ColumnMerges edgeMerges(nullptr, &edgeTable, std::max(threads, 2u) - 1);
+  Ends ends;
+  if (!findEnds(edges, edgeTable, edgeScan, withNodes, threads, *index, read.nodeIds, ends, error))
+    return false;
+  index.reset();
 
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
-  graph.reserveEdges(static_cast<unsigned int>(ends.size()));
-  for (const auto& [from, to] : ends) graph.addEdge(grv::node(from), grv::node(to));
+  graph.addEdges(ends);
 
-  if (nodes.data != nullptr)
-    addColumns(read, Domain::Node, nodeTable, {read.csv.idAt}, read.nodeIds.size());
-  addColumns(read, Domain::Edge, edgeTable, {source, target}, ends.size());
-  for (const Domain domain : {Domain::Node, Domain::Edge})
-    for (AttributeColumn& column : read.columns(domain)) typeColumn(read, domain, column);
+  if (nodeMerges) nodeMerges->addTo(read, read.nodeIds.size());
+  edgeMerges.addTo(read, read.nodeIds.size());
   read.csv.delimiter = edgeTable.delimiter;
   read.csv.crlf = edgeTable.crlf;
   read.csv.sourceName = edgeTable.header[source];

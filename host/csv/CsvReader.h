@@ -17,6 +17,15 @@ struct CsvText {
   std::string displayName;
 };
 
+// How a large table is cut to be read on several threads at once: into pieces of at least
+// `pieceBytes`, each ending at a line end, scanned on `threads` threads (0: the usable cores, at
+// most eight). A table smaller than `wholeBelow` bytes is scanned whole.
+struct CsvPieces {
+  std::size_t wholeBelow = std::size_t(2) << 20;
+  std::size_t pieceBytes = std::size_t(1) << 20;
+  unsigned int threads = 0;
+};
+
 // Reads an edge table (a header naming `source` and `target`, in any letter case, and any other
 // columns) and, when `nodes` has data, a node table (a header naming `id`), both RFC 4180 CSV
 // with ',', ';' or tabs between fields, told by the header line. The nodes are the node table's
@@ -25,7 +34,8 @@ struct CsvText {
 // text (true and false among it); an empty field is no value. On failure `error` names the file,
 // the line (and the column where known) and what is wrong, and `document` is left as it was.
 bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& document,
-                   std::string& error, const ReadLimits& limits = ReadLimits());
+                   std::string& error, const ReadLimits& limits = ReadLimits(),
+                   const CsvPieces& pieces = CsvPieces());
 
 // The edge table in a file, and the node table in `nodesPath` unless it is empty; either may be
 // "-", standard input, and either may be gzip data.

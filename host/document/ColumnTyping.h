@@ -1,9 +1,31 @@
 #ifndef GRIVANE_HOST_COLUMNTYPING_H
 #define GRIVANE_HOST_COLUMNTYPING_H
 
+#include <string>
+#include <vector>
+
 #include "document/GraphDocument.h"
 
 namespace grvhost {
+
+// What a column's texts show of its kind, row after row: whether every value present reads as a
+// number, whether every one is a colour, and the numbers read so far. A column read in pieces has
+// each piece looked at on its own, the pieces' kinds then appended in their order.
+class ColumnKinds {
+ public:
+  // The next row's text, a value when `present`.
+  void look(const std::string& text, bool present);
+  // The rows `later` looked at come after these.
+  void append(ColumnKinds&& later);
+
+ private:
+  friend void typeColumn(GraphDocument&, Domain, AttributeColumn&, ColumnKinds&&);
+  bool any = false;
+  bool numbers = true;
+  bool colours = true;
+  bool whole = true;
+  std::vector<double> values;  // by row while every value is a number, 0 where none is
+};
 
 // Gives a column read as text the kind its values show: numbers when every value present reads
 // as a number, colours when every one is #rrggbb or #rrggbbaa, else text; a column of numbers or
@@ -11,6 +33,9 @@ namespace grvhost {
 // unchanged value back as it was read. A name held by a property of another kind stays text.
 // Numbers all whole are declared long to the formats that type their keys, others double.
 void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column);
+// The same for a column whose texts `kinds` has looked at already, row by row.
+void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column,
+                ColumnKinds&& kinds);
 
 }  // namespace grvhost
 
