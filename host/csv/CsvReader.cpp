@@ -83,7 +83,7 @@ MergedColumn mergeColumn(Table& table, std::size_t k, std::size_t count) {
 // the node table's and then the edge table's.
 class ColumnMerges {
  public:
-  ColumnMerges(Table* nodes, Table* edges, unsigned int threads) {
+  ColumnMerges(Table* nodes, Table* edges, unsigned int threads, bool aside) {
     for (const auto& [table, domain] :
          {std::pair(nodes, Domain::Node), std::pair(edges, Domain::Edge)})
       if (table != nullptr)
@@ -100,10 +100,10 @@ class ColumnMerges {
       }
     };
     try {
-      runner = std::thread(merge);
+      if (aside) runner = std::thread(merge);
     } catch (const std::system_error&) {
-      merge();
     }
+    if (!runner.joinable()) merge();
   }
   ~ColumnMerges() {
     if (runner.joinable()) runner.join();
@@ -151,16 +151,16 @@ bool checkEdgeHeader(const Table& table, const std::string& displayName, std::st
   return false;
 }
 
-// Work on a thread of its own, or on this one when none can be started; joined at the latest
-// when it goes.
+// Work on a thread of its own when `aside`, or on this one when not or none can be started;
+// joined at the latest when it goes.
 class Background {
  public:
-  explicit Background(const std::function<void()>& work) {
+  Background(const std::function<void()>& work, bool aside) {
     try {
-      thread = std::thread(work);
+      if (aside) thread = std::thread(work);
     } catch (const std::system_error&) {
-      work();
     }
+    if (!thread.joinable()) work();
   }
   ~Background() { join(); }
   Background(const Background&) = delete;
@@ -311,14 +311,16 @@ class PieceScans {
   PieceScans(TableScan* nodes, TableScan& edges, unsigned int threads)
       : nodePieces(nodes != nullptr ? nodes->pieceCount() : 0),
         nodePiecesLeft(nodePieces),
-        scanning([this, nodes, &edges, threads] {
-          runOnThreads(nodePieces + edges.pieceCount(), threads, [&](std::size_t piece) {
-            if (piece >= nodePieces) return edges.scanPiece(piece - nodePieces);
-            nodes->scanPiece(piece);
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (--nodePiecesLeft == 0) nodesScanned.notify_one();
-          });
-        }) {}
+        scanning(
+            [this, nodes, &edges, threads] {
+              runOnThreads(nodePieces + edges.pieceCount(), threads, [&](std::size_t piece) {
+                if (piece >= nodePieces) return edges.scanPiece(piece - nodePieces);
+                nodes->scanPiece(piece);
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (--nodePiecesLeft == 0) nodesScanned.notify_one();
+              });
+            },
+            threads > 1) {}
   void waitForNodes() {
     std::unique_lock<std::mutex> lock(mutex);
     nodesScanned.wait(lock, [&] { return nodePiecesLeft == 0; });
@@ -372,7 +374,11 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
       pieces.threads != 0 ? pieces.threads : std::min(UsableCores::count(), 8u);
   edgeScan.begin(threads);
   if (withNodes) nodeScan.begin(threads);
-  PieceScans scanning(withNodes ? &nodeScan : nullptr, edgeScan, threads);
+  // A table read whole starts no thread: most are small, and threads would cost more than they
+  // give.
+  const unsigned int workers =
+      edgeScan.pieceCount() > 1 || (withNodes && nodeScan.pieceCount() > 1) ? threads : 1;
+  PieceScans scanning(withNodes ? &nodeScan : nullptr, edgeScan, workers);
 
   GraphDocument read;
   bool nodesRead = true;
@@ -388,7 +394,8 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     try {
       nodesRead = nodeScan.finish(nodeError);
       listedRows = nodesRead ? nodeTable.rows() : 0;
-      if (nodesRead) nodeMerges.emplace(&nodeTable, nullptr, std::max(threads, 2u) - 1);
+      if (nodesRead)
+        nodeMerges.emplace(&nodeTable, nullptr, std::max(workers, 2u) - 1, workers > 1);
       index.emplace(listedRows + 2 * edgeRows, listedRows);
       nodesRead = nodesRead && readNodeTable(nodes, nodeTable, nodeScan, *index, read.nodeIds,
                                              read.csv.idAt, nodeError);
@@ -412,9 +419,9 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
 
   // The edges' ends are found and the graph built meanwhile, the threads but this one merging
   // the columns (the node table's since it was scanned).
-  ColumnMerges edgeMerges(nullptr, &edgeTable, std::max(threads, 2u) - 1);
+  ColumnMerges edgeMerges(nullptr, &edgeTable, std::max(workers, 2u) - 1, workers > 1);
   Ends ends;
-  if (!findEnds(edges, edgeTable, edgeScan, withNodes, threads, *index, read.nodeIds, ends, error))
+  if (!findEnds(edges, edgeTable, edgeScan, withNodes, workers, *index, read.nodeIds, ends, error))
     return false;
   index.reset();
 
