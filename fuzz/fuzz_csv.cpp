@@ -60,7 +60,11 @@ std::string outcome(const char* text, std::size_t length, const grvhost::CsvPiec
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* text = reinterpret_cast<const char*>(data);
-  if (outcome(text, size, {0, 1 + size % 13, 3}) != outcome(text, size, {SIZE_MAX, 1, 1}))
+  // Two to eight pieces, cut at places that move with the input's size: enough cuts to meet
+  // quotes, line ends and faults, few enough that the check costs about one more read. Read on
+  // this thread, as threads under the sanitizers would cost more than the read.
+  const grvhost::CsvPieces cuts{0, 1 + size / (2 + size % 7), 1};
+  if (outcome(text, size, cuts) != outcome(text, size, {SIZE_MAX, 1, 1}))
     readerchecks::fail("read in pieces, the tables differ from the whole text's");
   readerchecks::checkReader(
       data, size, &readWhole,
