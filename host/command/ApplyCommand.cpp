@@ -46,18 +46,18 @@ int apply(const ApplyOptions& request) {
 
   std::future<bool> committed;
   std::string commitError;
-  if (request.measure.empty() && applyStreamed(request, input,
-                                               {request.pluginName,
-                                                input,
-                                                request.parameters,
-                                                "",
-                                                "",
-                                                request.bins,
-                                                binningOf(request.binning),
-                                                request.resultName,
-                                                request.seed,
-                                                {}},
-                                               outputs)) {
+  if (applyStreamed(request, input,
+                    {request.pluginName,
+                     input,
+                     request.parameters,
+                     "",
+                     "",
+                     request.bins,
+                     binningOf(request.binning),
+                     request.resultName,
+                     request.seed,
+                     {}},
+                    outputs)) {
     if (!outputs.commit(commitError).get()) fail(commitError);
     return 0;
   }
