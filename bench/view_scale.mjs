@@ -35,9 +35,9 @@ const previousPage = {
   1000000: { openToInteractiveSeconds: "9.8 to 10.5", legendClickMs: "2900 to 3800" },
 };
 // This page at a million nodes while a legend click reduced every node again and the label grid
-// was sorted before the first frame, over three runs taken in turn with the present page's on a
-// loaded machine (pinned to two cores): then the present page's were 9.4 to 11.2 s and 1150 to
-// 1380 ms.
+// was sorted before the first frame, over four runs taken in turn with the present page's on a
+// loaded machine (pinned to two cores): the present page's were 9.4 to 12.0 s and 1150 to
+// 1550 ms.
 const reducingPage = {
   1000000: { openToInteractiveSeconds: "9.7 to 12.3", legendClickMs: "2045 to 2245" },
 };
