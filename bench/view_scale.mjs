@@ -34,6 +34,13 @@ const inPageLayout = {
 const previousPage = {
   1000000: { openToInteractiveSeconds: "9.8 to 10.5", legendClickMs: "2900 to 3800" },
 };
+// This page at a million nodes while a legend click reduced every node again and the label grid
+// was sorted before the first frame, over four runs taken in turn with the present page's on a
+// loaded machine (pinned to two cores): the present page's were 9.4 to 12.0 s and 1150 to
+// 1550 ms.
+const reducingPage = {
+  1000000: { openToInteractiveSeconds: "9.7 to 12.3", legendClickMs: "2045 to 2245" },
+};
 const here = dirname(fileURLToPath(import.meta.url));
 const flags = process.argv.slice(2).filter((argument) => argument.startsWith("--"));
 const [grivane, nodes = "100000", edges = String(5 * Number(nodes))] = process.argv
@@ -235,6 +242,7 @@ try {
       layoutInCommandSeconds: Number(Math.max(0, writeSeconds - graphmlSeconds).toFixed(2)),
       pageThatLaidOutItself: inPageLayout[Number(nodes)] ?? null,
       previousPage: previousPage[Number(nodes)] ?? null,
+      pageThatReducedEveryNode: reducingPage[Number(nodes)] ?? null,
       bytes: sizes,
       htmlToInputGraphml: Number((sizes.html / sizes.input).toFixed(2)),
       htmlToColouredGraphml: Number((sizes.html / sizes.colouredGraphml).toFixed(2)),

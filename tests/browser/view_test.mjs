@@ -891,6 +891,48 @@ test("on a graph of 60,000 nodes the pointer finds a node the last frame drew, n
   await tab.close();
 });
 
+test("on a graph of 200,001 nodes a legend click dims or hides a node's row on the screen, and shows it again", async () => {
+  const input = await scoredPath(200001, "filtered-path.graphml");
+  const page = join(work, "filtered-path.html");
+  await apply(input, "--param", "metric=score", "--size", "score", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page, 180000);
+  await tab.evaluate(() => window.grivane.stopLayout());
+  // The camera so close to n5, which scores 2, that its disc covers the middle of the stage.
+  const { centre, own } = await tab.evaluate(async () => {
+    const { renderer, nodeOf, graph } = window.grivane;
+    const display = renderer.getNodeDisplayData(nodeOf("n5"));
+    renderer.getCamera().setState({ x: display.x, y: display.y, ratio: 1e-5 });
+    return { centre: renderer.framedGraphToViewport(display), own: graph.getNodeAttribute(nodeOf("n5"), "color") };
+  });
+  const drawn = async () => {
+    const png = await tab.evaluate(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return window.grivane.snapshot();
+    });
+    const [pixel] = await pixelsOf(tab, Buffer.from(png.split(",")[1], "base64"), [centre]);
+    return pixel;
+  };
+  const row = (index) => `.legend-row[data-index="${index}"]`;
+  // The light background's colours.
+  const shade = { dimmed: "#e4e6ea", background: "#ffffff" };
+  const cases = [
+    { what: "as opened", click: [], colour: own },
+    { what: "the row of 0 alone", click: [row(0)], colour: "dimmed" },
+    { what: "the others hidden", click: ["#legend-hide"], colour: "background" },
+    { what: "the row of 2 alone", click: [row(2)], colour: own },
+    { what: "all shown again", click: ["#legend-all", "#legend-hide"], colour: own },
+  ];
+  for (const { what, click, colour } of cases) {
+    for (const selector of click) await tab.click(selector);
+    assertColourNear(await drawn(), shade[colour] ?? colour, what);
+  }
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("on a high-density screen a small graph is drawn at the screen's density, one of 100,001 nodes at one pixel per CSS pixel", async () => {
   const large = join(work, "dense-path.html");
   await apply(await scoredPath(100001, "dense-path.graphml"), "--param", "metric=score", "--size", "score", "-o", large);

@@ -12,6 +12,11 @@
 // looked at before anything is pointed at. With `largestPixelRatio`, the layers have at most that
 // many pixels per CSS pixel, whatever the screen's density: a frame of a million points on a
 // high-density screen then costs what it costs on a plain one.
+//
+// sigma sorts every cell of its label grid by size whenever it indexes the nodes, which takes a
+// second at a million nodes. Here a cell is sorted only when a frame needs more than its largest
+// node, on zooming in; until then each cell's largest is found in one pass and kept. The labels
+// drawn are the same.
 import Sigma from "sigma";
 
 // How long the camera stays still before the graph is drawn properly again: longer than the
@@ -20,6 +25,38 @@ const REST_MS = 150;
 
 function sameState(a, b) {
   return a.x === b.x && a.y === b.y && a.ratio === b.ratio && a.angle === b.angle;
+}
+
+// Makes sigma's label grid `grid` sort its cells only when a frame needs more than one label of a
+// cell: sigma asks for ceil(density / ratio²) labels a cell, the first of its cell sorted.
+function sortWhenNeeded(grid) {
+  const organize = grid.organize;
+  const labelsToDisplay = grid.getLabelsToDisplay;
+  let sorted = false;
+  let largest = null;
+  grid.organize = () => {
+    sorted = false;
+    largest = null;
+  };
+  grid.getLabelsToDisplay = (ratio, density) => {
+    if (sorted || Math.ceil(density / ratio / ratio) > 1) {
+      if (!sorted) organize.call(grid);
+      sorted = true;
+      return labelsToDisplay.call(grid, ratio, density);
+    }
+    if (!largest) {
+      largest = [];
+      for (const cell of Object.values(grid.cells)) {
+        const compare = cell[0].constructor.compare;
+        let first = cell[0];
+        for (let index = 1; index < cell.length; index++) if (compare(cell[index], first) < 0) first = cell[index];
+        largest.push(first.key);
+      }
+    }
+    return largest.slice();
+  };
+  grid.sortsWhenNeeded = true;
+  return grid;
 }
 
 export class GlidingSigma extends Sigma {
@@ -35,6 +72,12 @@ export class GlidingSigma extends Sigma {
     this.elements.mouse.before(this.picture);
     this.gliding = false;
     this.restTimer = null;
+  }
+
+  // sigma makes a new label grid whenever it forgets its nodes; each is made to sort when needed.
+  process() {
+    if (!this.labelGrid.sortsWhenNeeded) sortWhenNeeded(this.labelGrid);
+    return super.process();
   }
 
   // The layers keep their pixels after the browser has shown them, so that the last frame can be

@@ -101,7 +101,7 @@ export class LegendPanel {
     $("legend-all").addEventListener("click", () => this.select(null, new Set()));
     $("legend-hide").addEventListener("change", (event) => {
       this.highlight.hiding = event.target.checked;
-      this.view.redrawAll();
+      this.view.legendChanged(this.highlight.kind);
     });
   }
 
@@ -211,6 +211,7 @@ export class LegendPanel {
   }
 
   select(kind, rows, anchor = null) {
+    const previousKind = this.highlight.kind;
     this.highlight.set(kind, rows);
     this.anchor = rows.size > 0 ? anchor : null;
     for (const button of this.buttons) {
@@ -218,7 +219,7 @@ export class LegendPanel {
       button.setAttribute("aria-pressed", String(pressed));
     }
     $("legend-all").hidden = rows.size === 0;
-    this.view.redrawAll();
+    this.view.legendChanged(previousKind);
   }
 
   // Clears the selection, if any.

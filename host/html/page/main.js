@@ -8,6 +8,7 @@ import { GlidingSigma } from "./gliding.js";
 import { addEdges, buildNodes, neighbourIndex, nodesOf } from "./graph.js";
 import { EDGES_DRAWN_DURING_LAYOUT, LayoutControl } from "./layoutControl.js";
 import { LegendPanel } from "./legend.js";
+import { rowFilteredPoints, RowFilter } from "./rowFilter.js";
 import { Search } from "./search.js";
 import { drawScene, labelWidth, sceneOfPositions } from "./picture.js";
 import { savePicture, savePng, snapshot } from "./snapshot.js";
@@ -31,6 +32,9 @@ const REINDEXED_REDRAW = 50000;
 // Above this many nodes the canvases keep one pixel per CSS pixel on high-density screens: the
 // nodes are points of a pixel or two, and software WebGL draws each pixel more.
 const SCREEN_PIXELS = 100000;
+// Above this many nodes the node program applies the legend's selection of node rows itself: a
+// click changes the rows' states and draws a frame, without reducing every node again.
+const ROWS_FILTERED_WHEN_DRAWN = 200000;
 
 // The graph, what is drawn of it and how; the panel's parts each in a module of their own.
 class View {
@@ -40,6 +44,7 @@ class View {
     this.graph = buildNodes(data, this.sizes);
     this.edgeCount = data.edges.length / 2;
     this.quickRedraw = this.graph.order > REINDEXED_REDRAW;
+    this.rowFilter = this.graph.order > ROWS_FILTERED_WHEN_DRAWN ? new RowFilter(data.legend.length) : null;
     // Each node's neighbours, read from the page's edges when first needed.
     this.neighbours = null;
     this.hovered = null;
@@ -114,7 +119,7 @@ class View {
       labelSize: 13,
       zIndex: true,
       // Points have no border: above that size they are too small to carry one.
-      nodeProgramClasses: { circle: order > NODES_AS_POINTS ? NodePointProgram : BorderedDisc },
+      nodeProgramClasses: { circle: this.nodeProgram() },
       edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
       pickOnDemand: this.quickRedraw,
       largestPixelRatio: order > SCREEN_PIXELS ? 1 : null,
@@ -137,14 +142,25 @@ class View {
     this.layout.startWhen(edgesReady);
   }
 
+  nodeProgram() {
+    if (this.rowFilter) return rowFilteredPoints(this.rowFilter, () => this.theme.dimmedNode);
+    return this.graph.order > NODES_AS_POINTS ? NodePointProgram : BorderedDisc;
+  }
+
+  // Whether the legend's selection is left to the node program.
+  rowsFilteredWhenDrawn() {
+    return this.rowFilter !== null && this.legend.highlight.kind !== "edge";
+  }
+
   // Sigma hands the reducers a copy of the attributes, which they may change in place.
   reduceNode(node, attributes) {
     const marked = node === this.hovered || node === this.found;
     const highlight = this.legend.highlight;
     const near = !this.neighbourhood || this.neighbourhood.has(node);
+    const inRows = this.rowsFilteredWhenDrawn() || highlight.nodeShown(node, attributes);
     // A node under the pointer or found by search shows its own colour and label, dimmed or not.
-    const shown = marked || (near && highlight.nodeShown(node, attributes));
-    if (!shown && highlight.hiding && !highlight.nodeShown(node, attributes)) {
+    const shown = marked || (near && inRows);
+    if (!shown && highlight.hiding && !inRows) {
       attributes.hidden = true;
     } else if (!shown) {
       attributes.color = this.theme.dimmedNode;
@@ -153,7 +169,7 @@ class View {
     } else if (highlight.active && !this.quickRedraw) {
       attributes.zIndex = 1;
     }
-    if (marked) attributes.highlighted = true;
+    if (marked) attributes.highlighted = attributes.marked = true;
     attributes.borderColor = this.theme.border;
     return attributes;
   }
@@ -183,6 +199,21 @@ class View {
       this.renderer.refresh({ partialGraph: { nodes: this.drawn.nodes(), edges }, skipIndexation: true });
     } else if (this.edgesVisible()) this.renderer.refresh();
     else this.renderer.refresh({ partialGraph: { nodes: this.drawn.nodes() } });
+  }
+
+  // Draws the legend's new selection. Where the node program applies it, the rows' states change
+  // and a frame is drawn, with the edges reduced again where they are drawn; a selection of edge
+  // rows, or the change from one, reduces every node.
+  legendChanged(previousKind) {
+    if (!this.renderer) return;
+    if (!this.rowFilter) {
+      this.redrawAll();
+      return;
+    }
+    this.rowFilter.set(this.legend.highlight);
+    if (previousKind === "edge" || !this.rowsFilteredWhenDrawn()) this.redrawAll();
+    else if (this.edgesVisible()) this.renderer.refresh({ partialGraph: { edges: this.drawn.edges() }, skipIndexation: true });
+    else this.renderer.scheduleRender();
   }
 
   // The keys of a node's neighbours.

@@ -1,6 +1,7 @@
 // Pictures of the graph drawn without WebGL: the current view as a PNG at two or four times the
 // screen's resolution or as SVG, each with the title and the legend beside the graph; and, where
 // the browser offers no WebGL, a still picture of the whole graph from its positions.
+import { DIMMED, HIDDEN, SHOWN } from "./rowFilter.js";
 import { baseSizeFor, labelledSizeFor, sizeOf } from "./sizes.js";
 
 // The legend's column beside the graph and the title's band above it, in CSS pixels.
@@ -28,12 +29,16 @@ export function sceneOfView(view) {
   view.drawn.forEachNode((node) => {
     const display = renderer.getNodeDisplayData(node);
     if (!display || display.hidden) return;
+    // The legend's selection, where the node program applies it rather than the reducer.
+    const state = view.rowFilter ? view.rowFilter.stateOf(display) : SHOWN;
+    if (state === HIDDEN) return;
     const point = renderer.framedGraphToViewport(display);
     const radius = renderer.scaleSize(display.size);
     at.set(node, point);
     if (point.x + radius < 0 || point.y + radius < 0 || point.x - radius > width || point.y - radius > height) return;
-    nodes.push({ x: point.x, y: point.y, r: radius, color: display.color, z: display.zIndex || 0 });
-    if (labelled.has(node) && display.label) labels.push({ x: point.x + radius + 3, y: point.y + LABEL_SIZE / 3, text: display.label });
+    const color = state === DIMMED ? view.theme.dimmedNode : display.color;
+    nodes.push({ x: point.x, y: point.y, r: radius, color, z: display.zIndex || 0 });
+    if (labelled.has(node) && display.label && state === SHOWN) labels.push({ x: point.x + radius + 3, y: point.y + LABEL_SIZE / 3, text: display.label });
   });
   nodes.sort((a, b) => a.z - b.z);
   const edges = [];
