@@ -48,6 +48,8 @@ const std::string typedGraph =
     "    code \"7\"\n"
     "    mixed 1\n"
     "    far INF\n"
+    "    tint \"#ff000080\"\n"
+    "    shade \"#00ff00\"\n"
     "    graphics [\n"
     "      x 1.5\n"
     "      Line [\n"
@@ -64,6 +66,8 @@ const std::string typedGraph =
     "    code \"x\"\n"
     "    mixed \"one\"\n"
     "    far -INF\n"
+    "    tint \"#0000ff\"\n"
+    "    shade \"green\"\n"
     "    note \"first\"\n"
     "    note \"second\"\n"
     "  ]\n"
@@ -84,6 +88,9 @@ TEST(GmlReading, NumbersAndStringsAreTypedAsTheFileWroteThemAndListsKept) {
     EXPECT_EQ(document.attributeKind(number), AttributeKind::Number) << number;
   // A quoted number is a string, as NetworkX and igraph read it.
   EXPECT_EQ(document.attributeKind("code"), AttributeKind::Text);
+  // Strings that are all colours are colours, as the other formats' readers type them.
+  EXPECT_EQ(document.attributeKind("tint"), AttributeKind::Colour);
+  EXPECT_EQ(document.attributeKind("shade"), AttributeKind::Text);
   const auto* mixed = document.findColumn(Domain::Node, "mixed");
   ASSERT_NE(mixed, nullptr);
   EXPECT_EQ(mixed->kind, AttributeKind::Text);
@@ -211,11 +218,19 @@ TEST(GmlPeers, FilesOfNetworkXIgraphAndCytoscapeAreColouredAndReadBackByTheirToo
             0);
   writeFile(directory.file("cytoscape.gml"), readFile(GRIVANE_TEST_DATA_DIR "/cytoscape.gml"));
   for (const char* name : {"networkx", "igraph", "cytoscape"}) {
+    const std::string written = std::string(name) + ".out.gml";
     const Outcome run = runProcess(GRIVANE_COMMAND,
                                    {"apply", "Tintspread", std::string(name) + ".gml", "-o",
-                                    std::string(name) + ".out.gml", "--measure", "degree"},
+                                    written, "--measure", "degree", "--seed", "1"},
                                    directory.path);
     ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+    // What was written reads its colours back as colours, so the same run over it changes nothing.
+    const Outcome again = runProcess(
+        GRIVANE_COMMAND,
+        {"apply", "Tintspread", written, "-o", "again.gml", "--measure", "degree", "--seed", "1"},
+        directory.path);
+    ASSERT_EQ(again.status, 0) << name << ": " << again.err;
+    EXPECT_EQ(readFile(directory.file("again.gml")), readFile(directory.file(written))) << name;
     for (const char* other : {".graphml", ".dot", ".net"}) {
       const Outcome converted = runProcess(GRIVANE_COMMAND,
                                            {"apply", "Tintspread", std::string(name) + ".gml", "-o",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <grivane/Color.h>
+#include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 
 #include "document/NumberText.h"
@@ -68,6 +70,29 @@ bool fillNumbers(grv::Graph& graph, Domain domain, const AttributeColumn& column
   return true;
 }
 
+// A column of strings that are all #rrggbb or #rrggbbaa as a colour property of its name, as the
+// other readers type them, so that a file this command wrote can be coloured again; false, leaving
+// the graph as it was, where a value is no colour or the name holds a property of another kind.
+bool fillColours(grv::Graph& graph, Domain domain, const AttributeColumn& column) {
+  std::vector<grv::Color> values(column.text.size());
+  bool any = false;
+  for (std::size_t id = 0; id < values.size(); ++id) {
+    if (!column.present[id]) continue;
+    if (!grv::Color::fromHex(column.text[id], values[id])) return false;
+    any = true;
+  }
+  auto* property = any ? graph.getLocalProperty<grv::ColorProperty>(column.name) : nullptr;
+  if (property == nullptr) return false;
+  for (unsigned int id = 0; id < values.size(); ++id) {
+    if (!column.present[id]) continue;
+    if (domain == Domain::Node)
+      property->setNodeValue(grv::node(id), values[id]);
+    else
+      property->setEdgeValue(grv::edge(id), values[id]);
+  }
+  return true;
+}
+
 }  // namespace
 
 void GmlElements::finish(GraphDocument& document, Domain domain, std::size_t count,
@@ -88,6 +113,8 @@ void GmlElements::finish(GraphDocument& document, Domain domain, std::size_t cou
       column.kind = AttributeKind::Number;
     } else if (pending.allNumbers) {
       column.gml.numeric.assign(count, true);
+    } else if (!pending.anyNumber && fillColours(document.graph(), domain, column)) {
+      column.kind = AttributeKind::Colour;
     }
     document.columns(domain).push_back(std::move(column));
   }
