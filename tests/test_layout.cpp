@@ -40,6 +40,24 @@ TEST(MultilevelLayout, PutsThePlantedBlocksApart) {
   }
 }
 
+TEST(MultilevelLayout, SmallComponentsSitCloseAroundTheLargest) {
+  // A large component whose edges are long, as random edges across blocks make them, beside a
+  // few isolated nodes: these must not stretch the drawing far beyond the large one.
+  grv::Graph graph;
+  plantPartition(graph, 4000, 20000, 400, 0.3);
+  graph.addNodes(10);
+  const std::vector<NodePosition> positions = laidOut(graph);
+  ASSERT_EQ(positions.size(), 4010u);
+  const auto extent = [&](std::size_t count, double NodePosition::*axis) {
+    const auto [low, high] = std::minmax_element(
+        positions.begin(), positions.begin() + std::ptrdiff_t(count),
+        [&](const NodePosition& a, const NodePosition& b) { return a.*axis < b.*axis; });
+    return (*high).*axis - (*low).*axis;
+  };
+  for (double NodePosition::*axis : {&NodePosition::x, &NodePosition::y})
+    EXPECT_LT(extent(4010, axis), 1.05 * extent(4000, axis));
+}
+
 TEST(MultilevelLayout, SeparationMeasureTellsMixedFromApart) {
   // Blocks of 10 nodes: on a line in block order they are apart; dealt round-robin they mix.
   std::vector<NodePosition> apart(1000), mixed(1000);

@@ -309,22 +309,25 @@ Placed layOutComponent(Level part, const std::function<void(double)>& done) {
     for (std::size_t v = 0; v < placed.points.size(); ++v)
       placed.points[v] = {places->at(igraph_integer_t(v), 0), places->at(igraph_integer_t(v), 1)};
   }
-  // Every component at one scale, its edges a unit long on average, however densely its
-  // layout packed it.
-  double length = 0.0;
-  std::size_t counted = 0;
+  // Every component at one scale, its median edge a unit long, however densely its layout packed
+  // it. The median, not the mean: a few edges across the whole drawing would otherwise shrink a
+  // component beside the others and set the gaps between them far apart.
+  std::vector<double> lengths;
+  lengths.reserve(ends.size() / 2);
   for (std::size_t e = 0; e + 1 < ends.size(); e += 2) {
     const NodePosition& a = placed.points[std::size_t(ends[e])];
     const NodePosition& b = placed.points[std::size_t(ends[e + 1])];
-    if (ends[e] == ends[e + 1]) continue;
-    length += std::hypot(a.x - b.x, a.y - b.y);
-    ++counted;
+    if (ends[e] != ends[e + 1]) lengths.push_back(std::hypot(a.x - b.x, a.y - b.y));
   }
-  if (counted > 0 && length > 0.0)
-    for (NodePosition& point : placed.points) {
-      point.x *= double(counted) / length;
-      point.y *= double(counted) / length;
-    }
+  if (!lengths.empty()) {
+    const auto middle = lengths.begin() + std::ptrdiff_t(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    if (*middle > 0.0)
+      for (NodePosition& point : placed.points) {
+        point.x /= *middle;
+        point.y /= *middle;
+      }
+  }
   double right = placed.points[0].x;
   double top = placed.points[0].y;
   placed.left = right;
@@ -344,6 +347,14 @@ constexpr std::size_t longLayout = 20000;
 // Between components' drawings, in units of the distance between neighbours.
 constexpr double componentGap = 2.0;
 
+// The gap between components: no wider than twice the spacing of the largest one's nodes, so
+// that small components sit close around a large drawing whose edges are long.
+double gapAround(const Placed& largest) {
+  const double area = largest.box.width * largest.box.height;
+  const double spacing = std::sqrt(area / double(largest.points.size()));
+  return spacing > 0.0 ? componentGap * std::min(1.0, spacing) : componentGap;
+}
+
 void layOutComponents(const std::vector<igraph_integer_t>& ends, igraph_integer_t count,
                       std::vector<igraph_integer_t>& vertexToId,
                       std::vector<NodePosition>& positions) {
@@ -362,7 +373,7 @@ void layOutComponents(const std::vector<igraph_integer_t>& ends, igraph_integer_
     progress.advance(laidOut);
     boxes.push_back(placed.back().box);
   }
-  const std::vector<BoxPlace> places = packAroundFirst(boxes, componentGap);
+  const std::vector<BoxPlace> places = packAroundFirst(boxes, gapAround(placed[0]));
   for (std::size_t k = 0; k < placed.size(); ++k)
     for (std::size_t i = 0; i < placed[k].points.size(); ++i) {
       const NodePosition& point = placed[k].points[i];
