@@ -35,8 +35,8 @@ generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_large
 def listed(text):
     """The cores of a taskset list such as 0-3,8."""
     found = []
-    for part in text.split(","):
-        first, _, last = part.partition("-")
+    for span in text.split(","):
+        first, _, last = span.partition("-")
         found += range(int(first), int(last or first) + 1)
     return found
 
