@@ -100,12 +100,12 @@ bool GraphMLPieces::read(GraphDocument& document,
         reader.indexListed(piece.listed, letNextIn);
       },
       threads, std::max(threads, 1u) * std::max(1u, 6u / std::max(threads, 1u)));
-  // Counted while the first pieces are parsed, on the cores the parsing leaves, and made room
-  // for before any piece is indexed or read.
-  const unsigned int cores = UsableCores::count();
+  // Counted, and made room for, before any piece is indexed or read, on every core: each parsing
+  // thread waits for its turn once it has parsed a piece, so until the count ends it is all the
+  // work there is.
   const ChildTags<GraphChildren>::Counts expected =
       ChildTags<GraphChildren>(std::string_view(source.data(), source.size()))
-          .count(head, tail, cores > threads ? cores - threads : 1);
+          .count(head, tail, UsableCores::count());
   release(head, tail);
   reader.reserve(document, expected[0], expected[1]);
   queue.openTurns();
