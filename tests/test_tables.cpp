@@ -388,9 +388,9 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
 // tells the same: a second node of an id before any fault after it, however late either comes.
 TEST(BadInput, ALargeTextTellsTheFirstFault) {
   const int count = 60000;
-  const auto nodes = [&](int twice) {
+  const auto nodes = [&](int twice, int many) {
     std::string text;
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < many; ++k)
       text += std::string(k == 0 ? "" : ",\n") + "{\"id\": \"n" +
               std::to_string(k == twice ? 7 : k) + "\"}";
     return text;
@@ -418,17 +418,23 @@ TEST(BadInput, ALargeTextTellsTheFirstFault) {
        "line 120001, column 1: text after the graph's object"},
   };
   for (const auto& bad : cases) {
-    const std::string text = "{\"nodes\": [\n" + nodes(bad.twice) + bad.rest;
+    const std::string text = "{\"nodes\": [\n" + nodes(bad.twice, count) + bad.rest;
     grvhost::GraphDocument document;
     std::string error;
     EXPECT_FALSE(grvhost::readJsonBuffer(text.data(), text.size(), "g.json", document, error));
     EXPECT_EQ(error, "g.json: " + std::string(bad.message)) << bad.twice;
   }
+  // Below a megabyte, the same on the reading thread, a batch of ids after the first.
+  const std::string small = "{\"nodes\": [\n" + nodes(1500, 2000) + "]}";
+  grvhost::GraphDocument document;
+  std::string error;
+  EXPECT_FALSE(grvhost::readJsonBuffer(small.data(), small.size(), "g.json", document, error));
+  EXPECT_EQ(error, "g.json: line 1502, column 1: a second node of id \"n7\"");
   // Ends written before the nodes they name find them as ends written after do.
   const std::string nodesFirst =
-      "{\"nodes\": [\n" + nodes(-1) + "], \"links\": [" + links("") + "]}";
+      "{\"nodes\": [\n" + nodes(-1, count) + "], \"links\": [" + links("") + "]}";
   const std::string linksFirst =
-      "{\"links\": [" + links("") + "], \"nodes\": [\n" + nodes(-1) + "]}";
+      "{\"links\": [" + links("") + "], \"nodes\": [\n" + nodes(-1, count) + "]}";
   for (const std::string& text : {nodesFirst, linksFirst}) {
     grvhost::GraphDocument document;
     std::string error;
