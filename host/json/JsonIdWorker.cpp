@@ -5,14 +5,8 @@
 
 namespace grvhost {
 
-JsonIdWorker::JsonIdWorker(NodeIdIndex& index, bool threaded) : index(index) {
+JsonIdWorker::JsonIdWorker(NodeIdIndex& index, bool threaded) : index(index), mayStart(threaded) {
   ids.reserve(idBatch);
-  if (!threaded) return;
-  try {
-    thread = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
-    // The reading thread indexes the ids itself.
-  }
 }
 
 JsonIdWorker::~JsonIdWorker() {
@@ -31,6 +25,7 @@ void JsonIdWorker::handOverIds() {
   std::vector<Id> batch = std::move(ids);
   ids = std::vector<Id>();
   ids.reserve(idBatch);
+  if (mayStart) startFor(batch);
   if (!thread.joinable()) {
     if (!found.load(std::memory_order_relaxed)) indexBatch(batch);
     return;
@@ -40,6 +35,21 @@ void JsonIdWorker::handOverIds() {
     tasks.push_back({std::move(batch), nullptr});
   }
   wake.notify_one();
+}
+
+// Ids that are numbers below the index's bound take a slot of a small flat array each, which
+// the reading thread fills as fast as it hands them over: the thread starts for the first batch
+// of ids only when it holds a name.
+void JsonIdWorker::startFor(const std::vector<Id>& batch) {
+  mayStart = false;
+  bool named = false;
+  for (const Id& id : batch) named = named || !index.key(id.text).numbered;
+  if (!named) return;
+  try {
+    thread = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    // The reading thread indexes the ids itself.
+  }
 }
 
 void JsonIdWorker::newPiece() {
@@ -100,6 +110,8 @@ void JsonIdWorker::work() {
 }
 
 const JsonIdWorker::Duplicate* JsonIdWorker::finish() {
+  // The last batch is indexed here when no thread has started: one would wait for nothing else.
+  mayStart = false;
   handOverIds();
   if (thread.joinable()) {
     {

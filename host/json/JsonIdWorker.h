@@ -18,11 +18,11 @@
 namespace grvhost {
 
 // The nodes' ids indexed and the edges' ends looked up in the order the reader hands them over.
-// For a large text this runs on a thread of its own, so that the index's memory, reached at
-// random, is waited for beside the reading rather than after it; the thread indexes the ids it
-// is given in their order and looks up the pieces of ends that come after them. Otherwise the
-// ids are indexed on the reading thread as each batch is full. Either way the first id met a
-// second time is the one told, and the index is complete once `finish` returns.
+// For a large text whose ids are names this runs on a thread of its own, so that the index's
+// memory, reached at random, is waited for beside the reading rather than after it; the thread
+// indexes the ids it is given in their order and looks up the pieces of ends that come after
+// them. Otherwise the ids are indexed on the reading thread as each batch is full. Either way the
+// first id met a second time is the one told, and the index is complete once `finish` returns.
 class JsonIdWorker {
  public:
   struct Id {
@@ -78,11 +78,13 @@ class JsonIdWorker {
   static constexpr std::size_t idBatch = 1024;
 
   void handOverIds();
+  void startFor(const std::vector<Id>& batch);
   void newPiece();
   void indexBatch(const std::vector<Id>& batch);
   void work();
 
   NodeIdIndex& index;
+  bool mayStart;
   std::vector<Id> ids;
   std::vector<std::unique_ptr<JsonEndPiece>> pieces;
   std::size_t endCount = 0;

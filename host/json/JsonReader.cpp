@@ -84,7 +84,7 @@ struct Member {
 class Reader {
  public:
   // A node takes some 16 bytes of JSON at the least: a bound on the nodes a text of `size` holds.
-  // A text of a megabyte or more has its ids indexed on a thread beside the reading.
+  // A text of a megabyte or more may have its ids indexed on a thread beside the reading.
   Reader(const ReadLimits& limits, GraphDocument& document, std::size_t size)
       : limits(limits),
         document(document),
