@@ -384,6 +384,73 @@ TEST(BadInput, NamesTheFileTheLineAndTheFault) {
   }
 }
 
+// A text of a megabyte or more has its ids indexed and its ends looked up beside the reading, and
+// tells the same: a second node of an id before any fault after it, however late either comes.
+TEST(BadInput, ALargeTextTellsTheFirstFault) {
+  const int count = 60000;
+  const auto nodes = [&](int twice, int many) {
+    std::string text;
+    for (int k = 0; k < many; ++k)
+      text += std::string(k == 0 ? "" : ",\n") + "{\"id\": \"n" +
+              std::to_string(k == twice ? 7 : k) + "\"}";
+    return text;
+  };
+  const auto links = [&](const std::string& last) {
+    std::string text;
+    for (int k = 0; k < count; ++k)
+      text += std::string(k == 0 ? "" : ",\n") + "{\"source\": \"n" + std::to_string(k) +
+              "\", \"target\": \"n" + std::to_string(k * 7 % count) + "\"}";
+    return text + last;
+  };
+  const struct {
+    int twice;  // the node that repeats n7, or -1
+    std::string rest;
+    const char* message;
+  } cases[] = {
+      {50000, ",\n{\"name\": 2}]}", "line 50002, column 1: a second node of id \"n7\""},
+      {100, "], \"links\": [" + links(",\n{\"source\": \"n1\"}") + "]}",
+       "line 102, column 1: a second node of id \"n7\""},
+      {count - 1, "], \"links\": [" + links("") + "]}\n{}",
+       "line 60001, column 1: a second node of id \"n7\""},
+      {-1, "], \"links\": [" + links(",\n{\"source\": \"n1\"}") + "]}",
+       "line 120001, column 1: edge 60001 has no \"target\""},
+      {-1, "], \"links\": [" + links("") + "]}\n{}",
+       "line 120001, column 1: text after the graph's object"},
+  };
+  for (const auto& bad : cases) {
+    const std::string text = "{\"nodes\": [\n" + nodes(bad.twice, count) + bad.rest;
+    grvhost::GraphDocument document;
+    std::string error;
+    EXPECT_FALSE(grvhost::readJsonBuffer(text.data(), text.size(), "g.json", document, error));
+    EXPECT_EQ(error, "g.json: " + std::string(bad.message)) << bad.twice;
+  }
+  // Below a megabyte, the same on the reading thread, a batch of ids after the first.
+  const std::string small = "{\"nodes\": [\n" + nodes(1500, 2000) + "]}";
+  grvhost::GraphDocument document;
+  std::string error;
+  EXPECT_FALSE(grvhost::readJsonBuffer(small.data(), small.size(), "g.json", document, error));
+  EXPECT_EQ(error, "g.json: line 1502, column 1: a second node of id \"n7\"");
+  // Ends written before the nodes they name find them as ends written after do.
+  const std::string nodesFirst =
+      "{\"nodes\": [\n" + nodes(-1, count) + "], \"links\": [" + links("") + "]}";
+  const std::string linksFirst =
+      "{\"links\": [" + links("") + "], \"nodes\": [\n" + nodes(-1, count) + "]}";
+  for (const std::string& text : {nodesFirst, linksFirst}) {
+    grvhost::GraphDocument document;
+    std::string error;
+    ASSERT_TRUE(grvhost::readJsonBuffer(text.data(), text.size(), "g.json", document, error))
+        << error;
+    EXPECT_EQ(document.warnings, std::vector<std::string>());
+    const grv::Graph& graph = document.graph();
+    ASSERT_EQ(graph.numberOfNodes(), unsigned(count));
+    ASSERT_EQ(graph.numberOfEdges(), unsigned(count));
+    for (unsigned int k = 0; k < unsigned(count); k += 997) {
+      EXPECT_EQ(graph.source(grv::edge(k)).id, k);
+      EXPECT_EQ(graph.target(grv::edge(k)).id, k * 7 % count);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -2,40 +2,36 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <system_error>
 #include <thread>
 
 namespace grvhost {
 
-namespace {
-
-void lookUp(const NodeIdIndex& index, const std::vector<std::string_view>& ends, std::size_t from,
-            std::size_t to, std::vector<unsigned int>& nodes) {
+void lookUpPiece(const NodeIdIndex& index, JsonEndPiece& piece) {
   constexpr std::size_t batch = 64;
   NodeIdIndex::Key keys[batch];
-  for (std::size_t first = from; first < to; first += batch) {
-    const std::size_t last = std::min(first + batch, to);
+  const std::vector<std::string_view>& ends = piece.ends;
+  piece.nodes.resize(ends.size());
+  for (std::size_t first = 0; first < ends.size(); first += batch) {
+    const std::size_t last = std::min(first + batch, ends.size());
     for (std::size_t k = first; k < last; ++k) {
       keys[k - first] = index.key(ends[k]);
       index.fetch(keys[k - first]);
     }
     for (std::size_t k = first; k < last; ++k) index.fetchName(keys[k - first]);
-    for (std::size_t k = first; k < last; ++k) nodes[k] = index.find(keys[k - first]);
+    for (std::size_t k = first; k < last; ++k) piece.nodes[k] = index.find(keys[k - first]);
   }
 }
 
-}  // namespace
-
-std::vector<unsigned int> lookUpEnds(const NodeIdIndex& index,
-                                     const std::vector<std::string_view>& ends,
-                                     unsigned int threads) {
-  std::vector<unsigned int> nodes(ends.size());
-  constexpr std::size_t piece = std::size_t(1) << 16;
+void lookUpEnds(const NodeIdIndex& index, std::vector<std::unique_ptr<JsonEndPiece>>& pieces,
+                unsigned int threads) {
+  std::vector<JsonEndPiece*> left;
+  for (const std::unique_ptr<JsonEndPiece>& piece : pieces)
+    if (piece->nodes.size() != piece->ends.size()) left.push_back(piece.get());
+  threads = static_cast<unsigned int>(std::min<std::size_t>(threads, left.size()));
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t from = next.fetch_add(piece); from < ends.size(); from = next.fetch_add(piece))
-      lookUp(index, ends, from, std::min(from + piece, ends.size()), nodes);
+    for (std::size_t k = next++; k < left.size(); k = next++) lookUpPiece(index, *left[k]);
   };
   std::vector<std::thread> helpers;
   try {
@@ -45,7 +41,6 @@ std::vector<unsigned int> lookUpEnds(const NodeIdIndex& index,
   }
   work();
   for (std::thread& helper : helpers) helper.join();
-  return nodes;
 }
 
 }  // namespace grvhost

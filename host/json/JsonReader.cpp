@@ -9,7 +9,7 @@
 #include <simdjson.h>
 
 #include "JsonColumnFill.h"
-#include "JsonEndLookup.h"
+#include "JsonIdWorker.h"
 #include "document/ColumnTyping.h"
 #include "document/Utf8Text.h"
 #include "files/Progress.h"
@@ -84,12 +84,14 @@ struct Member {
 class Reader {
  public:
   // A node takes some 16 bytes of JSON at the least: a bound on the nodes a text of `size` holds.
+  // A text of a megabyte or more may have its ids indexed on a thread beside the reading.
   Reader(const ReadLimits& limits, GraphDocument& document, std::size_t size)
       : limits(limits),
         document(document),
         nodeColumns(document.columns(Domain::Node)),
         edgeColumns(document.columns(Domain::Edge)),
-        nodeIndex(size / 16, 0) {}
+        nodeIndex(size / 16, 0),
+        ids(nodeIndex, size >= (std::size_t(1) << 20) && UsableCores::count() > 1) {}
 
   void read(od::document& root);
 
@@ -103,7 +105,8 @@ class Reader {
   std::size_t store(Columns& columns, const Member& member, od::value& value, std::size_t id);
   std::string_view keyOf(od::field& field);
   Member memberOf(od::field& field, Columns& columns, bool cytoscape, bool nodes);
-  void indexIds();
+  void failOnDuplicate(const JsonIdWorker::Duplicate* duplicate);
+  void readTop(od::document& root);
   void readNodes(od::array nodes, bool cytoscape);
   void readEdges(od::array edges, bool cytoscape);
   void readElement(od::object element, Domain domain, bool cytoscape, std::size_t id,
@@ -125,18 +128,10 @@ class Reader {
   Columns nodeColumns;
   Columns edgeColumns;
   NodeIdIndex nodeIndex;
-  // The nodes' ids wait to be indexed a batch at a time, the memory of each fetched as it is read.
-  struct PendingId {
-    NodeIdIndex::Key key;
-    const char* at;
-    std::size_t id;
-    JsonType type;
-  };
-  static constexpr std::size_t idBatch = 64;
-  std::vector<PendingId> pendingIds;
+  // The nodes' ids as they are indexed, and the edges' ends one after the other, source then
+  // target, which are only looked up.
+  JsonIdWorker ids;
   std::vector<std::string_view> nodeIds;
-  // The edges' ends one after the other, source then target: they are only looked up.
-  std::vector<std::string_view> ends;
   std::vector<std::string> leftOut;
   simdjson::dom::parser compositeParser;
 };
@@ -290,51 +285,40 @@ void Reader::readElement(od::object element, Domain domain, bool cytoscape, std:
   }
   if (nodes) {
     if (!hasFirst) failAt(at, "node " + std::to_string(id + 1) + " has no \"id\"");
-    pendingIds.push_back({nodeIndex.key(first.text()), at, id, first.type});
-    nodeIndex.fetch(pendingIds.back().key);
-    if (pendingIds.size() == idBatch) indexIds();
     nodeIds.push_back(first.text());
     document.json.idTypes.push_back(first.type);
+    ids.addId(first.text(), at, static_cast<unsigned int>(id));
+    failOnDuplicate(ids.duplicateSoFar());
   } else {
     if (!hasFirst || !hasSecond)
       failAt(at, "edge " + std::to_string(id + 1) + " has no \"" +
                      (hasFirst ? "target" : "source") + "\"");
-    ends.push_back(first.text());
-    ends.push_back(second.text());
+    ids.addEnd(first.text());
+    ids.addEnd(second.text());
     document.json.sourceTypes.push_back(first.type);
     document.json.targetTypes.push_back(second.type);
   }
 }
 
-void Reader::indexIds() {
-  for (const PendingId& pending : pendingIds) nodeIndex.fetchName(pending.key);
-  for (const PendingId& pending : pendingIds)
-    if (!nodeIndex.insert(pending.key, static_cast<unsigned int>(pending.id)))
-      failAt(pending.at, secondNode(document.json.idTypes[nodeIndex.find(pending.key)],
-                                    pending.type, pending.key.id));
-  pendingIds.clear();
+void Reader::failOnDuplicate(const JsonIdWorker::Duplicate* duplicate) {
+  if (duplicate == nullptr) return;
+  const std::vector<JsonType>& types = document.json.idTypes;
+  failAt(duplicate->id.at,
+         secondNode(types[duplicate->before], types[duplicate->id.node], duplicate->id.text));
 }
 
 void Reader::readNodes(od::array nodes, bool cytoscape) {
   std::size_t id = nodeIds.size();
-  try {
-    for (od::value element : nodes) {
-      const char* at = here(element);
-      if (element.type().value() != od::json_type::object)
-        failAt(at, "a node that is not an object");
-      readElement(element.get_object().value(), Domain::Node, cytoscape, id, at);
-      ++id;
-    }
-  } catch (...) {
-    // A second node of an id waiting in the batch came first.
-    indexIds();
-    throw;
+  for (od::value element : nodes) {
+    const char* at = here(element);
+    if (element.type().value() != od::json_type::object) failAt(at, "a node that is not an object");
+    readElement(element.get_object().value(), Domain::Node, cytoscape, id, at);
+    ++id;
   }
-  indexIds();
 }
 
 void Reader::readEdges(od::array edges, bool cytoscape) {
-  std::size_t id = ends.size() / 2;
+  std::size_t id = ids.ends() / 2;
   for (od::value element : edges) {
     const char* at = here(element);
     if (element.type().value() != od::json_type::object)
@@ -368,6 +352,16 @@ void Reader::readGraphObject(od::value value) {
 }
 
 void Reader::read(od::document& root) {
+  try {
+    readTop(root);
+  } catch (...) {
+    // A second node of an id comes before any fault after it, though indexing may tell it later.
+    failOnDuplicate(ids.finish());
+    throw;
+  }
+}
+
+void Reader::readTop(od::document& root) {
   if (root.type().value() != od::json_type::object)
     failAt(nullptr, "the document is not a JSON object of a graph");
   od::object top = root.get_object().value();
@@ -431,6 +425,7 @@ void Reader::read(od::document& root) {
 }
 
 void Reader::finish() {
+  failOnDuplicate(ids.finish());
   // The columns are filled on other threads while this one makes the graph, and typed here.
   std::vector<JsonColumnFill::Job> jobs;
   for (Columns* columns : {&nodeColumns, &edgeColumns})
@@ -438,15 +433,15 @@ void Reader::finish() {
       JsonColumnFill::Job& job = jobs.emplace_back();
       job.column = &columns->columns[k];
       job.values = &columns->values[k];
-      job.count = columns == &nodeColumns ? nodeIds.size() : ends.size() / 2;
+      job.count = columns == &nodeColumns ? nodeIds.size() : ids.ends() / 2;
     }
   // A thread takes a piece of some ten thousand values or more in the time it takes to start.
-  const std::size_t elements = nodeIds.size() + ends.size() / 2;
+  const std::size_t elements = nodeIds.size() + ids.ends() / 2;
   const unsigned int helpers =
       elements < (std::size_t(1) << 14) ? 0 : std::min(UsableCores::count(), 8u) - 1;
-  // The ends are looked up first, on every thread; those that name no listed node are added in
-  // order, below, while the columns are filled.
-  const std::vector<unsigned int> found = lookUpEnds(nodeIndex, ends, helpers);
+  // The ends not looked up yet are looked up first, on every thread; those that name no listed
+  // node are added in order, below, while the columns are filled.
+  ids.lookUpRest(helpers);
   JsonColumnFill filling(jobs,
                          static_cast<unsigned int>(std::min<std::size_t>(helpers, jobs.size())));
   std::size_t added = 0;
@@ -461,11 +456,12 @@ void Reader::finish() {
     }
     return node;
   };
-  const std::size_t count = ends.size() / 2;
+  const std::size_t count = ids.ends() / 2;
   std::vector<std::pair<unsigned int, unsigned int>> nodesOf(count);
   for (std::size_t edge = 0; edge < count; ++edge) {
     const auto end = [&](std::size_t k, JsonType type) {
-      return found[k] != UINT_MAX ? found[k] : nodeOf(nodeIndex.key(ends[k]), type);
+      const unsigned int found = ids.endNode(k);
+      return found != UINT_MAX ? found : nodeOf(nodeIndex.key(ids.end(k)), type);
     };
     nodesOf[edge] = {end(2 * edge, document.json.sourceTypes[edge]),
                      end(2 * edge + 1, document.json.targetTypes[edge])};
