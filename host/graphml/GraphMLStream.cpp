@@ -19,6 +19,7 @@
 #include "graphml/KeyColumns.h"
 #include "xml/LineSource.h"
 #include "xml/PieceQueue.h"
+#include "xml/RandomAccessTable.h"
 #include "xml/XmlOutput.h"
 #include "xml/XmlSource.h"
 
@@ -72,6 +73,12 @@ struct ScannedPiece {
   std::string refusal;
   std::vector<std::string_view> nodes;
   std::vector<std::string_view> ends;
+  // What its turn found: a node id that an earlier node has, and the ends that name no node
+  // declared before them, to be looked up once every node is known.
+  std::string duplicate;
+  std::vector<std::string_view> unknownEnds;
+  // The numbers of ends of the numbered ids, looked up once the turn has passed.
+  std::vector<std::pair<std::uint64_t, std::string_view>> numberedEnds;
   bool nodeAfterEdge = false;
   bool anyEdge = false;
   // Per kind: the measure's values, and whether an element has none.
@@ -140,10 +147,12 @@ struct GraphMLStream::State {
   StreamValues values[2];
   // Per kind, the keys whose values hold markup anywhere, as the whole read marks their columns.
   std::vector<bool> markup[2];
-  // The node ids seen: numbered ones of `prefix` as bits, the others whole.
+  // The node ids seen: numbered ones of `prefix` as bits, the others whole. The bits are added
+  // in the pieces' turns and read beside them, each word atomically; only the words of the
+  // numbers used take memory.
   std::string prefix;
   bool prefixSet = false;
-  std::vector<std::uint64_t> numbered;
+  RandomAccessTable<std::uint64_t> numbered;
   std::unordered_set<std::string> others;
   std::size_t otherBytes = 0;
   std::vector<std::string> laterEnds;
@@ -154,6 +163,8 @@ struct GraphMLStream::State {
                 std::string& reason);
   bool addNode(std::string_view name, std::string& reason);
   bool known(std::string_view name) const;
+  bool numberedKnown(std::uint64_t number) const;
+  void checkNames(ScannedPiece& piece, const std::function<void()>& letNextIn);
   void scanPiece(GraphMLPieces& pieces, const XmlSource& source,
                  PieceQueue<ScannedPiece>::Piece& piece) const;
   bool merge(ScannedPiece& piece, std::string& reason);
@@ -181,14 +192,11 @@ bool GraphMLStream::State::addNode(std::string_view name, std::string& reason) {
     prefixSet = true;
   }
   if (parts.number < numberedIds && prefixSet && parts.prefix == prefix) {
-    const std::size_t word = parts.number / 64;
-    if (numbered.size() <= word) numbered.resize(std::max(word + 1, numbered.size() * 2), 0);
     const std::uint64_t bit = std::uint64_t(1) << (parts.number % 64);
-    if ((numbered[word] & bit) != 0) {
+    if ((__atomic_fetch_or(&numbered[parts.number / 64], bit, __ATOMIC_RELAXED) & bit) != 0) {
       reason = "two nodes have the id \"" + std::string(name) + "\"";
       return false;
     }
-    numbered[word] |= bit;
     return true;
   }
   otherBytes += name.size() + 48;
@@ -203,13 +211,38 @@ bool GraphMLStream::State::addNode(std::string_view name, std::string& reason) {
   return true;
 }
 
+bool GraphMLStream::State::numberedKnown(std::uint64_t number) const {
+  return (__atomic_load_n(&numbered[number / 64], __ATOMIC_RELAXED) >> (number % 64) & 1) != 0;
+}
+
 bool GraphMLStream::State::known(std::string_view name) const {
   const SplitName parts = split(name);
-  if (parts.number < numberedIds && prefixSet && parts.prefix == prefix) {
-    const std::size_t word = parts.number / 64;
-    return word < numbered.size() && (numbered[word] >> (parts.number % 64) & 1) != 0;
-  }
+  if (parts.number < numberedIds && prefixSet && parts.prefix == prefix)
+    return numberedKnown(parts.number);
   return others.count(std::string(name)) != 0;
+}
+
+// On the piece's thread, in its turn: its nodes added, and its edges' ends looked up among the
+// nodes of the pieces before it. Only a turn adds nodes or sets the prefix, so that an end of
+// the numbered ids is looked up in the bits once the next piece is let in; the other ids are
+// looked up before.
+void GraphMLStream::State::checkNames(ScannedPiece& piece, const std::function<void()>& letNextIn) {
+  piece.duplicate.clear();
+  piece.unknownEnds.clear();
+  piece.numberedEnds.clear();
+  if (!piece.refusal.empty()) return;
+  for (const std::string_view name : piece.nodes)
+    if (!addNode(name, piece.duplicate)) return;
+  for (const std::string_view name : piece.ends) {
+    const SplitName parts = split(name);
+    if (parts.number < numberedIds && prefixSet && parts.prefix == prefix)
+      piece.numberedEnds.emplace_back(parts.number, name);
+    else if (others.count(std::string(name)) == 0)
+      piece.unknownEnds.push_back(name);
+  }
+  letNextIn();
+  for (const auto& [number, name] : piece.numberedEnds)
+    if (!numberedKnown(number)) piece.unknownEnds.push_back(name);
 }
 
 // On a thread: the checks that need no other piece, and what the merge takes.
@@ -294,10 +327,11 @@ bool GraphMLStream::State::merge(ScannedPiece& piece, std::string& reason) {
     return false;
   }
   edgeSeen = edgeSeen || piece.anyEdge;
-  for (const std::string_view name : piece.nodes)
-    if (!addNode(name, reason)) return false;
-  for (const std::string_view name : piece.ends) {
-    if (known(name)) continue;
+  if (!piece.duplicate.empty()) {
+    reason = piece.duplicate;
+    return false;
+  }
+  for (const std::string_view name : piece.unknownEnds) {
     laterBytes += name.size() + 32;
     if (laterBytes > laterEndBytes) {
       reason = "too many edges name nodes declared after them to check within a stream's memory";
@@ -385,10 +419,13 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     using Queue = PieceQueue<ScannedPiece>;
     s.bounds = pieces.cut(s.head, s.tail, giveBack(mapped));
     const unsigned int threads = pieceThreads(s.bounds.size());
+    s.numbered = RandomAccessTable<std::uint64_t>(numberedIds / 64);
     Queue queue(
         s.bounds, [&](Queue::Piece& piece) { s.scanPiece(pieces, source, piece); },
-        [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
-        piecePlaces(threads));
+        [&](Queue::Piece& piece, const std::function<void()>& letNextIn) {
+          s.checkNames(piece.listed, letNextIn);
+        },
+        threads, piecePlaces(threads));
     queue.openTurns();
     mapped.release(0, s.head);
     Progress progress("scanning " + s.path, mapped.size);
