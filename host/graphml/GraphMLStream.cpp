@@ -504,6 +504,21 @@ void GraphMLStream::State::readWindow(GraphMLPieces& pieces, const XmlSource& wh
                                       const StreamColours& colours,
                                       PieceQueue<WrittenPiece>::Piece& piece) const {
   pieces.parse(piece.start, piece.end, piece.text, *piece.xml, piece.listed.listed);
+  // The window's nodes take its first indexes and each end of its edges a node of its own after
+  // them, holding the end's name: the writer needs no more of an end than its name, so that no
+  // end is looked up by name, and none that names another piece's node is searched for and
+  // added. The first pass has shown the ids distinct and every end declared.
+  ListedChildren& listed = piece.listed.listed;
+  unsigned int nextNode = 0;
+  for (Child& child : listed.children)
+    if (child.kind == Child::Node) {
+      child.ends[0] = nextNode++;
+      child.duplicate = false;
+    }
+  for (Child& child : listed.children)
+    if (child.kind == Child::Edge)
+      for (unsigned int& end : child.ends) end = nextNode++;
+  listed.indexed = true;
   // A window notes the ends of its edges that name other pieces' nodes: with no text to count
   // lines in, the note costs nothing, and what it says is not the file's.
   LineSource noLines;
@@ -517,12 +532,15 @@ void GraphMLStream::State::readWindow(GraphMLPieces& pieces, const XmlSource& wh
   source.unsplit();
   source.setBase(piece.start);
   std::vector<GraphMLElementReader::NestedGraph> nested;
-  // Room at once for the piece's nodes and the nodes its edges' ends add: a table grown step by
-  // step is mapped anew at each step, which threads side by side pay for in the kernel.
-  const ListedChildren& listed = piece.listed.listed;
-  reader.reserve(window, listed.nodes + 2 * listed.edges, listed.edges);
+  // Room at once for the piece's nodes and the nodes of its edges' ends; the reader's index of
+  // names stays empty.
+  reader.reserve(window, 0, listed.edges);
+  window.nodeIds.reserve(nextNode);
   reader.readListed(listed, nested, window);
   if (!nested.empty()) throw BadCut{};
+  for (const Child& child : listed.children)
+    if (child.kind == Child::Edge)
+      for (const std::string_view name : child.names) window.nodeIds.emplace_back(name);
   reader.finish(window);
   for (int kind = 0; kind < 2; ++kind)
     for (std::size_t key = 0; key < markup[kind].size(); ++key)
