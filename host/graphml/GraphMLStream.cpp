@@ -115,6 +115,24 @@ std::function<void(std::size_t, std::size_t)> giveBack(const MappedFile& mapped)
   };
 }
 
+// Gives the mapped text back behind the reading, some megabytes at a time: each time flushes the
+// pages from every core that runs the process's threads, which once per piece made costly. The
+// page two pieces share goes with the second.
+class ReadBehind {
+ public:
+  ReadBehind(const MappedFile& mapped, std::size_t from) : mapped(mapped), from(from) {}
+  void read(std::size_t start, std::size_t end) {
+    if (end - from < step) return;
+    mapped.release(from, end);
+    from = start;
+  }
+
+ private:
+  static constexpr std::size_t step = std::size_t(16) << 20;
+  const MappedFile& mapped;
+  std::size_t from;
+};
+
 unsigned int pieceThreads(std::size_t pieces) {
   return pieces < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, 8u);
 }
@@ -429,15 +447,12 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     queue.openTurns();
     mapped.release(0, s.head);
     Progress progress("scanning " + s.path, mapped.size);
-    // From the start of the piece before: the page that two pieces share goes with the second.
-    std::size_t previous = s.head;
+    ReadBehind behind(mapped, s.head);
     for (std::size_t index = 0; index < queue.size(); ++index) {
       Queue::Piece& piece = queue.next();
       const bool merged = s.merge(piece.listed, reason);
-      mapped.release(previous, piece.end);
-      previous = piece.start;
+      behind.read(piece.start, piece.end);
       progress.advance(piece.end);
-      piece.xml->reset();
       queue.done();
       if (!merged) return false;
     }
@@ -620,14 +635,12 @@ bool GraphMLStream::rewrite(const GraphDocument& head, const StreamColours& colo
     queue.openTurns();
     mapped.release(0, s.head);
     Progress progress("writing " + s.path, mapped.size);
-    std::size_t previous = s.head;
+    ReadBehind behind(mapped, s.head);
     for (std::size_t index = 0; index < queue.size() && out.good(); ++index) {
       Queue::Piece& piece = queue.next();
       out.raw(piece.listed.written);
-      mapped.release(previous, piece.end);
-      previous = piece.start;
+      behind.read(piece.start, piece.end);
       progress.advance(piece.end);
-      piece.xml->reset();
       queue.done();
     }
   } catch (const ReadFailure&) {
