@@ -1,9 +1,12 @@
 #include "GraphMLStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -17,6 +20,7 @@
 #include "graphml/GraphMLPieces.h"
 #include "graphml/GraphMLStreamWriter.h"
 #include "graphml/KeyColumns.h"
+#include "xml/ChildTags.h"
 #include "xml/LineSource.h"
 #include "xml/PieceQueue.h"
 #include "xml/RandomAccessTable.h"
@@ -107,12 +111,50 @@ class StringSink : public XmlOutput::Sink {
   std::string& into;
 };
 
-// Each cut touches the text about its end, and the kernel maps the pages around what it touches:
-// given back as the cutting goes, or a large file's cuts would hold a page run each.
-std::function<void(std::size_t, std::size_t)> giveBack(const MappedFile& mapped) {
-  return [&mapped](std::size_t start, std::size_t end) {
-    mapped.release(start, std::min(mapped.size, end + (std::size_t(256) << 10)));
+struct GraphChildren {
+  static constexpr std::string_view names[] = {"node", "edge"};
+};
+
+// The pieces of the graph's children [head, tail): cut before the first node or edge from each
+// multiple of the reader's piece size on. Each cut is found apart from the others, on threads
+// side by side, so that the text about the cuts of a file larger than the page cache is read
+// from the disk at once rather than one page run after another. Each cut touches the text about
+// it, and the kernel maps the pages around what it touches: given back as the cutting goes, or a
+// large file's cuts would hold a page run each.
+std::vector<std::pair<std::size_t, std::size_t>> cutPieces(const MappedFile& mapped,
+                                                           std::size_t head, std::size_t tail) {
+  const PieceSizes sizes;
+  const std::size_t pieceBytes =
+      std::min(sizes.pieceBytes, std::max(mapped.size / 256, sizes.smallestPiece));
+  const ChildTags<GraphChildren> tags(std::string_view(mapped.data, mapped.size));
+  std::vector<std::size_t> cuts(tail > head ? (tail - head - 1) / pieceBytes : 0);
+  std::atomic<std::size_t> taken{0};
+  const auto cut = [&] {
+    for (std::size_t index; (index = taken.fetch_add(1)) < cuts.size();) {
+      const std::size_t from = head + (index + 1) * pieceBytes;
+      const std::size_t at = tags.next(from, tail);
+      cuts[index] = at == std::string_view::npos ? tail : at;
+      mapped.release(from, std::min(mapped.size, cuts[index] + (std::size_t(256) << 10)));
+    }
   };
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned int index = 1; index < std::min(UsableCores::count(), 8u); ++index)
+      workers.emplace_back(cut);
+  } catch (const std::system_error&) {
+    // Fewer threads cut the rest.
+  }
+  cut();
+  for (std::thread& worker : workers) worker.join();
+  std::vector<std::pair<std::size_t, std::size_t>> bounds;
+  std::size_t start = head;
+  for (const std::size_t at : cuts)
+    if (at > start) {
+      bounds.emplace_back(start, at);
+      start = at;
+    }
+  if (start < tail) bounds.emplace_back(start, tail);
+  return bounds;
 }
 
 // Gives the mapped text back behind the reading, some megabytes at a time: each time flushes the
@@ -435,7 +477,7 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     s.tailText.assign(mapped.data + s.tail, mapped.size - s.tail);
     if (!s.readKeys(headDocument.graphml.keys, measure, reason)) return false;
     using Queue = PieceQueue<ScannedPiece>;
-    s.bounds = pieces.cut(s.head, s.tail, giveBack(mapped));
+    s.bounds = cutPieces(mapped, s.head, s.tail);
     const unsigned int threads = pieceThreads(s.bounds.size());
     s.numbered = RandomAccessTable<std::uint64_t>(numberedIds / 64);
     Queue queue(
