@@ -40,15 +40,16 @@ def fits(nodes, free):
 
 
 def timed(command):
-    """Wall seconds and peak KiB of one run, after the disk has taken what earlier runs left in
-    the page cache."""
+    """Wall seconds, peak KiB and CPU seconds of one run, after the disk has taken what earlier
+    runs left in the page cache."""
     subprocess.run(["sync"], check=True)
     report = os.path.join(out, "stream-time.json")
-    subprocess.run(["/usr/bin/time", "-o", report, "-f", '{"wall": %e, "kib": %M}'] + command,
+    subprocess.run(["/usr/bin/time", "-o", report, "-f",
+                    '{"wall": %e, "kib": %M, "user": %U, "system": %S}'] + command,
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(report) as file:
         fields = json.load(file)
-    return fields["wall"], fields["kib"]
+    return fields["wall"], fields["kib"], fields["user"] + fields["system"]
 
 
 def measure(nodes):
@@ -86,13 +87,14 @@ def measure(nodes):
             runs["plain"].append((sum(run[0] for run in plain), max(run[1] for run in plain)))
         seconds = statistics.median(run[0] for run in runs["stream"])
         peak = statistics.median(run[1] for run in runs["stream"]) / 1024
+        cpu = statistics.median(run[2] for run in runs["stream"])
         bound = statistics.median(run[0] for run in runs["plain"])
         ratio = seconds / bound
         print("Stream at N=%d (%d edges, %.1f GB in, %.1f GB out): peak %.0f MiB (goal 256: %s); "
-              "%.1f s beside %.1f s of two plain reads of the input and one plain write of the "
+              "%.1f s (%.1f s of CPU) beside %.1f s of two plain reads of the input and one plain write of the "
               "output's bytes, ratio %.2f (goal 1.5: %s); medians of %d"
               % (nodes, 2 * nodes, size / 1e9, output_size / 1e9, peak,
-                 "met" if peak <= 256 else "not met", seconds, bound, ratio,
+                 "met" if peak <= 256 else "not met", seconds, cpu, bound, ratio,
                  "met" if ratio <= 1.5 else "not met", repeats))
     finally:
         for path in (source, partial, written):
