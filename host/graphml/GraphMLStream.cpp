@@ -18,12 +18,12 @@
 #include "files/UsableCores.h"
 #include "graphml/GraphMLElementReader.h"
 #include "graphml/GraphMLPieces.h"
+#include "graphml/GraphMLStreamIds.h"
 #include "graphml/GraphMLStreamWriter.h"
 #include "graphml/KeyColumns.h"
 #include "xml/ChildTags.h"
 #include "xml/LineSource.h"
 #include "xml/PieceQueue.h"
-#include "xml/RandomAccessTable.h"
 #include "xml/XmlOutput.h"
 #include "xml/XmlSource.h"
 
@@ -31,11 +31,9 @@ namespace grvhost {
 
 namespace {
 
-// What the first pass keeps in memory besides the pieces in flight. Node ids of one prefix and
-// a whole number are bits of a bitmap; other ids, and edge ends that name a node not seen yet,
-// are kept whole. Beyond these, exactness cannot be shown and the file is read whole.
-constexpr std::uint64_t numberedIds = std::uint64_t(1) << 29;  // a bitmap of 64 MiB
-constexpr std::size_t otherIdBytes = std::size_t(32) << 20;
+// What the first pass keeps in memory besides the pieces in flight and the node ids
+// (GraphMLStreamIds): edge ends that name a node not seen yet, kept whole, and the distinct
+// values. Beyond these, exactness cannot be shown and the file is read whole.
 constexpr std::size_t laterEndBytes = std::size_t(32) << 20;
 constexpr std::size_t distinctValues = std::size_t(1) << 20;
 
@@ -43,25 +41,6 @@ std::uint64_t bitsOf(double number) {
   std::uint64_t bits;
   std::memcpy(&bits, &number, sizeof bits);
   return bits;
-}
-
-// A name split into the text before its last digits and their number; `number` is npos when the
-// digits are not a whole number written the one way (no sign, no leading zero).
-struct SplitName {
-  std::string_view prefix;
-  std::uint64_t number = std::uint64_t(-1);
-};
-
-SplitName split(std::string_view name) {
-  std::size_t digits = name.size();
-  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
-  SplitName result{name.substr(0, digits)};
-  const std::size_t length = name.size() - digits;
-  if (length == 0 || length > 12 || (length > 1 && name[digits] == '0')) return result;
-  std::uint64_t number = 0;
-  for (std::size_t at = digits; at < name.size(); ++at) number = number * 10 + (name[at] - '0');
-  result.number = number;
-  return result;
 }
 
 // What a key is to the scan.
@@ -207,23 +186,14 @@ struct GraphMLStream::State {
   StreamValues values[2];
   // Per kind, the keys whose values hold markup anywhere, as the whole read marks their columns.
   std::vector<bool> markup[2];
-  // The node ids seen: numbered ones of `prefix` as bits, the others whole. The bits are added
-  // in the pieces' turns and read beside them, each word atomically; only the words of the
-  // numbers used take memory.
-  std::string prefix;
-  bool prefixSet = false;
-  RandomAccessTable<std::uint64_t> numbered;
-  std::unordered_set<std::string> others;
-  std::size_t otherBytes = 0;
+  // The node ids seen, added in the pieces' turns.
+  std::optional<GraphMLStreamIds> ids;
   std::vector<std::string> laterEnds;
   std::size_t laterBytes = 0;
   bool edgeSeen = false;
 
   bool readKeys(const std::vector<GraphMLKey>& keys, const std::string& measure,
                 std::string& reason);
-  bool addNode(std::string_view name, std::string& reason);
-  bool known(std::string_view name) const;
-  bool numberedKnown(std::uint64_t number) const;
   void checkNames(ScannedPiece& piece, const std::function<void()>& letNextIn);
   void scanPiece(GraphMLPieces& pieces, const XmlSource& source,
                  PieceQueue<ScannedPiece>::Piece& piece) const;
@@ -245,64 +215,27 @@ const StreamValues& GraphMLStream::values(Domain domain) const {
   return state->values[domain == Domain::Node ? 0 : 1];
 }
 
-bool GraphMLStream::State::addNode(std::string_view name, std::string& reason) {
-  const SplitName parts = split(name);
-  if (!prefixSet && parts.number != std::uint64_t(-1)) {
-    prefix.assign(parts.prefix);
-    prefixSet = true;
-  }
-  if (parts.number < numberedIds && prefixSet && parts.prefix == prefix) {
-    const std::uint64_t bit = std::uint64_t(1) << (parts.number % 64);
-    if ((__atomic_fetch_or(&numbered[parts.number / 64], bit, __ATOMIC_RELAXED) & bit) != 0) {
-      reason = "two nodes have the id \"" + std::string(name) + "\"";
-      return false;
-    }
-    return true;
-  }
-  otherBytes += name.size() + 48;
-  if (otherBytes > otherIdBytes) {
-    reason = "its node ids are too many to check the edges' ends by within the memory of a stream";
-    return false;
-  }
-  if (!others.emplace(name).second) {
-    reason = "two nodes have the id \"" + std::string(name) + "\"";
-    return false;
-  }
-  return true;
-}
-
-bool GraphMLStream::State::numberedKnown(std::uint64_t number) const {
-  return (__atomic_load_n(&numbered[number / 64], __ATOMIC_RELAXED) >> (number % 64) & 1) != 0;
-}
-
-bool GraphMLStream::State::known(std::string_view name) const {
-  const SplitName parts = split(name);
-  if (parts.number < numberedIds && prefixSet && parts.prefix == prefix)
-    return numberedKnown(parts.number);
-  return others.count(std::string(name)) != 0;
-}
-
 // On the piece's thread, in its turn: its nodes added, and its edges' ends looked up among the
 // nodes of the pieces before it. Only a turn adds nodes or sets the prefix, so that an end of
-// the numbered ids is looked up in the bits once the next piece is let in; the other ids are
-// looked up before.
+// the numbered ids is looked up in the bits once the next piece is let in, beside the turns of
+// the pieces after it; an end of other ids is looked up before, while no piece adds any.
 void GraphMLStream::State::checkNames(ScannedPiece& piece, const std::function<void()>& letNextIn) {
   piece.duplicate.clear();
   piece.unknownEnds.clear();
   piece.numberedEnds.clear();
   if (!piece.refusal.empty()) return;
   for (const std::string_view name : piece.nodes)
-    if (!addNode(name, piece.duplicate)) return;
+    if (!ids->add(name, piece.duplicate)) return;
   for (const std::string_view name : piece.ends) {
-    const SplitName parts = split(name);
-    if (parts.number < numberedIds && prefixSet && parts.prefix == prefix)
-      piece.numberedEnds.emplace_back(parts.number, name);
-    else if (others.count(std::string(name)) == 0)
+    const std::uint64_t number = ids->numberOf(name);
+    if (number != GraphMLStreamIds::none)
+      piece.numberedEnds.emplace_back(number, name);
+    else if (!ids->knownOther(name))
       piece.unknownEnds.push_back(name);
   }
   letNextIn();
   for (const auto& [number, name] : piece.numberedEnds)
-    if (!numberedKnown(number)) piece.unknownEnds.push_back(name);
+    if (!ids->knownNumber(number)) piece.unknownEnds.push_back(name);
 }
 
 // On a thread: the checks that need no other piece, and what the merge takes.
@@ -479,7 +412,7 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     using Queue = PieceQueue<ScannedPiece>;
     s.bounds = cutPieces(mapped, s.head, s.tail);
     const unsigned int threads = pieceThreads(s.bounds.size());
-    s.numbered = RandomAccessTable<std::uint64_t>(numberedIds / 64);
+    s.ids.emplace();
     Queue queue(
         s.bounds, [&](Queue::Piece& piece) { s.scanPiece(pieces, source, piece); },
         [&](Queue::Piece& piece, const std::function<void()>& letNextIn) {
@@ -506,15 +439,14 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     return false;
   }
   for (const std::string& end : s.laterEnds)
-    if (!s.known(end)) {
+    if (!s.ids->known(end)) {
       reason = "an edge names the undeclared node \"" + end + "\"";
       return false;
     }
   // The first mapping stays to tell whether the file changes before the second pass is done.
   mapped.release(0, mapped.size);
   s.laterEnds = {};
-  s.others = {};
-  s.numbered = {};
+  s.ids.reset();
   if (mapped.changed()) {
     reason = "it changed while it was read";
     return false;
@@ -576,8 +508,7 @@ void GraphMLStream::State::readWindow(GraphMLPieces& pieces, const XmlSource& wh
     if (child.kind == Child::Edge)
       for (unsigned int& end : child.ends) end = nextNode++;
   listed.indexed = true;
-  // A window notes the ends of its edges that name other pieces' nodes: with no text to count
-  // lines in, the note costs nothing, and what it says is not the file's.
+  // A window counts no lines: the first pass has found every fault the whole read would name.
   LineSource noLines;
   noLines.original = "";
   noLines.size = 0;
