@@ -108,12 +108,15 @@ std::vector<std::pair<std::size_t, std::size_t>> cutPieces(const MappedFile& map
   const ChildTags<GraphChildren> tags(std::string_view(mapped.data, mapped.size));
   std::vector<std::size_t> cuts(tail > head ? (tail - head - 1) / pieceBytes : 0);
   std::atomic<std::size_t> taken{0};
+  constexpr std::size_t faultAround = std::size_t(64) << 10;
   const auto cut = [&] {
     for (std::size_t index; (index = taken.fetch_add(1)) < cuts.size();) {
       const std::size_t from = head + (index + 1) * pieceBytes;
       const std::size_t at = tags.next(from, tail);
       cuts[index] = at == std::string_view::npos ? tail : at;
-      mapped.release(from, std::min(mapped.size, cuts[index] + (std::size_t(256) << 10)));
+      // From the start of the run of pages the kernel mapped about the first one touched.
+      mapped.release(from / faultAround * faultAround,
+                     std::min(mapped.size, cuts[index] + (std::size_t(256) << 10)));
     }
   };
   std::vector<std::thread> workers;
