@@ -19,6 +19,8 @@ struct Case {
   // Whether the run can stream; if not, --stream names the reason, which holds `reason`.
   bool streams;
   const char* reason = "";
+  // The exit status of both runs; a run that fails writes nothing.
+  int status = 0;
 };
 
 void PrintTo(const Case& given, std::ostream* out) { *out << given.name; }
@@ -75,6 +77,24 @@ std::string variedGraph(bool withResult) {
   return text + "  </graph>\n  <data key=\"g0\">after</data>\n</graphml>\n";
 }
 
+// Nodes n0 to n29999, in many pieces, and as many edges, with a fault in a late piece: a node
+// that repeats an early node's id, or an edge to a node of the same numbering that is not there.
+std::string numberedGraph(bool repeatedNode) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
+      "  <key id=\"d0\" for=\"node\" attr.name=\"score\" attr.type=\"double\"/>\n"
+      "  <graph edgedefault=\"directed\">\n";
+  const int nodes = 30000;
+  for (int node = 0; node < nodes; ++node)
+    text += "    <node id=\"n" + std::to_string(repeatedNode && node == 25000 ? 100 : node) +
+            "\"><data key=\"d0\">" + std::to_string(node % 10) + "</data></node>\n";
+  for (int edge = 0; edge < nodes; ++edge)
+    text += "    <edge source=\"n" + std::to_string(edge) + "\" target=\"n" +
+            std::to_string(!repeatedNode && edge == 28000 ? 99999 : edge * 7 % nodes) + "\"/>\n";
+  return text + "  </graph>\n</graphml>\n";
+}
+
 class Streamed : public testing::TestWithParam<Case> {
  protected:
   // The file of a case: as given, or generated into the test's directory.
@@ -83,6 +103,8 @@ class Streamed : public testing::TestWithParam<Case> {
     const std::string path = directory.file(given.file);
     if (given.file == "varied.graphml" || given.file == "result.graphml") {
       writeFile(path, variedGraph(given.file == "result.graphml"));
+    } else if (given.file == "repeated.graphml" || given.file == "undeclared.graphml") {
+      writeFile(path, numberedGraph(given.file == "repeated.graphml"));
     } else {
       // make_large_graph.py NODES OUTPUT EDGES DISTINCT, from the file's name.
       std::vector<std::string> parts;
@@ -113,10 +135,10 @@ TEST_P(Streamed, WritesTheBytesAndMessagesOfTheRunInMemory) {
                                        "7",     "-o",         output, modes[mode]};
     arguments.insert(arguments.end(), given.arguments.begin(), given.arguments.end());
     outcomes[mode] = runProcess(GRIVANE_COMMAND, arguments, directory.path);
-    ASSERT_EQ(outcomes[mode].status, 0) << outcomes[mode].err;
+    ASSERT_EQ(outcomes[mode].status, given.status) << outcomes[mode].err;
     written[mode] = readFile(output);
   }
-  ASSERT_FALSE(written[1].empty());
+  ASSERT_EQ(written[1].empty(), given.status != 0);
   EXPECT_TRUE(written[0] == written[1]) << "the streamed output differs from the in-memory one";
   const std::string declined = "grivane: --stream: " + path + " is read in memory: ";
   if (given.streams) {
@@ -173,6 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
              {"--param", "metric=weight", "--param", "edges=true"},
              false,
              "an edge names the undeclared node \"c\""},
+        Case{"numbered_undeclared_node_in_a_late_piece",
+             "undeclared.graphml",
+             {"--param", "metric=score"},
+             false,
+             "an edge names the undeclared node \"n99999\""},
+        Case{"numbered_id_repeated_in_a_late_piece",
+             "repeated.graphml",
+             {"--param", "metric=score"},
+             false,
+             "two nodes have the id \"n100\"",
+             1},
         Case{"key_on_another_kind",
              data + "/graphml/shared-key.graphml",
              {"--param", "metric=score"},

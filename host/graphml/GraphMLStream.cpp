@@ -1,9 +1,12 @@
 #include "GraphMLStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -15,8 +18,10 @@
 #include "files/UsableCores.h"
 #include "graphml/GraphMLElementReader.h"
 #include "graphml/GraphMLPieces.h"
+#include "graphml/GraphMLStreamIds.h"
 #include "graphml/GraphMLStreamWriter.h"
 #include "graphml/KeyColumns.h"
+#include "xml/ChildTags.h"
 #include "xml/LineSource.h"
 #include "xml/PieceQueue.h"
 #include "xml/XmlOutput.h"
@@ -26,11 +31,9 @@ namespace grvhost {
 
 namespace {
 
-// What the first pass keeps in memory besides the pieces in flight. Node ids of one prefix and
-// a whole number are bits of a bitmap; other ids, and edge ends that name a node not seen yet,
-// are kept whole. Beyond these, exactness cannot be shown and the file is read whole.
-constexpr std::uint64_t numberedIds = std::uint64_t(1) << 29;  // a bitmap of 64 MiB
-constexpr std::size_t otherIdBytes = std::size_t(32) << 20;
+// What the first pass keeps in memory besides the pieces in flight and the node ids
+// (GraphMLStreamIds): edge ends that name a node not seen yet, kept whole, and the distinct
+// values. Beyond these, exactness cannot be shown and the file is read whole.
 constexpr std::size_t laterEndBytes = std::size_t(32) << 20;
 constexpr std::size_t distinctValues = std::size_t(1) << 20;
 
@@ -38,25 +41,6 @@ std::uint64_t bitsOf(double number) {
   std::uint64_t bits;
   std::memcpy(&bits, &number, sizeof bits);
   return bits;
-}
-
-// A name split into the text before its last digits and their number; `number` is npos when the
-// digits are not a whole number written the one way (no sign, no leading zero).
-struct SplitName {
-  std::string_view prefix;
-  std::uint64_t number = std::uint64_t(-1);
-};
-
-SplitName split(std::string_view name) {
-  std::size_t digits = name.size();
-  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
-  SplitName result{name.substr(0, digits)};
-  const std::size_t length = name.size() - digits;
-  if (length == 0 || length > 12 || (length > 1 && name[digits] == '0')) return result;
-  std::uint64_t number = 0;
-  for (std::size_t at = digits; at < name.size(); ++at) number = number * 10 + (name[at] - '0');
-  result.number = number;
-  return result;
 }
 
 // What a key is to the scan.
@@ -72,6 +56,12 @@ struct ScannedPiece {
   std::string refusal;
   std::vector<std::string_view> nodes;
   std::vector<std::string_view> ends;
+  // What its turn found: a node id that an earlier node has, and the ends that name no node
+  // declared before them, to be looked up once every node is known.
+  std::string duplicate;
+  std::vector<std::string_view> unknownEnds;
+  // The numbers of ends of the numbered ids, looked up once the turn has passed.
+  std::vector<std::pair<std::uint64_t, std::string_view>> numberedEnds;
   bool nodeAfterEdge = false;
   bool anyEdge = false;
   // Per kind: the measure's values, and whether an element has none.
@@ -100,13 +90,72 @@ class StringSink : public XmlOutput::Sink {
   std::string& into;
 };
 
-// Each cut touches the text about its end, and the kernel maps the pages around what it touches:
-// given back as the cutting goes, or a large file's cuts would hold a page run each.
-std::function<void(std::size_t, std::size_t)> giveBack(const MappedFile& mapped) {
-  return [&mapped](std::size_t start, std::size_t end) {
-    mapped.release(start, std::min(mapped.size, end + (std::size_t(256) << 10)));
+struct GraphChildren {
+  static constexpr std::string_view names[] = {"node", "edge"};
+};
+
+// The pieces of the graph's children [head, tail): cut before the first node or edge from each
+// multiple of the reader's piece size on. Each cut is found apart from the others, on threads
+// side by side, so that the text about the cuts of a file larger than the page cache is read
+// from the disk at once rather than one page run after another. Each cut touches the text about
+// it, and the kernel maps the pages around what it touches: given back as the cutting goes, or a
+// large file's cuts would hold a page run each.
+std::vector<std::pair<std::size_t, std::size_t>> cutPieces(const MappedFile& mapped,
+                                                           std::size_t head, std::size_t tail) {
+  const PieceSizes sizes;
+  const std::size_t pieceBytes =
+      std::min(sizes.pieceBytes, std::max(mapped.size / 256, sizes.smallestPiece));
+  const ChildTags<GraphChildren> tags(std::string_view(mapped.data, mapped.size));
+  std::vector<std::size_t> cuts(tail > head ? (tail - head - 1) / pieceBytes : 0);
+  std::atomic<std::size_t> taken{0};
+  constexpr std::size_t faultAround = std::size_t(64) << 10;
+  const auto cut = [&] {
+    for (std::size_t index; (index = taken.fetch_add(1)) < cuts.size();) {
+      const std::size_t from = head + (index + 1) * pieceBytes;
+      const std::size_t at = tags.next(from, tail);
+      cuts[index] = at == std::string_view::npos ? tail : at;
+      // From the start of the run of pages the kernel mapped about the first one touched.
+      mapped.release(from / faultAround * faultAround,
+                     std::min(mapped.size, cuts[index] + (std::size_t(256) << 10)));
+    }
   };
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned int index = 1; index < std::min(UsableCores::count(), 8u); ++index)
+      workers.emplace_back(cut);
+  } catch (const std::system_error&) {
+    // Fewer threads cut the rest.
+  }
+  cut();
+  for (std::thread& worker : workers) worker.join();
+  std::vector<std::pair<std::size_t, std::size_t>> bounds;
+  std::size_t start = head;
+  for (const std::size_t at : cuts)
+    if (at > start) {
+      bounds.emplace_back(start, at);
+      start = at;
+    }
+  if (start < tail) bounds.emplace_back(start, tail);
+  return bounds;
 }
+
+// Gives the mapped text back behind the reading, some megabytes at a time: each time flushes the
+// pages from every core that runs the process's threads, which once per piece made costly. The
+// page two pieces share goes with the second.
+class ReadBehind {
+ public:
+  ReadBehind(const MappedFile& mapped, std::size_t from) : mapped(mapped), from(from) {}
+  void read(std::size_t start, std::size_t end) {
+    if (end - from < step) return;
+    mapped.release(from, end);
+    from = start;
+  }
+
+ private:
+  static constexpr std::size_t step = std::size_t(16) << 20;
+  const MappedFile& mapped;
+  std::size_t from;
+};
 
 unsigned int pieceThreads(std::size_t pieces) {
   return pieces < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, 8u);
@@ -140,20 +189,15 @@ struct GraphMLStream::State {
   StreamValues values[2];
   // Per kind, the keys whose values hold markup anywhere, as the whole read marks their columns.
   std::vector<bool> markup[2];
-  // The node ids seen: numbered ones of `prefix` as bits, the others whole.
-  std::string prefix;
-  bool prefixSet = false;
-  std::vector<std::uint64_t> numbered;
-  std::unordered_set<std::string> others;
-  std::size_t otherBytes = 0;
+  // The node ids seen, added in the pieces' turns.
+  std::optional<GraphMLStreamIds> ids;
   std::vector<std::string> laterEnds;
   std::size_t laterBytes = 0;
   bool edgeSeen = false;
 
   bool readKeys(const std::vector<GraphMLKey>& keys, const std::string& measure,
                 std::string& reason);
-  bool addNode(std::string_view name, std::string& reason);
-  bool known(std::string_view name) const;
+  void checkNames(ScannedPiece& piece, const std::function<void()>& letNextIn);
   void scanPiece(GraphMLPieces& pieces, const XmlSource& source,
                  PieceQueue<ScannedPiece>::Piece& piece) const;
   bool merge(ScannedPiece& piece, std::string& reason);
@@ -174,42 +218,27 @@ const StreamValues& GraphMLStream::values(Domain domain) const {
   return state->values[domain == Domain::Node ? 0 : 1];
 }
 
-bool GraphMLStream::State::addNode(std::string_view name, std::string& reason) {
-  const SplitName parts = split(name);
-  if (!prefixSet && parts.number != std::uint64_t(-1)) {
-    prefix.assign(parts.prefix);
-    prefixSet = true;
+// On the piece's thread, in its turn: its nodes added, and its edges' ends looked up among the
+// nodes of the pieces before it. Only a turn adds nodes or sets the prefix, so that an end of
+// the numbered ids is looked up in the bits once the next piece is let in, beside the turns of
+// the pieces after it; an end of other ids is looked up before, while no piece adds any.
+void GraphMLStream::State::checkNames(ScannedPiece& piece, const std::function<void()>& letNextIn) {
+  piece.duplicate.clear();
+  piece.unknownEnds.clear();
+  piece.numberedEnds.clear();
+  if (!piece.refusal.empty()) return;
+  for (const std::string_view name : piece.nodes)
+    if (!ids->add(name, piece.duplicate)) return;
+  for (const std::string_view name : piece.ends) {
+    const std::uint64_t number = ids->numberOf(name);
+    if (number != GraphMLStreamIds::none)
+      piece.numberedEnds.emplace_back(number, name);
+    else if (!ids->knownOther(name))
+      piece.unknownEnds.push_back(name);
   }
-  if (parts.number < numberedIds && prefixSet && parts.prefix == prefix) {
-    const std::size_t word = parts.number / 64;
-    if (numbered.size() <= word) numbered.resize(std::max(word + 1, numbered.size() * 2), 0);
-    const std::uint64_t bit = std::uint64_t(1) << (parts.number % 64);
-    if ((numbered[word] & bit) != 0) {
-      reason = "two nodes have the id \"" + std::string(name) + "\"";
-      return false;
-    }
-    numbered[word] |= bit;
-    return true;
-  }
-  otherBytes += name.size() + 48;
-  if (otherBytes > otherIdBytes) {
-    reason = "its node ids are too many to check the edges' ends by within the memory of a stream";
-    return false;
-  }
-  if (!others.emplace(name).second) {
-    reason = "two nodes have the id \"" + std::string(name) + "\"";
-    return false;
-  }
-  return true;
-}
-
-bool GraphMLStream::State::known(std::string_view name) const {
-  const SplitName parts = split(name);
-  if (parts.number < numberedIds && prefixSet && parts.prefix == prefix) {
-    const std::size_t word = parts.number / 64;
-    return word < numbered.size() && (numbered[word] >> (parts.number % 64) & 1) != 0;
-  }
-  return others.count(std::string(name)) != 0;
+  letNextIn();
+  for (const auto& [number, name] : piece.numberedEnds)
+    if (!ids->knownNumber(number)) piece.unknownEnds.push_back(name);
 }
 
 // On a thread: the checks that need no other piece, and what the merge takes.
@@ -294,10 +323,11 @@ bool GraphMLStream::State::merge(ScannedPiece& piece, std::string& reason) {
     return false;
   }
   edgeSeen = edgeSeen || piece.anyEdge;
-  for (const std::string_view name : piece.nodes)
-    if (!addNode(name, reason)) return false;
-  for (const std::string_view name : piece.ends) {
-    if (known(name)) continue;
+  if (!piece.duplicate.empty()) {
+    reason = piece.duplicate;
+    return false;
+  }
+  for (const std::string_view name : piece.unknownEnds) {
     laterBytes += name.size() + 32;
     if (laterBytes > laterEndBytes) {
       reason = "too many edges name nodes declared after them to check within a stream's memory";
@@ -383,24 +413,24 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     s.tailText.assign(mapped.data + s.tail, mapped.size - s.tail);
     if (!s.readKeys(headDocument.graphml.keys, measure, reason)) return false;
     using Queue = PieceQueue<ScannedPiece>;
-    s.bounds = pieces.cut(s.head, s.tail, giveBack(mapped));
+    s.bounds = cutPieces(mapped, s.head, s.tail);
     const unsigned int threads = pieceThreads(s.bounds.size());
+    s.ids.emplace();
     Queue queue(
         s.bounds, [&](Queue::Piece& piece) { s.scanPiece(pieces, source, piece); },
-        [](Queue::Piece&, const std::function<void()>& letNextIn) { letNextIn(); }, threads,
-        piecePlaces(threads));
+        [&](Queue::Piece& piece, const std::function<void()>& letNextIn) {
+          s.checkNames(piece.listed, letNextIn);
+        },
+        threads, piecePlaces(threads));
     queue.openTurns();
     mapped.release(0, s.head);
     Progress progress("scanning " + s.path, mapped.size);
-    // From the start of the piece before: the page that two pieces share goes with the second.
-    std::size_t previous = s.head;
+    ReadBehind behind(mapped, s.head);
     for (std::size_t index = 0; index < queue.size(); ++index) {
       Queue::Piece& piece = queue.next();
       const bool merged = s.merge(piece.listed, reason);
-      mapped.release(previous, piece.end);
-      previous = piece.start;
+      behind.read(piece.start, piece.end);
       progress.advance(piece.end);
-      piece.xml->reset();
       queue.done();
       if (!merged) return false;
     }
@@ -412,15 +442,14 @@ bool GraphMLStream::scan(const std::string& measure, std::string& reason) {
     return false;
   }
   for (const std::string& end : s.laterEnds)
-    if (!s.known(end)) {
+    if (!s.ids->known(end)) {
       reason = "an edge names the undeclared node \"" + end + "\"";
       return false;
     }
   // The first mapping stays to tell whether the file changes before the second pass is done.
   mapped.release(0, mapped.size);
   s.laterEnds = {};
-  s.others = {};
-  s.numbered = {};
+  s.ids.reset();
   if (mapped.changed()) {
     reason = "it changed while it was read";
     return false;
@@ -467,8 +496,22 @@ void GraphMLStream::State::readWindow(GraphMLPieces& pieces, const XmlSource& wh
                                       const StreamColours& colours,
                                       PieceQueue<WrittenPiece>::Piece& piece) const {
   pieces.parse(piece.start, piece.end, piece.text, *piece.xml, piece.listed.listed);
-  // A window notes the ends of its edges that name other pieces' nodes: with no text to count
-  // lines in, the note costs nothing, and what it says is not the file's.
+  // The window's nodes take its first indexes and each end of its edges a node of its own after
+  // them, holding the end's name: the writer needs no more of an end than its name, so that no
+  // end is looked up by name, and none that names another piece's node is searched for and
+  // added. The first pass has shown the ids distinct and every end declared.
+  ListedChildren& listed = piece.listed.listed;
+  unsigned int nextNode = 0;
+  for (Child& child : listed.children)
+    if (child.kind == Child::Node) {
+      child.ends[0] = nextNode++;
+      child.duplicate = false;
+    }
+  for (Child& child : listed.children)
+    if (child.kind == Child::Edge)
+      for (unsigned int& end : child.ends) end = nextNode++;
+  listed.indexed = true;
+  // A window counts no lines: the first pass has found every fault the whole read would name.
   LineSource noLines;
   noLines.original = "";
   noLines.size = 0;
@@ -480,12 +523,15 @@ void GraphMLStream::State::readWindow(GraphMLPieces& pieces, const XmlSource& wh
   source.unsplit();
   source.setBase(piece.start);
   std::vector<GraphMLElementReader::NestedGraph> nested;
-  // Room at once for the piece's nodes and the nodes its edges' ends add: a table grown step by
-  // step is mapped anew at each step, which threads side by side pay for in the kernel.
-  const ListedChildren& listed = piece.listed.listed;
-  reader.reserve(window, listed.nodes + 2 * listed.edges, listed.edges);
+  // Room at once for the piece's nodes and the nodes of its edges' ends; the reader's index of
+  // names stays empty.
+  reader.reserve(window, 0, listed.edges);
+  window.nodeIds.reserve(nextNode);
   reader.readListed(listed, nested, window);
   if (!nested.empty()) throw BadCut{};
+  for (const Child& child : listed.children)
+    if (child.kind == Child::Edge)
+      for (const std::string_view name : child.names) window.nodeIds.emplace_back(name);
   reader.finish(window);
   for (int kind = 0; kind < 2; ++kind)
     for (std::size_t key = 0; key < markup[kind].size(); ++key)
@@ -565,14 +611,12 @@ bool GraphMLStream::rewrite(const GraphDocument& head, const StreamColours& colo
     queue.openTurns();
     mapped.release(0, s.head);
     Progress progress("writing " + s.path, mapped.size);
-    std::size_t previous = s.head;
+    ReadBehind behind(mapped, s.head);
     for (std::size_t index = 0; index < queue.size() && out.good(); ++index) {
       Queue::Piece& piece = queue.next();
       out.raw(piece.listed.written);
-      mapped.release(previous, piece.end);
-      previous = piece.start;
+      behind.read(piece.start, piece.end);
       progress.advance(piece.end);
-      piece.xml->reset();
       queue.done();
     }
   } catch (const ReadFailure&) {

@@ -47,10 +47,17 @@ class RandomAccessTable {
 
   // Faults its pages in on several threads at once, before the table is used: a page, huge or
   // not, is zeroed by the thread that first writes it, and a table of many megabytes would
-  // otherwise be zeroed a page at a time by the one thread that fills it.
+  // otherwise be zeroed a page at a time by the one thread that fills it. A small table is
+  // written here on the calling thread: a page read before it is written is first the shared
+  // zero page, and the write that replaces it flushes the page from every core running the
+  // process, which many small tables made side by side (windows of a stream) pay for dearly.
   void faultIn() {
     constexpr std::size_t page = 4096;
-    if (bytes < hugePage) return;
+    if (bytes < hugePage) {
+      volatile unsigned char* const first = reinterpret_cast<unsigned char*>(entries);
+      for (std::size_t at = 0; at < bytes; at += page) first[at] = 0;
+      return;
+    }
     const unsigned int threads = std::min(UsableCores::count(), 8u);
     const std::size_t share = (bytes / threads + hugePage - 1) / hugePage * hugePage;
     const auto touch = [this](std::size_t from, std::size_t to) {
