@@ -95,8 +95,15 @@ function isolatedNodes(nodes, count) {
   const chosen = nodes.filter((candidate) => {
     if (candidate.x < 20 || candidate.y < 20 || candidate.x > stage.width - 20 || candidate.y > stage.height - 20)
       return false;
+    // A label starts right of its node and runs about 8 pixels a character at 13 pixels high.
+    const underLabel = (other) =>
+      candidate.x + candidate.size > other.x &&
+      candidate.x - candidate.size < other.x + other.size + 4 + 8 * other.id.length &&
+      Math.abs(candidate.y - other.y) < 9 + candidate.size;
     return nodes.every(
-      (other) => other === candidate || Math.hypot(other.x - candidate.x, other.y - candidate.y) > 4 * candidate.size,
+      (other) =>
+        other === candidate ||
+        (Math.hypot(other.x - candidate.x, other.y - candidate.y) > 4 * candidate.size && !underLabel(other)),
     );
   });
   return chosen.slice(0, count);
