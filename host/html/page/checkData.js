@@ -142,6 +142,7 @@ function arrayFault(value, type, context) {
       return { path: "", complaint: `holds ${value.length} entries, not ${expected} (${stride} per ${type.per})` };
   }
   const items = type.items;
+  if (!Array.isArray(value) && items.type === "index" && !floats) return typedIndexFault(value, items, context);
   // Scalars are tested without building anything, so that a large graph's arrays check quickly.
   const accepts = predicate(items, context);
   for (let index = 0; index < value.length; index++) {
@@ -151,6 +152,23 @@ function arrayFault(value, type, context) {
     if (problem) return { ...problem, path: `[${index}]${problem.path}` };
   }
   return null;
+}
+
+// A typed array of whole numbers holds indices when its least and greatest do: one tight pass,
+// where testing the ten million ends of five million edges one by one took a fifth of a second.
+function typedIndexFault(value, items, context) {
+  const size = sizeOf(context, items.into);
+  const lowest = items.orNone ? -1 : 0;
+  let least = Infinity;
+  let greatest = -Infinity;
+  for (let index = 0; index < value.length; index++) {
+    const item = value[index];
+    if (item < least) least = item;
+    if (item > greatest) greatest = item;
+  }
+  if (least >= lowest && greatest < size) return null;
+  const index = value.findIndex((item) => item < lowest || item >= size);
+  return { path: `[${index}]`, complaint: `is ${shown(value[index])}, not ${wanted(items, context)}` };
 }
 
 function objectFault(value, fields, context) {
