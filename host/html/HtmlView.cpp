@@ -188,7 +188,7 @@ bool hasParallelEdges(const GraphDocument& document) {
 // Above this many nodes the page's numeric arrays are packed (PackedColumn): at a million nodes
 // parsing their JSON numbers, and the garbage of the arrays parsed, took the page longer than
 // anything else it did before its first frame.
-constexpr std::size_t packedNodeLimit = 100000;
+constexpr std::size_t packedNodeLimit = 50000;
 
 // Whole numbers `get(0)` to `get(count - 1)`, as a JSON array or packed.
 template <typename GET>

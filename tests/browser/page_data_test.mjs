@@ -23,7 +23,7 @@ const pageDirectory = fileURLToPath(new URL("../../host/html/page/", import.meta
 const description = JSON.parse(await readFile(join(pageDirectory, "pageData.json"), "utf8"));
 
 let work;
-const PACKED_EDGES = [[0, 1], [1, 2], [100000, 0], [5, 5]];
+const PACKED_EDGES = [[0, 1], [1, 2], [50000, 0], [5, 5]];
 // Each kind of run's data, by what it shows, its packed arrays unpacked; and as written.
 const pages = {};
 const written = {};
@@ -69,8 +69,8 @@ before(async () => {
   const large = await graphml("large", 2001, [[0, 1], [0, 1], [1, 2]]);
   // Large enough for packed arrays: degrees packed as float32, weights, which are no floats, as
   // float64 with NaN where a node has none.
-  const packedWeights = new Map([0, 1, 2, 100000].map((index) => [index, index + 0.1]));
-  const packed = await graphml("packed", 100001, PACKED_EDGES, packedWeights);
+  const packedWeights = new Map([0, 1, 2, 50000].map((index) => [index, index + 0.1]));
+  const packed = await graphml("packed", 50001, PACKED_EDGES, packedWeights);
   // No nodes: no positions, and nothing for the page to lay out.
   const empty = await graphml("empty", 0, []);
   const directed = join(work, "directed.dot");
@@ -225,17 +225,17 @@ test("a large page's numeric arrays come packed and read as the values the graph
   // A loop counts twice.
   const degrees = [2, 2, 1, 0, 0, 2];
   assert.deepEqual([...data.value.slice(0, 6)], degrees);
-  assert.equal(data.value[100000], 1);
+  assert.equal(data.value[50000], 1);
   assert.equal(written.packed.value.type, "float32");
   // The weights that float32 would round keep every digit.
   assert.equal(written.packed.size.type, "float64");
   assert.deepEqual([...data.size.slice(0, 4)], [0.1, 1.1, 2.1, NaN]);
-  assert.equal(data.size[100000], 100000.1);
-  assert.equal(data.positions.length, 2 * 100001);
+  assert.equal(data.size[50000], 50000.1);
+  assert.equal(data.positions.length, 2 * 50001);
   assert.ok(data.positions.every(Number.isFinite), "every position finite");
   // The colours and groups follow the degree: nodes of one degree share them.
   assert.equal(data.color[0], data.color[1]);
-  assert.equal(data.group[2], data.group[100000]);
+  assert.equal(data.group[2], data.group[50000]);
   assert.notEqual(data.group[0], data.group[2]);
 });
 
