@@ -56,41 +56,13 @@ void main() {
   }
   gl_Position = vec4((u_matrix * vec3(a_position, 1)).xy, 0, 1);
   gl_PointSize = a_size / u_sizeRatio * u_pixelRatio * 2.0;
-  // Below this many pixels across, a point is filled whole (see the fragment shader).
-  v_border = gl_PointSize < 3.0 ? -1.0 : (0.5 / a_size) * u_sizeRatio;
+  v_border = (0.5 / a_size) * u_sizeRatio;
   #ifdef PICKING_MODE
   v_color = a_id;
   #else
   v_color = state > 0.25 ? u_dimmed : a_color;
   #endif
   v_color.a *= bias;
-}
-`;
-
-// sigma's point, a disc with a soft edge, except for a point of a pixel or two: its disc would
-// cover each of its pixels only in part, leaving it faint, and in software WebGL the test of each
-// pixel against the disc costs more than the pixel itself.
-const FRAGMENT_SHADER = /*glsl*/ `
-precision mediump float;
-
-varying vec4 v_color;
-varying float v_border;
-
-const float radius = 0.5;
-const vec4 transparent = vec4(0.0, 0.0, 0.0, 0.0);
-
-void main(void) {
-  if (v_border < 0.0) {
-    gl_FragColor = v_color;
-    return;
-  }
-  float dist = radius - length(gl_PointCoord - vec2(0.5, 0.5));
-  #ifdef PICKING_MODE
-  gl_FragColor = dist > v_border ? v_color : transparent;
-  #else
-  float t = dist > v_border ? 1.0 : dist > 0.0 ? dist / v_border : 0.0;
-  gl_FragColor = mix(transparent, v_color, t);
-  #endif
 }
 `;
 
@@ -156,7 +128,6 @@ export function rowFilteredPoints(filter, dimmedColour) {
       return {
         ...definition,
         VERTEX_SHADER_SOURCE: VERTEX_SHADER,
-        FRAGMENT_SHADER_SOURCE: FRAGMENT_SHADER,
         UNIFORMS: [...definition.UNIFORMS, "u_rows", "u_rowsSize", "u_unlisted", "u_dimmed"],
         ATTRIBUTES: [...definition.ATTRIBUTES, { name: "a_row", size: 1, type: WebGLRenderingContext.FLOAT }],
       };
