@@ -46,7 +46,8 @@ const reducingPage = {
 // opened each time; medians in brackets). The present page's were: at 1e4, 1.97 to 2.81 s (2.53),
 // first frame 1.76 s, clicks 346 to 522 ms (419); at 1e5, 8.7 MB, 1.95 to 2.48 s (2.14), first
 // frame 1.55 s, clicks 238 to 399 ms (276); at 1e6, 84.9 MB, 8.58 to 10.56 s (10.01), first frame
-// 8.16 s, clicks 990 to 1761 ms (1535).
+// 8.16 s, clicks 990 to 1761 ms (1535), while points of under three pixels were filled whole, which
+// showed no steady gain in a frame's time and was dropped.
 const unpackedPage = {
   10000: { htmlBytes: 1163199, openToInteractiveSeconds: "1.94 to 3.03 (2.34)", firstFrameSeconds: 1.55, legendClickMs: "394 to 716 (496)" },
   100000: { htmlBytes: 9228462, openToInteractiveSeconds: "2.10 to 3.34 (2.56)", firstFrameSeconds: 1.99, legendClickMs: "227 to 336 (294)" },
