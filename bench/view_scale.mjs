@@ -41,6 +41,18 @@ const previousPage = {
 const reducingPage = {
   1000000: { openToInteractiveSeconds: "9.7 to 12.3", legendClickMs: "2045 to 2245" },
 };
+// This page before its numeric arrays came packed (above 50,000 nodes), over five runs taken in
+// turn with the present page's on a loaded machine (pinned to two cores, the same written pages
+// opened each time; medians in brackets). The present page's were: at 1e4, 1.97 to 2.81 s (2.53),
+// first frame 1.76 s, clicks 346 to 522 ms (419); at 1e5, 8.7 MB, 1.95 to 2.48 s (2.14), first
+// frame 1.55 s, clicks 238 to 399 ms (276); at 1e6, 84.9 MB, 8.58 to 10.56 s (10.01), first frame
+// 8.16 s, clicks 990 to 1761 ms (1535), while points of under three pixels were filled whole, which
+// showed no steady gain in a frame's time and was dropped.
+const unpackedPage = {
+  10000: { htmlBytes: 1163199, openToInteractiveSeconds: "1.94 to 3.03 (2.34)", firstFrameSeconds: 1.55, legendClickMs: "394 to 716 (496)" },
+  100000: { htmlBytes: 9228462, openToInteractiveSeconds: "2.10 to 3.34 (2.56)", firstFrameSeconds: 1.99, legendClickMs: "227 to 336 (294)" },
+  1000000: { htmlBytes: 100355969, openToInteractiveSeconds: "10.84 to 13.31 (11.78)", firstFrameSeconds: 10.1, legendClickMs: "1092 to 1821 (1308)" },
+};
 const here = dirname(fileURLToPath(import.meta.url));
 const flags = process.argv.slice(2).filter((argument) => argument.startsWith("--"));
 const [grivane, nodes = "100000", edges = String(5 * Number(nodes))] = process.argv
@@ -243,6 +255,7 @@ try {
       pageThatLaidOutItself: inPageLayout[Number(nodes)] ?? null,
       previousPage: previousPage[Number(nodes)] ?? null,
       pageThatReducedEveryNode: reducingPage[Number(nodes)] ?? null,
+      pageBeforePackedArrays: unpackedPage[Number(nodes)] ?? null,
       bytes: sizes,
       htmlToInputGraphml: Number((sizes.html / sizes.input).toFixed(2)),
       htmlToColouredGraphml: Number((sizes.html / sizes.colouredGraphml).toFixed(2)),

@@ -12,6 +12,7 @@
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
 
+#include "html/PackedColumn.h"
 #include "html/ViewPage.h"
 #include "xml/YedLabel.h"
 
@@ -86,6 +87,19 @@ class JsonOutput {
     char digits[48];
     const auto written = std::to_chars(digits, digits + sizeof digits, rounded + 0.0);
     raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  }
+
+  // A packed array: its type and its bytes in base64, encoded a piece at a time.
+  void packed(const PackedColumn& column) {
+    raw("{\"type\":\"");
+    raw(column.typeName());
+    raw("\",\"base64\":\"");
+    constexpr std::size_t piece = 3 * (flushSize / 4);
+    for (std::size_t from = 0; from < column.byteCount(); from += piece) {
+      column.appendBase64(buffer, from, from + piece);
+      if (buffer.size() >= flushSize) flush();
+    }
+    raw("\"}");
   }
 
   bool flush() {
@@ -169,6 +183,81 @@ bool hasParallelEdges(const GraphDocument& document) {
   }
   std::sort(ends.begin(), ends.end());
   return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
+}
+
+// Above this many nodes the page's numeric arrays are packed (PackedColumn): at a million nodes
+// parsing their JSON numbers, and the garbage of the arrays parsed, took the page longer than
+// anything else it did before its first frame.
+constexpr std::size_t packedNodeLimit = 50000;
+
+// Whole numbers `get(0)` to `get(count - 1)`, as a JSON array or packed.
+template <typename GET>
+void writeIntegers(JsonOutput& out, bool packed, std::size_t count, GET get) {
+  if (!packed) {
+    out.raw("[");
+    for (std::size_t index = 0; index < count; ++index) {
+      if (index > 0) out.raw(",");
+      out.integer(get(index));
+    }
+    out.raw("]");
+    return;
+  }
+  std::int64_t lowest = 0;
+  std::int64_t highest = 0;
+  for (std::size_t index = 0; index < count; ++index) {
+    const std::int64_t value = get(index);
+    lowest = std::min(lowest, value);
+    highest = std::max(highest, value);
+  }
+  PackedColumn column(PackedColumn::integerType(lowest, highest), count);
+  for (std::size_t index = 0; index < count; ++index) column.addInteger(get(index));
+  out.packed(column);
+}
+
+// Numbers, null (packed: NaN) where one is not finite; packed as float32 when that holds each
+// exactly, else float64.
+template <typename GET>
+void writeNumbers(JsonOutput& out, bool packed, std::size_t count, GET get) {
+  if (!packed) {
+    out.raw("[");
+    for (std::size_t index = 0; index < count; ++index) {
+      if (index > 0) out.raw(",");
+      out.number(get(index));
+    }
+    out.raw("]");
+    return;
+  }
+  const auto finite = [&](std::size_t index) {
+    const double value = get(index);
+    return std::isfinite(value) ? value : NAN;
+  };
+  bool exact = true;
+  for (std::size_t index = 0; index < count && exact; ++index)
+    exact = PackedColumn::exactInFloat(finite(index));
+  PackedColumn column(exact ? PackedColumn::Type::float32 : PackedColumn::Type::float64, count);
+  for (std::size_t index = 0; index < count; ++index) column.addNumber(finite(index));
+  out.packed(column);
+}
+
+// Coordinates to a hundredth; packed as float32, whose precision is finer than a pixel at any
+// size a layout gives.
+template <typename GET>
+void writeCoordinates(JsonOutput& out, bool packed, std::size_t count, GET get) {
+  if (!packed) {
+    out.raw("[");
+    for (std::size_t index = 0; index < count; ++index) {
+      if (index > 0) out.raw(",");
+      out.coordinate(get(index));
+    }
+    out.raw("]");
+    return;
+  }
+  PackedColumn column(PackedColumn::Type::float32, count);
+  for (std::size_t index = 0; index < count; ++index) {
+    const double value = get(index);
+    column.addNumber(std::isfinite(value) ? std::round(value * 100.0) / 100.0 : 0.0);
+  }
+  out.packed(column);
 }
 
 template <typename ELEMENT, typename EACH>
@@ -424,54 +513,56 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
   out.raw(",\n\"ids\":");
   array(out, nodes, [&](grv::node n) { out.string(document.nodeIds[n.id]); });
   writeNodeTextFields(out, document, content);
+  const bool packed = nodes.size() > packedNodeLimit;
   out.raw(",\n\"positions\":");
   if (content.positions.empty()) {
     out.raw("null");
   } else {
-    array(out, nodes, [&](grv::node n) {
-      out.coordinate(content.positions[n.id].x);
-      out.raw(",");
-      out.coordinate(content.positions[n.id].y);
+    writeCoordinates(out, packed, 2 * nodes.size(), [&](std::size_t index) {
+      const NodePosition& place = content.positions[nodes[index / 2].id];
+      return index % 2 == 0 ? place.x : place.y;
     });
   }
   out.raw(",\n\"palette\":");
   array(out, colours.palette.entries(), [&](const std::string& colour) { out.string(colour); });
   out.raw(",\n\"color\":");
-  array(out, colours.nodes, [&](int index) { out.integer(index); });
+  writeIntegers(out, packed, nodes.size(), [&](std::size_t place) { return colours.nodes[place]; });
   out.raw(",\n\"value\":");
-  if (metric == nullptr)
-    array(out, nodes, [&](grv::node) { out.raw("null"); });
-  else
-    array(out, nodes, [&](grv::node n) { out.number(metric->getNodeValue(n)); });
+  writeNumbers(out, packed, nodes.size(), [&](std::size_t place) {
+    return metric == nullptr ? NAN : metric->getNodeValue(nodes[place]);
+  });
   out.raw(",\n\"sizeMeasure\":");
   out.string(content.sizes.empty() ? std::string() : content.sizeName);
   out.raw(",\n\"size\":");
   if (content.sizes.empty())
     out.raw("null");
   else
-    array(out, nodes, [&](grv::node n) { out.number(content.sizes[n.id]); });
+    writeNumbers(out, packed, nodes.size(),
+                 [&](std::size_t place) { return content.sizes[nodes[place].id]; });
   out.raw(",\n\"group\":");
-  array(out, nodes, [&](grv::node n) {
-    out.integer(metric == nullptr || nodeGroups.empty() ? -1
-                                                        : nodeGroups.find(metric->getNodeValue(n)));
+  writeIntegers(out, packed, nodes.size(), [&](std::size_t place) {
+    return metric == nullptr || nodeGroups.empty()
+               ? -1
+               : nodeGroups.find(metric->getNodeValue(nodes[place]));
   });
   out.raw(",\n\"edges\":");
-  array(out, edges, [&](grv::edge e) {
-    const std::pair<grv::node, grv::node>& ends = graph.ends(e);
-    out.integer(placeOf[ends.first.id]);
-    out.raw(",");
-    out.integer(placeOf[ends.second.id]);
+  writeIntegers(out, packed, 2 * edges.size(), [&](std::size_t index) {
+    const std::pair<grv::node, grv::node>& ends = graph.ends(edges[index / 2]);
+    return placeOf[(index % 2 == 0 ? ends.first : ends.second).id];
   });
   out.raw(",\n\"edgeColor\":");
   if (colours.edges.empty())
     out.raw("null");
   else
-    array(out, colours.edges, [&](int index) { out.integer(index); });
+    writeIntegers(out, packed, edges.size(),
+                  [&](std::size_t place) { return colours.edges[place]; });
   out.raw(",\n\"edgeGroup\":");
   if (metric == nullptr || edgeGroups.empty())
     out.raw("null");
   else
-    array(out, edges, [&](grv::edge e) { out.integer(edgeGroups.find(metric->getEdgeValue(e))); });
+    writeIntegers(out, packed, edges.size(), [&](std::size_t place) {
+      return edgeGroups.find(metric->getEdgeValue(edges[place]));
+    });
   writeLegend(out, content.legend);
   out.raw("}");
   out.raw(viewPageAfterData());

@@ -16,7 +16,7 @@ add_custom_command(
   COMMENT "Installing the view's npm packages from package-lock.json")
 
 set(pageSources build.mjs checkData.js data.js dom.js gliding.js graph.js layout.js layoutControl.js
-  legend.js main.js page.html pageData.json picture.js rowFilter.js search.js sizes.js snapshot.js theme.js tooltip.js view.css)
+  legend.js main.js page.html pageData.json picture.js rowFilter.js room.js search.js sizes.js snapshot.js theme.js tooltip.js view.css)
 list(TRANSFORM pageSources PREPEND ${CMAKE_CURRENT_LIST_DIR}/page/)
 set(pageOutput ${CMAKE_CURRENT_BINARY_DIR}/html/page)
 set(GRIVANE_VIEW_PAGE_SOURCE ${pageOutput}/ViewPage.cpp)

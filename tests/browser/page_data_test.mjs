@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { dataFault, describedOnly } from "../../host/html/page/checkData.js";
+import { dataFault, describedOnly, unpackData } from "../../host/html/page/checkData.js";
 
 const [grivane, examples, painters] = process.argv.slice(2);
 if (!grivane || !examples || !painters) {
@@ -23,8 +23,10 @@ const pageDirectory = fileURLToPath(new URL("../../host/html/page/", import.meta
 const description = JSON.parse(await readFile(join(pageDirectory, "pageData.json"), "utf8"));
 
 let work;
-// Each kind of run's data, by what it shows.
+const PACKED_EDGES = [[0, 1], [1, 2], [50000, 0], [5, 5]];
+// Each kind of run's data, by what it shows, its packed arrays unpacked; and as written.
 const pages = {};
+const written = {};
 
 async function pageData(name, args) {
   const output = join(work, `${name}.html`);
@@ -32,7 +34,10 @@ async function pageData(name, args) {
   const text = await readFile(output, "utf8");
   const match = /<script type="application\/json" id="grivane-data">(.*?)<\/script>/s.exec(text);
   assert.ok(match, `${name}: the page holds its data`);
-  return JSON.parse(match[1]);
+  written[name] = JSON.parse(match[1]);
+  const data = JSON.parse(match[1]);
+  assert.equal(unpackData(data, description), null, `${name}: its packed arrays unpack`);
+  return data;
 }
 
 async function graphml(name, nodes, edges, weights = new Map()) {
@@ -62,6 +67,10 @@ before(async () => {
   const partly = await graphml("partly", 12, [[0, 1], [1, 2], [2, 3], [3, 4]], weights);
   // Too large for Graphviz's layout in the command, laid out there by igraph; two parallel edges.
   const large = await graphml("large", 2001, [[0, 1], [0, 1], [1, 2]]);
+  // Large enough for packed arrays: degrees packed as float32, weights, which are no floats, as
+  // float64 with NaN where a node has none.
+  const packedWeights = new Map([0, 1, 2, 50000].map((index) => [index, index + 0.1]));
+  const packed = await graphml("packed", 50001, PACKED_EDGES, packedWeights);
   // No nodes: no positions, and nothing for the page to lay out.
   const empty = await graphml("empty", 0, []);
   const directed = join(work, "directed.dot");
@@ -79,6 +88,7 @@ before(async () => {
     edgesPainted: ["--plugins", painters, "apply", "EdgePainter", directed],
     laidOutByIgraph: ["apply", "Palette", large, "--measure", "degree"],
     noNodes: ["apply", "Palette", empty, "--measure", "degree"],
+    packed: ["apply", "Palette", packed, "--measure", "degree", "--size", "weight"],
   };
   await Promise.all(Object.entries(runs).map(async ([name, args]) => (pages[name] = await pageData(name, args))));
 });
@@ -200,4 +210,74 @@ test("the script reads no field the description does not name", async () => {
   assert.throws(() => data.legends, /the script reads "legends", which the page's data does not describe/);
   assert.throws(() => data.gradient.tick, /reads "gradient.tick"/);
   assert.throws(() => data.legend[0].colour, /reads "legend\[\].colour"/);
+});
+
+test("a large page's numeric arrays come packed and read as the values the graph has; a small page's stay JSON arrays", () => {
+  const fields = Object.entries(description.fields).filter(([, type]) => type.packed);
+  for (const [field] of fields) {
+    const small = written.edgesColoured[field];
+    assert.ok(small === null || Array.isArray(small), `edgesColoured: ${field}`);
+    const large = written.packed[field];
+    assert.ok(large === null || (typeof large.type === "string" && typeof large.base64 === "string"), `packed: ${field}`);
+  }
+  const data = pages.packed;
+  assert.deepEqual([...data.edges], PACKED_EDGES.flat());
+  // A loop counts twice.
+  const degrees = [2, 2, 1, 0, 0, 2];
+  assert.deepEqual([...data.value.slice(0, 6)], degrees);
+  assert.equal(data.value[50000], 1);
+  assert.equal(written.packed.value.type, "float32");
+  // The weights that float32 would round keep every digit.
+  assert.equal(written.packed.size.type, "float64");
+  assert.deepEqual([...data.size.slice(0, 4)], [0.1, 1.1, 2.1, NaN]);
+  assert.equal(data.size[50000], 50000.1);
+  assert.equal(data.positions.length, 2 * 50001);
+  assert.ok(data.positions.every(Number.isFinite), "every position finite");
+  // The colours and groups follow the degree: nodes of one degree share them.
+  assert.equal(data.color[0], data.color[1]);
+  assert.equal(data.group[2], data.group[50000]);
+  assert.notEqual(data.group[0], data.group[2]);
+});
+
+test("packed arrays read back as the values encoded, and one that is not as described is refused", () => {
+  const packedAs = (type, values) => {
+    const Type = { int8: Int8Array, int16: Int16Array, int32: Int32Array, uint32: Uint32Array, float32: Float32Array, float64: Float64Array }[type];
+    const bytes = Buffer.from(new Type(values).buffer);
+    return { type, base64: bytes.toString("base64") };
+  };
+  const data = structuredClone(pages.colourMapWithMissing);
+  const nodes = data.ids.length;
+  const cases = [
+    { field: "group", type: "int8", values: Array.from({ length: nodes }, (_, index) => (index % 2 ? -1 : 0)) },
+    { field: "color", type: "int16", values: Array.from({ length: nodes }, () => 1) },
+    { field: "value", type: "float32", values: Array.from({ length: nodes }, (_, index) => (index === 3 ? NaN : index / 4)) },
+    { field: "size", type: "float64", values: Array.from({ length: nodes }, (_, index) => index / 3) },
+    { field: "edges", type: "uint32", values: [...data.edges] },
+  ];
+  for (const { field, type, values } of cases) {
+    const copy = structuredClone(data);
+    copy[field] = packedAs(type, values);
+    assert.equal(unpackData(copy, description), null, field);
+    assert.deepEqual([...copy[field]], values, field);
+    assert.equal(dataFault(copy, description), null, field);
+  }
+  const refused = [
+    [{ type: "int64", base64: "" }, /"group" is packed as "int64", not one of "int8", "int16", "int32"$/],
+    [{ type: "int16" }, /"group" is packed without exactly "type" and "base64" \(it holds type\)$/],
+    [{ type: "int16", base64: "AAAA", more: 1 }, /"group" is packed without exactly/],
+    [{ type: "int16", base64: "A@==" }, /"group" is packed with text that is not base64$/],
+    [{ type: "int16", base64: "AAAA" }, /"group" is packed in 3 bytes, not a whole number of int16 values$/],
+    // As long as the graph, but not within what it indexes.
+    [packedAs("int16", Array.from({ length: nodes }, () => 999)), /"group\[0\]" is 999, not an index into legend/],
+    [packedAs("int8", [1, 2]), /"group" holds 2 entries, not \d+ \(1 per node\)/],
+  ];
+  for (const [value, expected] of refused) {
+    const copy = structuredClone(data);
+    copy.group = value;
+    assert.match(unpackData(copy, description) ?? dataFault(copy, description) ?? "accepted", expected, JSON.stringify(value));
+  }
+  // Positions are no index: a NaN there, where no null is allowed, is refused too.
+  const copy = structuredClone(data);
+  copy.positions = packedAs("float32", Array.from({ length: 2 * nodes }, (_, index) => (index === 5 ? NaN : index)));
+  assert.match(unpackData(copy, description) ?? dataFault(copy, description) ?? "accepted", /"positions\[5\]" is null, not a finite number/);
 });

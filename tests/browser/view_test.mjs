@@ -95,8 +95,15 @@ function isolatedNodes(nodes, count) {
   const chosen = nodes.filter((candidate) => {
     if (candidate.x < 20 || candidate.y < 20 || candidate.x > stage.width - 20 || candidate.y > stage.height - 20)
       return false;
+    // A label starts right of its node and runs about 8 pixels a character at 13 pixels high.
+    const underLabel = (other) =>
+      candidate.x + candidate.size > other.x &&
+      candidate.x - candidate.size < other.x + other.size + 4 + 8 * other.id.length &&
+      Math.abs(candidate.y - other.y) < 9 + candidate.size;
     return nodes.every(
-      (other) => other === candidate || Math.hypot(other.x - candidate.x, other.y - candidate.y) > 4 * candidate.size,
+      (other) =>
+        other === candidate ||
+        (Math.hypot(other.x - candidate.x, other.y - candidate.y) > 4 * candidate.size && !underLabel(other)),
     );
   });
   return chosen.slice(0, count);
@@ -706,6 +713,52 @@ test("on a phone the graph takes the screen and the side panel opens on request 
   assert.equal(await tab.$eval(".legend-row[data-index='0']", (row) => row.getAttribute("aria-pressed")), "true");
   await tab.click("#panel-toggle");
   assert.equal((await layout()).panel, false);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
+test("the fitted graph leaves room for the boxes over the canvas: no node's disc under one at any window size", async () => {
+  const page = join(work, "karate-room.html");
+  await apply(join(examples, "karate.graphml"), "--measure", "degree", "--seed", "7", "-o", page);
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  // Each visible box over the stage, and each disc the renderer drew, in the page's pixels.
+  const covered = () =>
+    tab.evaluate(() => {
+      const { graph, renderer, idOf } = window.grivane;
+      const stage = document.getElementById("stage").getBoundingClientRect();
+      const boxes = [...document.querySelectorAll("#stage > *")]
+        .filter((box) => box.id !== "graph" && box.id !== "tooltip" && box.getClientRects().length > 0)
+        .map((box) => ({ id: box.id, rect: box.getBoundingClientRect() }));
+      const under = [];
+      graph.forEachNode((node) => {
+        const display = renderer.getNodeDisplayData(node);
+        const centre = renderer.framedGraphToViewport(display);
+        const [x, y, radius] = [stage.left + centre.x, stage.top + centre.y, display.size];
+        for (const { id, rect } of boxes)
+          if (x + radius > rect.left && x - radius < rect.right && y + radius > rect.top && y - radius < rect.bottom)
+            under.push(`${idOf(node)} under #${id}`);
+      });
+      return { boxes: boxes.map((box) => box.id), under };
+    });
+  const sizes = [
+    { width: 1200, height: 760 },
+    { width: 1280, height: 800 },
+    { width: 1366, height: 768 },
+    { width: 390, height: 800 },
+  ];
+  for (const size of sizes) {
+    await tab.setViewport(size);
+    await openView(tab, page);
+    // The first frame is drawn as the page opens, with the camera where fitting put it.
+    const first = await covered();
+    assert.ok(first.boxes.includes("layout"), `${size.width}×${size.height}: the layout box shows`);
+    assert.deepEqual(first.under, [], `${size.width}×${size.height}`);
+  }
+  // The phone's panel, opened, leaves the stage less room.
+  await tab.click("#panel-toggle");
+  await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.deepEqual((await covered()).under, [], "390×800 with the panel open");
   assert.deepEqual(attempts, [], "network requests");
   assert.deepEqual(errors, [], "console errors");
   await tab.close();

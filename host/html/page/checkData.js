@@ -1,6 +1,69 @@
 // Holds the page's data to its description (pageData.json): every described field present and no
 // other, each of its type, per-node and per-edge arrays as long as the graph has nodes and edges,
-// indices within what they index. Also the tests' judge of what the command writes.
+// indices within what they index. Also the tests' judge of what the command writes. A large page's
+// numeric arrays come packed ({ type, base64 }: their values' little-endian bytes), which
+// unpackData turns into typed arrays before they are checked.
+
+const PACKED_TYPES = {
+  int8: Int8Array,
+  int16: Int16Array,
+  int32: Int32Array,
+  uint32: Uint32Array,
+  float32: Float32Array,
+  float64: Float64Array,
+};
+
+// Typed arrays read their bytes in the machine's order, the packed ones are little-endian.
+const LITTLE_ENDIAN = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+
+function bytesOf(base64) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let index = 0; index < text.length; index++) bytes[index] = text.charCodeAt(index);
+  return bytes;
+}
+
+function typedArrayOf(Type, bytes) {
+  const count = bytes.length / Type.BYTES_PER_ELEMENT;
+  if (LITTLE_ENDIAN) return new Type(bytes.buffer, bytes.byteOffset, count);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+  const getter = `get${Type.name.replace("Array", "")}`;
+  return Type.from({ length: count }, (_, index) => view[getter](index * Type.BYTES_PER_ELEMENT, true));
+}
+
+// Where a packed value is not one the field takes; null when it is.
+function packedFault(value, allowed) {
+  const keys = Object.keys(value).sort().join(",");
+  if (keys !== "base64,type") return `is packed without exactly "type" and "base64" (it holds ${keys || "nothing"})`;
+  if (!allowed.includes(value.type))
+    return `is packed as ${shown(value.type)}, not one of ${allowed.map((type) => JSON.stringify(type)).join(", ")}`;
+  if (typeof value.base64 !== "string") return "is packed with base64 that is not a string";
+  return null;
+}
+
+// Turns the packed arrays of `data` into typed arrays, in place; null, or one sentence naming
+// the first that cannot be.
+export function unpackData(data, description) {
+  if (data === null || typeof data !== "object" || Array.isArray(data)) return null;
+  for (const [name, type] of Object.entries(description.fields)) {
+    const value = data[name];
+    if (!type.packed || value === null || typeof value !== "object" || Array.isArray(value)) continue;
+    const fault = packedFault(value, type.packed);
+    if (fault) return `the page's data: "${name}" ${fault}`;
+    let bytes;
+    try {
+      bytes = bytesOf(value.base64);
+    } catch {
+      return `the page's data: "${name}" is packed with text that is not base64`;
+    }
+    const Type = PACKED_TYPES[value.type];
+    if (bytes.length % Type.BYTES_PER_ELEMENT !== 0)
+      return `the page's data: "${name}" is packed in ${bytes.length} bytes, not a whole number of ${value.type} values`;
+    data[name] = typedArrayOf(Type, bytes);
+  }
+  return null;
+}
 
 const SCALARS = {
   string: (value) => typeof value === "string",
@@ -21,7 +84,12 @@ const WANTED = {
 // How many entries the field holds; Infinity when it is no array, which its own check reports.
 function sizeOf(context, field) {
   const target = context.data[field];
-  return Array.isArray(target) ? target.length : Infinity;
+  return isArray(target) ? target.length : Infinity;
+}
+
+// A JSON array, or a packed one unpacked.
+function isArray(value) {
+  return Array.isArray(value) || (ArrayBuffer.isView(value) && !(value instanceof DataView));
 }
 
 // A test of one value of a scalar or index type; null for arrays and objects.
@@ -64,7 +132,9 @@ function fault(value, type, context) {
 }
 
 function arrayFault(value, type, context) {
-  if (!Array.isArray(value)) return { path: "", complaint: `is ${shown(value)}, not an array` };
+  if (!(type.packed ? isArray(value) : Array.isArray(value))) return { path: "", complaint: `is ${shown(value)}, not an array` };
+  // A packed float array holds NaN where a JSON one holds null.
+  const floats = value instanceof Float32Array || value instanceof Float64Array;
   if (type.per) {
     const stride = type.stride || 1;
     const expected = context.counts[type.per] * stride;
@@ -72,15 +142,33 @@ function arrayFault(value, type, context) {
       return { path: "", complaint: `holds ${value.length} entries, not ${expected} (${stride} per ${type.per})` };
   }
   const items = type.items;
+  if (!Array.isArray(value) && items.type === "index" && !floats) return typedIndexFault(value, items, context);
   // Scalars are tested without building anything, so that a large graph's arrays check quickly.
   const accepts = predicate(items, context);
   for (let index = 0; index < value.length; index++) {
-    const item = value[index];
+    const item = floats && Number.isNaN(value[index]) ? null : value[index];
     if (accepts && (item === null ? items.nullable : accepts(item))) continue;
     const problem = fault(item, items, context);
     if (problem) return { ...problem, path: `[${index}]${problem.path}` };
   }
   return null;
+}
+
+// A typed array of whole numbers holds indices when its least and greatest do: one tight pass,
+// where testing the ten million ends of five million edges one by one took a fifth of a second.
+function typedIndexFault(value, items, context) {
+  const size = sizeOf(context, items.into);
+  const lowest = items.orNone ? -1 : 0;
+  let least = Infinity;
+  let greatest = -Infinity;
+  for (let index = 0; index < value.length; index++) {
+    const item = value[index];
+    if (item < least) least = item;
+    if (item > greatest) greatest = item;
+  }
+  if (least >= lowest && greatest < size) return null;
+  const index = value.findIndex((item) => item < lowest || item >= size);
+  return { path: `[${index}]`, complaint: `is ${shown(value[index])}, not ${wanted(items, context)}` };
 }
 
 function objectFault(value, fields, context) {
@@ -108,7 +196,7 @@ export function dataFault(data, description) {
   const context = { data, counts: {} };
   for (const [kind, { field, stride }] of Object.entries(description.counts)) {
     const entries = data[field];
-    context.counts[kind] = Array.isArray(entries) ? Math.floor(entries.length / stride) : 0;
+    context.counts[kind] = isArray(entries) ? Math.floor(entries.length / stride) : 0;
   }
   const problem = objectFault(data, description.fields, context);
   return problem ? message(problem) : null;

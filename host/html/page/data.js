@@ -1,13 +1,13 @@
 // The graph the command embedded in the page, read and held to its description (pageData.json):
 // a page whose data the script does not know is refused with the first fault named. Parsed once;
 // the long numeric arrays then become typed arrays, so that a large graph's numbers are held once,
-// compactly, and the parsed arrays can go.
+// compactly, and the parsed arrays can go. A large page's come packed, and are typed arrays as read.
 import description from "./pageData.json";
-import { dataFault, describedOnly } from "./checkData.js";
+import { dataFault, describedOnly, unpackData } from "./checkData.js";
 import { $ } from "./dom.js";
 
 // Typed arrays of indices and coordinates; a field that is null stays null.
-const PACKED = {
+const TYPED = {
   positions: Float64Array,
   color: Int32Array,
   group: Int32Array,
@@ -29,10 +29,11 @@ export function readData() {
   const data = JSON.parse(holder.textContent);
   // The page's text is no longer needed once parsed.
   holder.textContent = "";
-  const fault = dataFault(data, description);
+  const fault = unpackData(data, description) ?? dataFault(data, description);
   if (fault) throw new Error(fault);
-  for (const [name, Type] of Object.entries(PACKED)) if (data[name] !== null) data[name] = new Type(data[name]);
-  data.value = numbers(data.value);
-  if (data.size !== null) data.size = numbers(data.size);
+  const typed = (name) => ArrayBuffer.isView(data[name]);
+  for (const [name, Type] of Object.entries(TYPED)) if (data[name] !== null && !typed(name)) data[name] = new Type(data[name]);
+  if (!typed("value")) data.value = numbers(data.value);
+  if (data.size !== null && !typed("size")) data.size = numbers(data.size);
   return describedOnly(data, description);
 }

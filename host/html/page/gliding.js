@@ -17,6 +17,9 @@
 // second at a million nodes. Here a cell is sorted only when a frame needs more than its largest
 // node, on zooming in; until then each cell's largest is found in one pass and kept. The labels
 // drawn are the same.
+//
+// With the setting `roomFor`, a function of the renderer, the stage's padding is what it returns,
+// before the first frame and again on roomChanged().
 import Sigma from "sigma";
 
 // How long the camera stays still before the graph is drawn properly again: longer than the
@@ -88,7 +91,10 @@ export class GlidingSigma extends Sigma {
 
   render() {
     // sigma's constructor draws the first frame before this class has set itself up.
-    if (this.drawnState === undefined) return this.drawLayers();
+    if (this.drawnState === undefined) {
+      this.makeRoom();
+      return this.drawLayers();
+    }
     if (!this.gliding && sameState(this.camera.getState(), this.drawnState)) return this.draw();
     // While the picture moves, the graph is not drawn: whatever asked for a frame gets the one
     // drawn when the camera rests.
@@ -99,6 +105,21 @@ export class GlidingSigma extends Sigma {
     if (!this.gliding) this.startGliding();
     this.movePicture();
     return this;
+  }
+
+  // Takes the stage's padding from the setting `roomFor(renderer)`, when given; whether it changed.
+  // sigma reads its padding at every frame, so a change needs no new indexing.
+  makeRoom() {
+    if (!this.settings.roomFor) return false;
+    const padding = this.settings.roomFor(this);
+    if (padding === this.settings.stagePadding) return false;
+    this.settings.stagePadding = padding;
+    return true;
+  }
+
+  // Draws the next frame at a new padding, when the room the stage leaves has changed.
+  roomChanged() {
+    if (this.makeRoom()) this.scheduleRender();
   }
 
   draw() {

@@ -37,13 +37,11 @@ export class LayoutControl {
       return;
     }
     if (this.done) {
-      // Refining starts from the positions given, once the edges it pulls by are in.
-      edgesReady.then(() => {
-        $("layout").hidden = false;
-        $("layout-label").textContent = "Laid out by the command";
-        $("layout-progress").hidden = true;
-        $("layout-stop").textContent = "Continue layout";
-      });
+      // The page lays nothing out, so the edges it would pull by are not waited for.
+      $("layout").hidden = false;
+      $("layout-label").textContent = "Laid out by the command";
+      $("layout-progress").hidden = true;
+      $("layout-stop").textContent = "Continue layout";
       return;
     }
     $("layout").hidden = false;

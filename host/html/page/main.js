@@ -12,7 +12,8 @@ import { rowFilteredPoints, RowFilter } from "./rowFilter.js";
 import { Search } from "./search.js";
 import { drawScene, labelWidth, sceneOfPositions } from "./picture.js";
 import { savePicture, savePng, snapshot } from "./snapshot.js";
-import { labelledSizeFor, sizeMeasure } from "./sizes.js";
+import { baseSizeFor, labelledSizeFor, sizeMeasure, sizeOf } from "./sizes.js";
+import { paddingFor } from "./room.js";
 import { applyTheme, BorderedDisc } from "./theme.js";
 import { Tooltip } from "./tooltip.js";
 
@@ -107,6 +108,9 @@ class View {
 
   start() {
     const order = this.graph.order;
+    const edgesReady = this.edgesLoaded || !this.layout.wanted ? Promise.resolve() : this.loadEdges();
+    // The layout's box shows before the first frame, which leaves room for it.
+    this.layout.startWhen(edgesReady);
     // While the camera moves the renderer shows its last frame moved, edges and labels included.
     this.renderer = new GlidingSigma(this.drawn, $("graph"), {
       defaultEdgeType: this.data.directed && this.edgeCount <= 2000 ? "arrow" : "line",
@@ -123,6 +127,7 @@ class View {
       edgeProgramClasses: this.edgeCount > EDGES_AS_LINES ? { line: EdgeLineProgram } : {},
       pickOnDemand: this.quickRedraw,
       largestPixelRatio: order > SCREEN_PIXELS ? 1 : null,
+      roomFor: (renderer) => paddingFor(renderer, $("stage"), this.largestRadius()),
       nodeReducer: (node, attributes) => this.reduceNode(node, attributes),
       edgeReducer: (edge, attributes) => this.reduceEdge(edge, attributes),
     });
@@ -135,11 +140,19 @@ class View {
       canvas.addEventListener("webglcontextlost", () =>
         fail("The browser took back the graphics context this view draws with (WebGL), so the graph is no longer drawn. Reloading the page draws it again."),
       );
+    // The stage or a box over it changing size (the window, the phone's panel, the layout's box
+    // saying something new) may need another padding.
+    const room = new ResizeObserver(() => this.renderer.roomChanged());
+    for (const box of [$("stage"), ...document.querySelectorAll("#stage > .overlay")]) room.observe(box);
     this.describe();
     this.legend.build();
     this.wireControls();
-    const edgesReady = this.edgesLoaded || !this.layout.wanted ? Promise.resolve() : this.loadEdges();
-    this.layout.startWhen(edgesReady);
+  }
+
+  // The radius of the largest disc, at the fitted camera.
+  largestRadius() {
+    const base = baseSizeFor(this.graph.order);
+    return this.sizes ? sizeOf(this.sizes, this.sizes.high, base) : base;
   }
 
   nodeProgram() {
