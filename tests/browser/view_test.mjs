@@ -764,6 +764,40 @@ test("the fitted graph leaves room for the boxes over the canvas: no node's disc
   await tab.close();
 });
 
+test("Continue layout on a page laid out by the command reads the edges it held back, then lays out by them", async () => {
+  // More edges than the page draws by default, so that it opens with none of them in its graph.
+  const count = 2500;
+  const lines = ['<graphml xmlns="http://graphml.graphdrawing.org/xmlns">', '<graph edgedefault="undirected">'];
+  for (let index = 0; index < count; index++) lines.push(`<node id="n${index}"/>`);
+  for (let step = 1; step <= 41; step++)
+    for (let index = 0; index < count; index++) lines.push(`<edge source="n${index}" target="n${(index + step * step) % count}"/>`);
+  lines.push("</graph>", "</graphml>");
+  const input = join(work, "many-edges.graphml");
+  const page = join(work, "many-edges.html");
+  await writeFile(input, lines.join("\n"));
+  await apply(input, "--measure", "degree", "-o", page);
+
+  const { page: tab, attempts, errors } = await offlinePage(chromium.browser);
+  await openView(tab, page);
+  await tab.waitForSelector("#layout:not([hidden])");
+  assert.equal(await tab.evaluate(() => window.grivane.edgesLoaded()), false);
+  const place = () => tab.evaluate(() => window.grivane.graph.getNodeAttributes(window.grivane.nodeOf("n0")));
+  const start = await place();
+
+  await tab.click("#layout-stop");
+  await tab.waitForFunction(() => document.getElementById("layout-progress").value > 0, { timeout: 60000 });
+  assert.equal(await tab.evaluate(() => window.grivane.graph.size), 41 * count);
+  await tab.click("#layout-stop");
+  await tab.waitForFunction(() => window.grivane.layoutDone());
+  const moved = await place();
+  assert.ok(Math.hypot(moved.x - start.x, moved.y - start.y) > 1e-3, `n0 at ${moved.x}, ${moved.y}`);
+  // The edges were read for the layout, not shown: the button still offers them.
+  assert.match(await tab.$eval("#edges-toggle", (button) => button.textContent), /^Show 102,500 edges$/);
+  assert.deepEqual(attempts, [], "network requests");
+  assert.deepEqual(errors, [], "console errors");
+  await tab.close();
+});
+
 test("an empty graph's page says it has no nodes, and waits for no layout", async () => {
   const input = join(work, "empty.graphml");
   const page = join(work, "empty.html");

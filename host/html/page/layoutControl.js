@@ -79,9 +79,10 @@ export class LayoutControl {
   toggle() {
     const view = this.view;
     if (!this.layout) {
+      if (this.done && !view.edgesLoaded) this.readEdgesAndRun();
       // The edges are still being read: the layout is not to start once they are in, or, once
       // the page has settled without it, it starts now.
-      if (!view.edgesLoaded) this.finish();
+      else if (!view.edgesLoaded) this.finish();
       else this.run();
       return;
     }
@@ -95,6 +96,22 @@ export class LayoutControl {
     view.setEdgesDrawn(() => (view.edgesDeferred = view.edgeCount > EDGES_DRAWN_DURING_LAYOUT));
     this.setRunning(true);
     this.layout.start();
+  }
+
+  // A page laid out by the command keeps many edges out of its graph until they are asked for;
+  // the layout pulls by them, so they join it first, in one indexing, which the page shows.
+  readEdgesAndRun() {
+    const view = this.view;
+    const button = $("layout-stop");
+    $("layout-label").textContent = "Reading edges";
+    button.disabled = true;
+    setTimeout(() => {
+      view.addAllEdges();
+      view.renderer.refresh();
+      view.showEdgesState();
+      button.disabled = false;
+      this.run();
+    }, 50);
   }
 
   // Asks the worker to stop; the positions of its last iteration then land in finished().
