@@ -1,6 +1,7 @@
 #include "CsvReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <condition_variable>
@@ -186,15 +187,18 @@ void fetchBatch(const NodeIdIndex& index, const KeyColumn& column, std::size_t f
   for (std::size_t row = from; row < to; ++row) index.fetchName(keys[row - from]);
 }
 
-bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, NodeIdIndex& index,
-                   std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
-  if (!checkHeader(table, input.displayName, error)) return false;
-  if (table.keyColumns.front() == SIZE_MAX) {
-    error = input.displayName + ": line 1: the node table's header names no id column (it names " +
-            headerList(table) + ")";
-    return false;
-  }
-  idAt = table.keyColumns.front();
+bool checkNodeHeader(const Table& table, const std::string& displayName, std::string& error) {
+  if (!checkHeader(table, displayName, error)) return false;
+  if (table.keyColumns.front() != SIZE_MAX) return true;
+  error = displayName + ": line 1: the node table's header names no id column (it names " +
+          headerList(table) + ")";
+  return false;
+}
+
+// The node table's ids indexed in its order, a node each; false at the first row without an id
+// or with an id an earlier row has.
+bool indexInOrder(const CsvText& input, const Table& table, TableScan& scan, NodeIdIndex& index,
+                  std::vector<std::string>& ids, std::string& error) {
   ids.reserve(table.rows());
   std::vector<NodeIdIndex::Key> keys(lookupBatch);
   for (const TableRows& piece : table.pieces) {
@@ -222,6 +226,58 @@ bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, No
     }
   }
   return true;
+}
+
+// The same a piece on each thread, each row's node known from the rows before its piece; false
+// when any row has no id or one that another row has, the index then of no use.
+bool indexOnThreads(const Table& table, unsigned int threads, NodeIdIndex& index,
+                    std::vector<std::string>& ids) {
+  std::vector<std::size_t> firstRows;
+  std::size_t rows = 0;
+  for (const TableRows& piece : table.pieces) {
+    firstRows.push_back(rows);
+    rows += piece.rows;
+  }
+  ids.resize(rows);
+  std::atomic<bool> clean{true};
+  runOnThreads(table.pieces.size(), threads, [&](std::size_t at) {
+    const TableRows& piece = table.pieces[at];
+    if (piece.keys.empty()) return;  // the header's piece
+    const KeyColumn& key = piece.keys.front();
+    std::vector<NodeIdIndex::Key> keys(lookupBatch);
+    const std::size_t count = key.ends.size();
+    for (std::size_t first = 0; first < count && clean; first += lookupBatch) {
+      const std::size_t last = std::min(first + lookupBatch, count);
+      fetchBatch(index, key, first, last, keys);
+      for (std::size_t row = first; row < last; ++row) {
+        const std::size_t node = firstRows[at] + row;
+        if (keys[row - first].id.empty() ||
+            !index.insertConcurrently(keys[row - first], static_cast<unsigned int>(node))) {
+          clean = false;
+          return;
+        }
+        ids[node] = keys[row - first].id;
+      }
+    }
+  });
+  return clean;
+}
+
+// The node table's ids into `index`, which is made for it. A table read in pieces is indexed on
+// threads; should a row lack an id or repeat one, the table is indexed again in order, which
+// tells the first such row as a reading in order does.
+bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, unsigned int threads,
+                   const std::function<void()>& makeIndex, std::optional<NodeIdIndex>& index,
+                   std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
+  if (!checkNodeHeader(table, input.displayName, error)) return false;
+  idAt = table.keyColumns.front();
+  makeIndex();
+  if (table.pieces.size() > 1 && indexOnThreads(table, threads, *index, ids)) return true;
+  if (table.pieces.size() > 1) {
+    ids.clear();
+    makeIndex();
+  }
+  return indexInOrder(input, table, scan, *index, ids, error);
 }
 
 // The node of each edge's end that the node table lists, UINT_MAX for the others, looked up
@@ -396,9 +452,9 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
       listedRows = nodesRead ? nodeTable.rows() : 0;
       if (nodesRead)
         nodeMerges.emplace(&nodeTable, nullptr, std::max(workers, 2u) - 1, workers > 1);
-      index.emplace(listedRows + 2 * edgeRows, listedRows);
-      nodesRead = nodesRead && readNodeTable(nodes, nodeTable, nodeScan, *index, read.nodeIds,
-                                             read.csv.idAt, nodeError);
+      const auto makeIndex = [&] { index.emplace(listedRows + 2 * edgeRows, listedRows); };
+      nodesRead = nodesRead && readNodeTable(nodes, nodeTable, nodeScan, workers, makeIndex, index,
+                                             read.nodeIds, read.csv.idAt, nodeError);
     } catch (const std::bad_alloc&) {
       nodeError = nodes.displayName + ": out of memory";
       nodesRead = false;

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 
@@ -71,6 +73,22 @@ class NodeIdIndex {
     numbered[key.value] = index + 1;
     return true;
   }
+  // As insert, beside other threads calling it, while none calls anything else; the names'
+  // table, made by the first of them to meet a name, has room for the names given at the start,
+  // and no more may be added this way.
+  bool insertConcurrently(const Key& key, unsigned int index) {
+    if (!key.numbered) {
+      if (!__atomic_load_n(&namesReserved, __ATOMIC_ACQUIRE)) {
+        const std::lock_guard<std::mutex> lock(*reserving);
+        if (!namesReserved) byName.reserve(names);
+        __atomic_store_n(&namesReserved, true, __ATOMIC_RELEASE);
+      }
+      return byName.insertConcurrently(key.id, index, key.value);
+    }
+    std::uint32_t empty = 0;
+    return __atomic_compare_exchange_n(&numbered[key.value], &empty, index + 1, false,
+                                       __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+  }
   // The index of the id, or UINT_MAX.
   unsigned int find(const Key& key) const {
     if (!key.numbered) return byName.find(key.id, key.value);
@@ -86,6 +104,7 @@ class NodeIdIndex {
   RandomAccessTable<std::uint32_t> numbered;  // index + 1, 0 for none
   NameIndex byName;
   bool namesReserved = false;
+  std::unique_ptr<std::mutex> reserving = std::make_unique<std::mutex>();
 };
 
 }  // namespace grvhost
