@@ -58,25 +58,20 @@ struct MergedColumn {
   ColumnKinds kinds;
 };
 
-// The pieces' fields of column `k`, `count` rows of them, moved into one column.
-MergedColumn mergeColumn(Table& table, std::size_t k, std::size_t count) {
-  MergedColumn merged;
-  AttributeColumn& column = merged.column;
-  column.name = table.header[k];
-  column.text.reserve(count);
-  for (TableRows& piece : table.pieces) {
-    if (piece.values.empty()) continue;  // the header's piece
-    std::vector<std::string>& values = piece.values[k];
-    column.text.insert(column.text.end(), std::make_move_iterator(values.begin()),
-                       std::make_move_iterator(values.end()));
-    std::vector<std::string>().swap(values);
-    merged.kinds.append(std::move(piece.kinds[k]));
-  }
-  column.present.resize(count, false);
-  for (std::size_t row = 0; row < column.text.size(); ++row)
-    column.present[row] = !column.text[row].empty();
-  column.text.resize(count);
-  return merged;
+// Runs `job` on threads as runOnThreads does, and throws here what a job threw for want of memory.
+void runOnThreadsOrThrow(std::size_t count, unsigned int threads,
+                         const std::function<void(std::size_t)>& job) {
+  std::exception_ptr failure;
+  std::mutex failing;
+  runOnThreads(count, threads, [&](std::size_t k) {
+    try {
+      job(k);
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard<std::mutex> lock(failing);
+      failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The columns but their keys of a node table or an edge table, or both, merged from their pieces
@@ -93,9 +88,7 @@ class ColumnMerges {
     merged.resize(places.size());
     const auto merge = [this, threads] {
       try {
-        runOnThreads(places.size(), threads, [&](std::size_t k) {
-          merged[k] = mergeColumn(*places[k].table, places[k].column, places[k].table->rows());
-        });
+        mergeAll(threads);
       } catch (const std::bad_alloc&) {
         failure = std::current_exception();
       }
@@ -113,10 +106,11 @@ class ColumnMerges {
   ColumnMerges& operator=(const ColumnMerges&) = delete;
 
   // The node columns get a row for each of `nodeCount` nodes, none for the nodes the node table
-  // does not list.
-  void addTo(GraphDocument& document, std::size_t nodeCount) {
+  // does not list; each column's values are stored by `stores`, in the columns' order.
+  void addTo(GraphDocument& document, std::size_t nodeCount, std::vector<ColumnStore>& stores) {
     if (runner.joinable()) runner.join();
     if (failure) std::rethrow_exception(failure);
+    std::vector<std::size_t> at(places.size());
     for (std::size_t k = 0; k < places.size(); ++k) {
       AttributeColumn& column = merged[k].column;
       if (places[k].domain == Domain::Node) {
@@ -124,9 +118,13 @@ class ColumnMerges {
         column.present.resize(nodeCount, false);
       }
       std::vector<AttributeColumn>& columns = document.columns(places[k].domain);
+      at[k] = columns.size();
       columns.push_back(std::move(column));
-      typeColumn(document, places[k].domain, columns.back(), std::move(merged[k].kinds));
     }
+    // Once every column is in, none moves again.
+    for (std::size_t k = 0; k < places.size(); ++k)
+      stores.emplace_back(document, places[k].domain, document.columns(places[k].domain)[at[k]],
+                          std::move(merged[k].kinds));
   }
 
  private:
@@ -135,6 +133,48 @@ class ColumnMerges {
     std::size_t column;
     Domain domain;
   };
+
+  // Each column made as long as its table, then the pieces' fields moved into their rows, a
+  // column's piece on each thread, then each column's presence and kinds told in order.
+  void mergeAll(unsigned int threads) {
+    struct Move {
+      std::size_t place;
+      std::size_t piece;
+      std::size_t firstRow;
+    };
+    std::vector<Move> moves;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      std::size_t rows = 0;
+      for (std::size_t piece = 0; piece < places[k].table->pieces.size(); ++piece) {
+        const TableRows& rowsOfPiece = places[k].table->pieces[piece];
+        if (rowsOfPiece.values.empty()) continue;  // the header's piece
+        moves.push_back({k, piece, rows});
+        rows += rowsOfPiece.values[places[k].column].size();
+      }
+    }
+    runOnThreadsOrThrow(places.size(), threads, [&](std::size_t k) {
+      merged[k].column.name = places[k].table->header[places[k].column];
+      merged[k].column.text.resize(places[k].table->rows());
+    });
+    runOnThreadsOrThrow(moves.size(), threads, [&](std::size_t k) {
+      const Move& move = moves[k];
+      std::vector<std::string>& values =
+          places[move.place].table->pieces[move.piece].values[places[move.place].column];
+      std::move(
+          values.begin(), values.end(),
+          merged[move.place].column.text.begin() + static_cast<std::ptrdiff_t>(move.firstRow));
+      std::vector<std::string>().swap(values);
+    });
+    runOnThreadsOrThrow(places.size(), threads, [&](std::size_t k) {
+      AttributeColumn& column = merged[k].column;
+      column.present.resize(column.text.size(), false);
+      for (std::size_t row = 0; row < column.text.size(); ++row)
+        column.present[row] = !column.text[row].empty();
+      for (TableRows& piece : places[k].table->pieces)
+        if (!piece.kinds.empty()) merged[k].kinds.append(std::move(piece.kinds[places[k].column]));
+    });
+  }
+
   std::vector<Place> places;
   std::vector<MergedColumn> merged;
   std::exception_ptr failure;
@@ -485,8 +525,11 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
   graph.addEdges(ends);
 
-  if (nodeMerges) nodeMerges->addTo(read, read.nodeIds.size());
-  edgeMerges.addTo(read, read.nodeIds.size());
+  // Each column's values stored on a thread of its own.
+  std::vector<ColumnStore> stores;
+  if (nodeMerges) nodeMerges->addTo(read, read.nodeIds.size(), stores);
+  edgeMerges.addTo(read, read.nodeIds.size(), stores);
+  runOnThreadsOrThrow(stores.size(), workers, [&](std::size_t k) { stores[k].store(); });
   read.csv.delimiter = edgeTable.delimiter;
   read.csv.crlf = edgeTable.crlf;
   read.csv.sourceName = edgeTable.header[source];

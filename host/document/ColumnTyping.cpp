@@ -18,48 +18,41 @@ bool isWholeNumber(const std::string& text) {
 }
 
 template <typename PROPERTY, typename VALUE, typename VALUE_OF>
-bool fill(grv::Graph& graph, Domain domain, const AttributeColumn& column, VALUE none,
+void fill(PROPERTY& property, Domain domain, const AttributeColumn& column, VALUE none,
           VALUE_OF valueOf) {
-  auto* property = graph.getLocalProperty<PROPERTY>(column.name);
-  if (property == nullptr) return false;
   if (domain == Domain::Node)
-    property->setAllNodeValue(none);
+    property.setAllNodeValue(none);
   else
-    property->setAllEdgeValue(none);
+    property.setAllEdgeValue(none);
   VALUE value = none;
   for (unsigned int id = 0; id < column.text.size(); ++id) {
     if (!column.present[id] || !valueOf(id, value)) continue;
     if (domain == Domain::Node)
-      property->setNodeValue(grv::node(id), value);
+      property.setNodeValue(grv::node(id), value);
     else
-      property->setEdgeValue(grv::edge(id), value);
+      property.setEdgeValue(grv::edge(id), value);
   }
-  return true;
 }
 
 // The numbers read, none where a row holds no value, stored in one pass when the column has a
 // row for each of the graph's elements, which are their ids in order.
-bool fillNumbers(grv::Graph& graph, Domain domain, const AttributeColumn& column,
-                 const std::vector<double>& values) {
+void fillNumbers(const grv::Graph& graph, grv::DoubleProperty& property, Domain domain,
+                 const AttributeColumn& column, const std::vector<double>& values) {
   const std::size_t elements =
       domain == Domain::Node ? graph.numberOfNodes() : graph.numberOfEdges();
   if (column.text.size() != elements)
-    return fill<grv::DoubleProperty>(graph, domain, column, 0.0,
-                                     [&](unsigned int id, double& value) {
-                                       value = values[id];
-                                       return true;
-                                     });
-  auto* property = graph.getLocalProperty<grv::DoubleProperty>(column.name);
-  if (property == nullptr) return false;
+    return fill(property, domain, column, 0.0, [&](unsigned int id, double& value) {
+      value = values[id];
+      return true;
+    });
   const auto valueOf = [&](std::size_t id) { return column.present[id] ? values[id] : 0.0; };
   if (domain == Domain::Node) {
-    property->setAllNodeValue(0.0);
-    property->setNodeValues(graph.getNodeVector(), valueOf);
+    property.setAllNodeValue(0.0);
+    property.setNodeValues(graph.getNodeVector(), valueOf);
   } else {
-    property->setAllEdgeValue(0.0);
-    property->setEdgeValues(graph.getEdgeVector(), valueOf);
+    property.setAllEdgeValue(0.0);
+    property.setEdgeValues(graph.getEdgeVector(), valueOf);
   }
-  return true;
 }
 
 }  // namespace
@@ -103,21 +96,36 @@ void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column)
 
 void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column,
                 ColumnKinds&& kinds) {
+  ColumnStore(document, domain, column, std::move(kinds)).store();
+}
+
+ColumnStore::ColumnStore(GraphDocument& document, Domain domain, AttributeColumn& column,
+                         ColumnKinds&& kinds)
+    : graph(&document.graph()), domain(domain), column(&column), kinds(std::move(kinds)) {
   column.kind = AttributeKind::Text;
-  if (!kinds.any) return;
-  // Rows past those looked at hold no value.
-  if (kinds.numbers) kinds.values.resize(column.text.size());
-  if (kinds.numbers && fillNumbers(document.graph(), domain, column, kinds.values))
+  if (!this->kinds.any) return;
+  if (this->kinds.numbers) {
+    numbers = graph->getLocalProperty<grv::DoubleProperty>(column.name);
+    if (numbers == nullptr) return;
     column.kind = AttributeKind::Number;
-  else if (!kinds.numbers && kinds.colours &&
-           fill<grv::ColorProperty>(document.graph(), domain, column, grv::Color(),
-                                    [&](unsigned int id, grv::Color& value) {
-                                      return grv::Color::fromHex(column.text[id], value);
-                                    }))
-    column.kind = AttributeKind::Colour;
-  if (column.kind != AttributeKind::Number) return;
-  // Whole numbers stay whole for the formats that type their keys.
-  column.graphml.declaredType = kinds.whole ? "long" : "double";
+    // Whole numbers stay whole for the formats that type their keys.
+    column.graphml.declaredType = this->kinds.whole ? "long" : "double";
+  } else if (this->kinds.colours) {
+    colours = graph->getLocalProperty<grv::ColorProperty>(column.name);
+    if (colours != nullptr) column.kind = AttributeKind::Colour;
+  }
+}
+
+void ColumnStore::store() {
+  if (numbers != nullptr) {
+    // Rows past those looked at hold no value.
+    kinds.values.resize(column->text.size());
+    fillNumbers(*graph, *numbers, domain, *column, kinds.values);
+  } else if (colours != nullptr) {
+    fill(*colours, domain, *column, grv::Color(), [&](unsigned int id, grv::Color& value) {
+      return grv::Color::fromHex(column->text[id], value);
+    });
+  }
 }
 
 }  // namespace grvhost

@@ -6,6 +6,11 @@
 
 #include "document/GraphDocument.h"
 
+namespace grv {
+class ColorProperty;
+class DoubleProperty;
+}  // namespace grv
+
 namespace grvhost {
 
 // What a column's texts show of its kind, row after row: whether every value present reads as a
@@ -19,12 +24,30 @@ class ColumnKinds {
   void append(ColumnKinds&& later);
 
  private:
-  friend void typeColumn(GraphDocument&, Domain, AttributeColumn&, ColumnKinds&&);
+  friend class ColumnStore;
   bool any = false;
   bool numbers = true;
   bool colours = true;
   bool whole = true;
   std::vector<double> values;  // by row while every value is a number, 0 where none is
+};
+
+// A column typed in two steps, so that the values of many columns can be stored at once: made on
+// the thread that has the graph, it gives the column its kind and makes the graph's property of
+// its name; store() then fills that property, beside other columns' stores on other threads. The
+// column must stay where it is until then.
+class ColumnStore {
+ public:
+  ColumnStore(GraphDocument& document, Domain domain, AttributeColumn& column, ColumnKinds&& kinds);
+  void store();
+
+ private:
+  grv::Graph* graph;
+  Domain domain;
+  AttributeColumn* column;
+  ColumnKinds kinds;
+  grv::DoubleProperty* numbers = nullptr;
+  grv::ColorProperty* colours = nullptr;
 };
 
 // Gives a column read as text the kind its values show: numbers when every value present reads
