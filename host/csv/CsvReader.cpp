@@ -280,26 +280,30 @@ bool indexOnThreads(const Table& table, unsigned int threads, NodeIdIndex& index
   }
   ids.resize(rows);
   std::atomic<bool> clean{true};
+  std::atomic<std::size_t> names{0};
   runOnThreads(table.pieces.size(), threads, [&](std::size_t at) {
     const TableRows& piece = table.pieces[at];
     if (piece.keys.empty()) return;  // the header's piece
     const KeyColumn& key = piece.keys.front();
     std::vector<NodeIdIndex::Key> keys(lookupBatch);
     const std::size_t count = key.ends.size();
+    std::size_t added = 0;
     for (std::size_t first = 0; first < count && clean; first += lookupBatch) {
       const std::size_t last = std::min(first + lookupBatch, count);
       fetchBatch(index, key, first, last, keys);
       for (std::size_t row = first; row < last; ++row) {
         const std::size_t node = firstRows[at] + row;
         if (keys[row - first].id.empty() ||
-            !index.insertConcurrently(keys[row - first], static_cast<unsigned int>(node))) {
+            !index.insertConcurrently(keys[row - first], static_cast<unsigned int>(node), added)) {
           clean = false;
-          return;
+          break;
         }
         ids[node] = keys[row - first].id;
       }
     }
+    names += added;
   });
+  index.addNames(names);
   return clean;
 }
 

@@ -75,20 +75,24 @@ class NodeIdIndex {
   }
   // As insert, beside other threads calling it, while none calls anything else; the names'
   // table, made by the first of them to meet a name, has room for the names given at the start,
-  // and no more may be added this way.
-  bool insertConcurrently(const Key& key, unsigned int index) {
+  // and no more may be added this way. Each thread counts the names it added, and gives the
+  // count with `addNames` once they are all done.
+  bool insertConcurrently(const Key& key, unsigned int index, std::size_t& namesAdded) {
     if (!key.numbered) {
       if (!__atomic_load_n(&namesReserved, __ATOMIC_ACQUIRE)) {
         const std::lock_guard<std::mutex> lock(*reserving);
         if (!namesReserved) byName.reserve(names);
         __atomic_store_n(&namesReserved, true, __ATOMIC_RELEASE);
       }
-      return byName.insertConcurrently(key.id, index, key.value);
+      const bool added = byName.insertConcurrently(key.id, index, key.value, false);
+      namesAdded += added;
+      return added;
     }
     std::uint32_t empty = 0;
     return __atomic_compare_exchange_n(&numbered[key.value], &empty, index + 1, false,
                                        __ATOMIC_RELAXED, __ATOMIC_RELAXED);
   }
+  void addNames(std::size_t count) { byName.addCount(count); }
   // The index of the id, or UINT_MAX.
   unsigned int find(const Key& key) const {
     if (!key.numbered) return byName.find(key.id, key.value);
