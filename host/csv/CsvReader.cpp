@@ -106,8 +106,10 @@ class ColumnMerges {
   ColumnMerges& operator=(const ColumnMerges&) = delete;
 
   // The node columns get a row for each of `nodeCount` nodes, none for the nodes the node table
-  // does not list; each column's values are stored by `stores`, in the columns' order.
-  void addTo(GraphDocument& document, std::size_t nodeCount, std::vector<ColumnStore>& stores) {
+  // does not list; each column's values are stored by `stores`, in the columns' order, into a
+  // graph of `nodeCount` nodes and `edgeCount` edges, which may be built meanwhile.
+  void addTo(GraphDocument& document, std::size_t nodeCount, std::size_t edgeCount,
+             std::vector<ColumnStore>& stores) {
     if (runner.joinable()) runner.join();
     if (failure) std::rethrow_exception(failure);
     std::vector<std::size_t> at(places.size());
@@ -124,7 +126,8 @@ class ColumnMerges {
     // Once every column is in, none moves again.
     for (std::size_t k = 0; k < places.size(); ++k)
       stores.emplace_back(document, places[k].domain, document.columns(places[k].domain)[at[k]],
-                          std::move(merged[k].kinds));
+                          std::move(merged[k].kinds),
+                          places[k].domain == Domain::Node ? nodeCount : edgeCount);
   }
 
  private:
@@ -525,15 +528,26 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     return false;
   index.reset();
 
+  // Each column's values stored on a thread of its own while this one builds the graph.
+  std::vector<ColumnStore> stores;
+  if (nodeMerges) nodeMerges->addTo(read, read.nodeIds.size(), ends.size(), stores);
+  edgeMerges.addTo(read, read.nodeIds.size(), ends.size(), stores);
+  std::exception_ptr storeFailure;
+  Background storing(
+      [&] {
+        try {
+          runOnThreadsOrThrow(stores.size(), std::max(workers, 2u) - 1,
+                              [&](std::size_t k) { stores[k].store(); });
+        } catch (const std::bad_alloc&) {
+          storeFailure = std::current_exception();
+        }
+      },
+      workers > 1);
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
   graph.addEdges(ends);
-
-  // Each column's values stored on a thread of its own.
-  std::vector<ColumnStore> stores;
-  if (nodeMerges) nodeMerges->addTo(read, read.nodeIds.size(), stores);
-  edgeMerges.addTo(read, read.nodeIds.size(), stores);
-  runOnThreadsOrThrow(stores.size(), workers, [&](std::size_t k) { stores[k].store(); });
+  storing.join();
+  if (storeFailure) std::rethrow_exception(storeFailure);
   read.csv.delimiter = edgeTable.delimiter;
   read.csv.crlf = edgeTable.crlf;
   read.csv.sourceName = edgeTable.header[source];

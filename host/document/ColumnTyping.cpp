@@ -1,5 +1,8 @@
 #include "ColumnTyping.h"
 
+#include <type_traits>
+#include <vector>
+
 #include <grivane/Color.h>
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
@@ -35,23 +38,30 @@ void fill(PROPERTY& property, Domain domain, const AttributeColumn& column, VALU
 }
 
 // The numbers read, none where a row holds no value, stored in one pass when the column has a
-// row for each of the graph's elements, which are their ids in order.
-void fillNumbers(const grv::Graph& graph, grv::DoubleProperty& property, Domain domain,
-                 const AttributeColumn& column, const std::vector<double>& values) {
-  const std::size_t elements =
-      domain == Domain::Node ? graph.numberOfNodes() : graph.numberOfEdges();
+// row for each of the `elements` elements, whose ids are 0 to elements - 1 in order; `handles`
+// gives them, or a vector of its own when none.
+template <typename HANDLE>
+void fillNumbers(grv::DoubleProperty& property, Domain domain, const AttributeColumn& column,
+                 const std::vector<double>& values, std::size_t elements,
+                 const std::vector<HANDLE>* handles) {
   if (column.text.size() != elements)
     return fill(property, domain, column, 0.0, [&](unsigned int id, double& value) {
       value = values[id];
       return true;
     });
+  std::vector<HANDLE> own;
+  if (handles == nullptr) {
+    own.reserve(elements);
+    for (std::size_t id = 0; id < elements; ++id) own.emplace_back(static_cast<unsigned int>(id));
+    handles = &own;
+  }
   const auto valueOf = [&](std::size_t id) { return column.present[id] ? values[id] : 0.0; };
-  if (domain == Domain::Node) {
+  if constexpr (std::is_same_v<HANDLE, grv::node>) {
     property.setAllNodeValue(0.0);
-    property.setNodeValues(graph.getNodeVector(), valueOf);
+    property.setNodeValues(*handles, valueOf);
   } else {
     property.setAllEdgeValue(0.0);
-    property.setEdgeValues(graph.getEdgeVector(), valueOf);
+    property.setEdgeValues(*handles, valueOf);
   }
 }
 
@@ -100,8 +110,12 @@ void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column,
 }
 
 ColumnStore::ColumnStore(GraphDocument& document, Domain domain, AttributeColumn& column,
-                         ColumnKinds&& kinds)
-    : graph(&document.graph()), domain(domain), column(&column), kinds(std::move(kinds)) {
+                         ColumnKinds&& kinds, std::optional<std::size_t> elements)
+    : graph(&document.graph()),
+      domain(domain),
+      column(&column),
+      kinds(std::move(kinds)),
+      elements(elements) {
   column.kind = AttributeKind::Text;
   if (!this->kinds.any) return;
   if (this->kinds.numbers) {
@@ -120,7 +134,14 @@ void ColumnStore::store() {
   if (numbers != nullptr) {
     // Rows past those looked at hold no value.
     kinds.values.resize(column->text.size());
-    fillNumbers(*graph, *numbers, domain, *column, kinds.values);
+    if (domain == Domain::Node)
+      fillNumbers(*numbers, domain, *column, kinds.values,
+                  elements ? *elements : graph->numberOfNodes(),
+                  elements ? nullptr : &graph->getNodeVector());
+    else
+      fillNumbers(*numbers, domain, *column, kinds.values,
+                  elements ? *elements : graph->numberOfEdges(),
+                  elements ? nullptr : &graph->getEdgeVector());
   } else if (colours != nullptr) {
     fill(*colours, domain, *column, grv::Color(), [&](unsigned int id, grv::Color& value) {
       return grv::Color::fromHex(column->text[id], value);

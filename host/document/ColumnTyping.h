@@ -1,6 +1,8 @@
 #ifndef GRIVANE_HOST_COLUMNTYPING_H
 #define GRIVANE_HOST_COLUMNTYPING_H
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,13 @@ class ColumnKinds {
 // A column typed in two steps, so that the values of many columns can be stored at once: made on
 // the thread that has the graph, it gives the column its kind and makes the graph's property of
 // its name; store() then fills that property, beside other columns' stores on other threads. The
-// column must stay where it is until then.
+// column must stay where it is until then. Given `elements`, the count of elements of its domain
+// that a graph being built has once it is done (their ids 0 to elements - 1), store() does not
+// look at the graph, so that the graph can be built meanwhile.
 class ColumnStore {
  public:
-  ColumnStore(GraphDocument& document, Domain domain, AttributeColumn& column, ColumnKinds&& kinds);
+  ColumnStore(GraphDocument& document, Domain domain, AttributeColumn& column, ColumnKinds&& kinds,
+              std::optional<std::size_t> elements = std::nullopt);
   void store();
 
  private:
@@ -46,6 +51,7 @@ class ColumnStore {
   Domain domain;
   AttributeColumn* column;
   ColumnKinds kinds;
+  std::optional<std::size_t> elements;
   grv::DoubleProperty* numbers = nullptr;
   grv::ColorProperty* colours = nullptr;
 };
