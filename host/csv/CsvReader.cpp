@@ -310,17 +310,18 @@ bool indexOnThreads(const Table& table, unsigned int threads, NodeIdIndex& index
   return clean;
 }
 
-// The node table's ids into `index`, which is made for it. A table read in pieces is indexed on
-// threads; should a row lack an id or repeat one, the table is indexed again in order, which
-// tells the first such row as a reading in order does.
+// The node table's ids into `index`, which is made for it. A table read in pieces on several
+// threads is indexed on them; should a row lack an id or repeat one, the table is indexed again
+// in order, which tells the first such row as a reading in order does.
 bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, unsigned int threads,
                    const std::function<void()>& makeIndex, std::optional<NodeIdIndex>& index,
                    std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
   if (!checkNodeHeader(table, input.displayName, error)) return false;
   idAt = table.keyColumns.front();
   makeIndex();
-  if (table.pieces.size() > 1 && indexOnThreads(table, threads, *index, ids)) return true;
-  if (table.pieces.size() > 1) {
+  const bool onThreads = threads > 1 && table.pieces.size() > 1;
+  if (onThreads && indexOnThreads(table, threads, *index, ids)) return true;
+  if (onThreads) {
     ids.clear();
     makeIndex();
   }
