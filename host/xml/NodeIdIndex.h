@@ -52,15 +52,17 @@ class NodeIdIndex {
     }
     return {id, NameIndex::hashOf(id), false};
   }
-  // Lookups go a batch at a time, each batch's memory fetched first (see NameIndex).
+  // Lookups go a batch at a time, each batch's memory fetched first (see NameIndex). Names are
+  // fetched once their table is made, which another thread may be making meanwhile.
   void fetch(const Key& key) const {
     if (key.numbered)
       __builtin_prefetch(&numbered[key.value]);
-    else
+    else if (__atomic_load_n(&namesReserved, __ATOMIC_ACQUIRE))
       byName.fetchSlot(key.id, key.value);
   }
   void fetchName(const Key& key) const {
-    if (!key.numbered) byName.fetchName(key.id, key.value);
+    if (!key.numbered && __atomic_load_n(&namesReserved, __ATOMIC_ACQUIRE))
+      byName.fetchName(key.id, key.value);
   }
   // False when the id is already there.
   bool insert(const Key& key, unsigned int index) {
