@@ -299,6 +299,14 @@ TEST(CsvPieces, ReadAsTheWholeTextDoes) {
        "e.csv: line 6, column 3: a byte that is not UTF-8 text (or a control character)"},
       {"source,target\na,b\nb,c\nc,d\n", "id\na\nb\nc\nd\n\"a\"\n",
        "n.csv: line 6: a second node of id \"a\""},
+      // A node column and an edge column of one name share one property, stored at once.
+      {"source,target,w\na,b,1\nb,c,2\n", "id,w\na,5\nb,6.5\n",
+       "w numbers double: 5 6.5 0\nw numbers long: 1 2\n"},
+      // Node tables whose ids are indexed a piece on each thread: the row told is the first
+      // wrong one in the text, whichever thread meets a fault first.
+      {"source,target\na,b\n", "id\nb\na\n\na\nb\n", "n.csv: line 5: a second node of id \"a\""},
+      {"source,target\n7,8\n", "id\n7\n8\n9\n7\n8\n", "n.csv: line 5: a second node of id \"7\""},
+      {"source,target\nx,y\n", "id,k\nx,1\n,2\nx,3\n", "n.csv: line 3: a node without an id"},
       {"source,target\na,b\n\"\nb\nc\nd\",c\nc,x\"\n", "",
        "e.csv: line 7, column 4: a quote inside a field that is not quoted, or text after the "
        "closing quote of one"},

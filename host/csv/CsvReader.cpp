@@ -1,6 +1,7 @@
 #include "CsvReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <condition_variable>
@@ -57,25 +58,20 @@ struct MergedColumn {
   ColumnKinds kinds;
 };
 
-// The pieces' fields of column `k`, `count` rows of them, moved into one column.
-MergedColumn mergeColumn(Table& table, std::size_t k, std::size_t count) {
-  MergedColumn merged;
-  AttributeColumn& column = merged.column;
-  column.name = table.header[k];
-  column.text.reserve(count);
-  for (TableRows& piece : table.pieces) {
-    if (piece.values.empty()) continue;  // the header's piece
-    std::vector<std::string>& values = piece.values[k];
-    column.text.insert(column.text.end(), std::make_move_iterator(values.begin()),
-                       std::make_move_iterator(values.end()));
-    std::vector<std::string>().swap(values);
-    merged.kinds.append(std::move(piece.kinds[k]));
-  }
-  column.present.resize(count, false);
-  for (std::size_t row = 0; row < column.text.size(); ++row)
-    column.present[row] = !column.text[row].empty();
-  column.text.resize(count);
-  return merged;
+// Runs `job` on threads as runOnThreads does, and throws here what a job threw for want of memory.
+void runOnThreadsOrThrow(std::size_t count, unsigned int threads,
+                         const std::function<void(std::size_t)>& job) {
+  std::exception_ptr failure;
+  std::mutex failing;
+  runOnThreads(count, threads, [&](std::size_t k) {
+    try {
+      job(k);
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard<std::mutex> lock(failing);
+      failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The columns but their keys of a node table or an edge table, or both, merged from their pieces
@@ -92,9 +88,7 @@ class ColumnMerges {
     merged.resize(places.size());
     const auto merge = [this, threads] {
       try {
-        runOnThreads(places.size(), threads, [&](std::size_t k) {
-          merged[k] = mergeColumn(*places[k].table, places[k].column, places[k].table->rows());
-        });
+        mergeAll(threads);
       } catch (const std::bad_alloc&) {
         failure = std::current_exception();
       }
@@ -112,10 +106,13 @@ class ColumnMerges {
   ColumnMerges& operator=(const ColumnMerges&) = delete;
 
   // The node columns get a row for each of `nodeCount` nodes, none for the nodes the node table
-  // does not list.
-  void addTo(GraphDocument& document, std::size_t nodeCount) {
+  // does not list; each column's values are stored by `stores`, in the columns' order, into a
+  // graph of `nodeCount` nodes and `edgeCount` edges, which may be built meanwhile.
+  void addTo(GraphDocument& document, std::size_t nodeCount, std::size_t edgeCount,
+             std::vector<ColumnStore>& stores) {
     if (runner.joinable()) runner.join();
     if (failure) std::rethrow_exception(failure);
+    std::vector<std::size_t> at(places.size());
     for (std::size_t k = 0; k < places.size(); ++k) {
       AttributeColumn& column = merged[k].column;
       if (places[k].domain == Domain::Node) {
@@ -123,9 +120,14 @@ class ColumnMerges {
         column.present.resize(nodeCount, false);
       }
       std::vector<AttributeColumn>& columns = document.columns(places[k].domain);
+      at[k] = columns.size();
       columns.push_back(std::move(column));
-      typeColumn(document, places[k].domain, columns.back(), std::move(merged[k].kinds));
     }
+    // Once every column is in, none moves again.
+    for (std::size_t k = 0; k < places.size(); ++k)
+      stores.emplace_back(document, places[k].domain, document.columns(places[k].domain)[at[k]],
+                          std::move(merged[k].kinds),
+                          places[k].domain == Domain::Node ? nodeCount : edgeCount);
   }
 
  private:
@@ -134,6 +136,48 @@ class ColumnMerges {
     std::size_t column;
     Domain domain;
   };
+
+  // Each column made as long as its table, then the pieces' fields moved into their rows, a
+  // column's piece on each thread, then each column's presence and kinds told in order.
+  void mergeAll(unsigned int threads) {
+    struct Move {
+      std::size_t place;
+      std::size_t piece;
+      std::size_t firstRow;
+    };
+    std::vector<Move> moves;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      std::size_t rows = 0;
+      for (std::size_t piece = 0; piece < places[k].table->pieces.size(); ++piece) {
+        const TableRows& rowsOfPiece = places[k].table->pieces[piece];
+        if (rowsOfPiece.values.empty()) continue;  // the header's piece
+        moves.push_back({k, piece, rows});
+        rows += rowsOfPiece.values[places[k].column].size();
+      }
+    }
+    runOnThreadsOrThrow(places.size(), threads, [&](std::size_t k) {
+      merged[k].column.name = places[k].table->header[places[k].column];
+      merged[k].column.text.resize(places[k].table->rows());
+    });
+    runOnThreadsOrThrow(moves.size(), threads, [&](std::size_t k) {
+      const Move& move = moves[k];
+      std::vector<std::string>& values =
+          places[move.place].table->pieces[move.piece].values[places[move.place].column];
+      std::move(
+          values.begin(), values.end(),
+          merged[move.place].column.text.begin() + static_cast<std::ptrdiff_t>(move.firstRow));
+      std::vector<std::string>().swap(values);
+    });
+    runOnThreadsOrThrow(places.size(), threads, [&](std::size_t k) {
+      AttributeColumn& column = merged[k].column;
+      column.present.resize(column.text.size(), false);
+      for (std::size_t row = 0; row < column.text.size(); ++row)
+        column.present[row] = !column.text[row].empty();
+      for (TableRows& piece : places[k].table->pieces)
+        if (!piece.kinds.empty()) merged[k].kinds.append(std::move(piece.kinds[places[k].column]));
+    });
+  }
+
   std::vector<Place> places;
   std::vector<MergedColumn> merged;
   std::exception_ptr failure;
@@ -186,15 +230,18 @@ void fetchBatch(const NodeIdIndex& index, const KeyColumn& column, std::size_t f
   for (std::size_t row = from; row < to; ++row) index.fetchName(keys[row - from]);
 }
 
-bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, NodeIdIndex& index,
-                   std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
-  if (!checkHeader(table, input.displayName, error)) return false;
-  if (table.keyColumns.front() == SIZE_MAX) {
-    error = input.displayName + ": line 1: the node table's header names no id column (it names " +
-            headerList(table) + ")";
-    return false;
-  }
-  idAt = table.keyColumns.front();
+bool checkNodeHeader(const Table& table, const std::string& displayName, std::string& error) {
+  if (!checkHeader(table, displayName, error)) return false;
+  if (table.keyColumns.front() != SIZE_MAX) return true;
+  error = displayName + ": line 1: the node table's header names no id column (it names " +
+          headerList(table) + ")";
+  return false;
+}
+
+// The node table's ids indexed in its order, a node each; false at the first row without an id
+// or with an id an earlier row has.
+bool indexInOrder(const CsvText& input, const Table& table, TableScan& scan, NodeIdIndex& index,
+                  std::vector<std::string>& ids, std::string& error) {
   ids.reserve(table.rows());
   std::vector<NodeIdIndex::Key> keys(lookupBatch);
   for (const TableRows& piece : table.pieces) {
@@ -222,6 +269,63 @@ bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, No
     }
   }
   return true;
+}
+
+// The same a piece on each thread, each row's node known from the rows before its piece; false
+// when any row has no id or one that another row has, the index then of no use.
+bool indexOnThreads(const Table& table, unsigned int threads, NodeIdIndex& index,
+                    std::vector<std::string>& ids) {
+  std::vector<std::size_t> firstRows;
+  std::size_t rows = 0;
+  for (const TableRows& piece : table.pieces) {
+    firstRows.push_back(rows);
+    rows += piece.rows;
+  }
+  ids.resize(rows);
+  std::atomic<bool> clean{true};
+  std::atomic<std::size_t> names{0};
+  runOnThreads(table.pieces.size(), threads, [&](std::size_t at) {
+    const TableRows& piece = table.pieces[at];
+    if (piece.keys.empty()) return;  // the header's piece
+    const KeyColumn& key = piece.keys.front();
+    std::vector<NodeIdIndex::Key> keys(lookupBatch);
+    const std::size_t count = key.ends.size();
+    std::size_t added = 0;
+    for (std::size_t first = 0; first < count && clean; first += lookupBatch) {
+      const std::size_t last = std::min(first + lookupBatch, count);
+      fetchBatch(index, key, first, last, keys);
+      for (std::size_t row = first; row < last; ++row) {
+        const std::size_t node = firstRows[at] + row;
+        if (keys[row - first].id.empty() ||
+            !index.insertConcurrently(keys[row - first], static_cast<unsigned int>(node), added)) {
+          clean = false;
+          break;
+        }
+        ids[node] = keys[row - first].id;
+      }
+    }
+    names += added;
+  });
+  index.addNames(names);
+  return clean;
+}
+
+// The node table's ids into `index`, which is made for it. A table read in pieces on several
+// threads is indexed on them; should a row lack an id or repeat one, the table is indexed again
+// in order, which tells the first such row as a reading in order does.
+bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, unsigned int threads,
+                   const std::function<void()>& makeIndex, std::optional<NodeIdIndex>& index,
+                   std::vector<std::string>& ids, std::size_t& idAt, std::string& error) {
+  if (!checkNodeHeader(table, input.displayName, error)) return false;
+  idAt = table.keyColumns.front();
+  makeIndex();
+  const bool onThreads = threads > 1 && table.pieces.size() > 1;
+  if (onThreads && indexOnThreads(table, threads, *index, ids)) return true;
+  if (onThreads) {
+    ids.clear();
+    makeIndex();
+  }
+  return indexInOrder(input, table, scan, *index, ids, error);
 }
 
 // The node of each edge's end that the node table lists, UINT_MAX for the others, looked up
@@ -396,9 +500,9 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
       listedRows = nodesRead ? nodeTable.rows() : 0;
       if (nodesRead)
         nodeMerges.emplace(&nodeTable, nullptr, std::max(workers, 2u) - 1, workers > 1);
-      index.emplace(listedRows + 2 * edgeRows, listedRows);
-      nodesRead = nodesRead && readNodeTable(nodes, nodeTable, nodeScan, *index, read.nodeIds,
-                                             read.csv.idAt, nodeError);
+      const auto makeIndex = [&] { index.emplace(listedRows + 2 * edgeRows, listedRows); };
+      nodesRead = nodesRead && readNodeTable(nodes, nodeTable, nodeScan, workers, makeIndex, index,
+                                             read.nodeIds, read.csv.idAt, nodeError);
     } catch (const std::bad_alloc&) {
       nodeError = nodes.displayName + ": out of memory";
       nodesRead = false;
@@ -425,12 +529,26 @@ bool readCsvTables(const CsvText& edges, const CsvText& nodes, GraphDocument& do
     return false;
   index.reset();
 
+  // Each column's values stored on a thread of its own while this one builds the graph.
+  std::vector<ColumnStore> stores;
+  if (nodeMerges) nodeMerges->addTo(read, read.nodeIds.size(), ends.size(), stores);
+  edgeMerges.addTo(read, read.nodeIds.size(), ends.size(), stores);
+  std::exception_ptr storeFailure;
+  Background storing(
+      [&] {
+        try {
+          runOnThreadsOrThrow(stores.size(), std::max(workers, 2u) - 1,
+                              [&](std::size_t k) { stores[k].store(); });
+        } catch (const std::bad_alloc&) {
+          storeFailure = std::current_exception();
+        }
+      },
+      workers > 1);
   grv::Graph& graph = read.graph();
   graph.addNodes(static_cast<unsigned int>(read.nodeIds.size()));
   graph.addEdges(ends);
-
-  if (nodeMerges) nodeMerges->addTo(read, read.nodeIds.size());
-  edgeMerges.addTo(read, read.nodeIds.size());
+  storing.join();
+  if (storeFailure) std::rethrow_exception(storeFailure);
   read.csv.delimiter = edgeTable.delimiter;
   read.csv.crlf = edgeTable.crlf;
   read.csv.sourceName = edgeTable.header[source];

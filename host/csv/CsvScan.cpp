@@ -277,10 +277,15 @@ void TableScan::begin(unsigned int threads) {
   const std::size_t stretch = std::max<std::size_t>(sizes.pieceBytes, 1);
   const std::size_t stretches = (size - head + stretch - 1) / stretch;
   std::vector<unsigned char> odd(stretches);
+  std::vector<std::size_t> ends(stretches);  // line ends, for rowsAtMost
   runOnThreads(stretches, threads, [&](std::size_t k) {
     const char* from = data + head + k * stretch;
-    odd[k] = std::count(from, data + std::min(size, head + (k + 1) * stretch), '"') % 2;
+    const char* to = data + std::min(size, head + (k + 1) * stretch);
+    odd[k] = std::count(from, to, '"') % 2;
+    ends[k] = static_cast<std::size_t>(std::count(from, to, '\n'));
   });
+  lineEnds = static_cast<std::size_t>(std::count(data, data + head, '\n'));
+  for (const std::size_t count : ends) lineEnds += count;
   bool quoted = false;  // where stretch k starts
   std::size_t start = head;
   for (std::size_t k = 1; k < stretches; ++k) {
@@ -298,6 +303,7 @@ void TableScan::begin(unsigned int threads) {
 }
 
 std::size_t TableScan::rowsAtMost() const {
+  if (cut) return lineEnds + 1;
   return static_cast<std::size_t>(std::count(data, data + size, '\n')) + 1;
 }
 

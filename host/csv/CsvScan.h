@@ -105,7 +105,8 @@ class TableScan {
   Table& table;
   const char* data;
   std::size_t size;
-  bool cut = false;  // the header was read on its own and the pieces follow it
+  bool cut = false;          // the header was read on its own and the pieces follow it
+  std::size_t lineEnds = 0;  // in the whole text, counted when it is cut
   std::vector<Bounds> bounds;
 };
 

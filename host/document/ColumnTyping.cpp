@@ -1,5 +1,8 @@
 #include "ColumnTyping.h"
 
+#include <type_traits>
+#include <vector>
+
 #include <grivane/Color.h>
 #include <grivane/ColorProperty.h>
 #include <grivane/DoubleProperty.h>
@@ -18,48 +21,48 @@ bool isWholeNumber(const std::string& text) {
 }
 
 template <typename PROPERTY, typename VALUE, typename VALUE_OF>
-bool fill(grv::Graph& graph, Domain domain, const AttributeColumn& column, VALUE none,
+void fill(PROPERTY& property, Domain domain, const AttributeColumn& column, VALUE none,
           VALUE_OF valueOf) {
-  auto* property = graph.getLocalProperty<PROPERTY>(column.name);
-  if (property == nullptr) return false;
   if (domain == Domain::Node)
-    property->setAllNodeValue(none);
+    property.setAllNodeValue(none);
   else
-    property->setAllEdgeValue(none);
+    property.setAllEdgeValue(none);
   VALUE value = none;
   for (unsigned int id = 0; id < column.text.size(); ++id) {
     if (!column.present[id] || !valueOf(id, value)) continue;
     if (domain == Domain::Node)
-      property->setNodeValue(grv::node(id), value);
+      property.setNodeValue(grv::node(id), value);
     else
-      property->setEdgeValue(grv::edge(id), value);
+      property.setEdgeValue(grv::edge(id), value);
   }
-  return true;
 }
 
 // The numbers read, none where a row holds no value, stored in one pass when the column has a
-// row for each of the graph's elements, which are their ids in order.
-bool fillNumbers(grv::Graph& graph, Domain domain, const AttributeColumn& column,
-                 const std::vector<double>& values) {
-  const std::size_t elements =
-      domain == Domain::Node ? graph.numberOfNodes() : graph.numberOfEdges();
+// row for each of the `elements` elements, whose ids are 0 to elements - 1 in order; `handles`
+// gives them, or a vector of its own when none.
+template <typename HANDLE>
+void fillNumbers(grv::DoubleProperty& property, Domain domain, const AttributeColumn& column,
+                 const std::vector<double>& values, std::size_t elements,
+                 const std::vector<HANDLE>* handles) {
   if (column.text.size() != elements)
-    return fill<grv::DoubleProperty>(graph, domain, column, 0.0,
-                                     [&](unsigned int id, double& value) {
-                                       value = values[id];
-                                       return true;
-                                     });
-  auto* property = graph.getLocalProperty<grv::DoubleProperty>(column.name);
-  if (property == nullptr) return false;
-  const auto valueOf = [&](std::size_t id) { return column.present[id] ? values[id] : 0.0; };
-  if (domain == Domain::Node) {
-    property->setAllNodeValue(0.0);
-    property->setNodeValues(graph.getNodeVector(), valueOf);
-  } else {
-    property->setAllEdgeValue(0.0);
-    property->setEdgeValues(graph.getEdgeVector(), valueOf);
+    return fill(property, domain, column, 0.0, [&](unsigned int id, double& value) {
+      value = values[id];
+      return true;
+    });
+  std::vector<HANDLE> own;
+  if (handles == nullptr) {
+    own.reserve(elements);
+    for (std::size_t id = 0; id < elements; ++id) own.emplace_back(static_cast<unsigned int>(id));
+    handles = &own;
   }
-  return true;
+  const auto valueOf = [&](std::size_t id) { return column.present[id] ? values[id] : 0.0; };
+  if constexpr (std::is_same_v<HANDLE, grv::node>) {
+    property.setAllNodeValue(0.0);
+    property.setNodeValues(*handles, valueOf);
+  } else {
+    property.setAllEdgeValue(0.0);
+    property.setEdgeValues(*handles, valueOf);
+  }
 }
 
 }  // namespace
@@ -103,21 +106,47 @@ void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column)
 
 void typeColumn(GraphDocument& document, Domain domain, AttributeColumn& column,
                 ColumnKinds&& kinds) {
+  ColumnStore(document, domain, column, std::move(kinds)).store();
+}
+
+ColumnStore::ColumnStore(GraphDocument& document, Domain domain, AttributeColumn& column,
+                         ColumnKinds&& kinds, std::optional<std::size_t> elements)
+    : graph(&document.graph()),
+      domain(domain),
+      column(&column),
+      kinds(std::move(kinds)),
+      elements(elements) {
   column.kind = AttributeKind::Text;
-  if (!kinds.any) return;
-  // Rows past those looked at hold no value.
-  if (kinds.numbers) kinds.values.resize(column.text.size());
-  if (kinds.numbers && fillNumbers(document.graph(), domain, column, kinds.values))
+  if (!this->kinds.any) return;
+  if (this->kinds.numbers) {
+    numbers = graph->getLocalProperty<grv::DoubleProperty>(column.name);
+    if (numbers == nullptr) return;
     column.kind = AttributeKind::Number;
-  else if (!kinds.numbers && kinds.colours &&
-           fill<grv::ColorProperty>(document.graph(), domain, column, grv::Color(),
-                                    [&](unsigned int id, grv::Color& value) {
-                                      return grv::Color::fromHex(column.text[id], value);
-                                    }))
-    column.kind = AttributeKind::Colour;
-  if (column.kind != AttributeKind::Number) return;
-  // Whole numbers stay whole for the formats that type their keys.
-  column.graphml.declaredType = kinds.whole ? "long" : "double";
+    // Whole numbers stay whole for the formats that type their keys.
+    column.graphml.declaredType = this->kinds.whole ? "long" : "double";
+  } else if (this->kinds.colours) {
+    colours = graph->getLocalProperty<grv::ColorProperty>(column.name);
+    if (colours != nullptr) column.kind = AttributeKind::Colour;
+  }
+}
+
+void ColumnStore::store() {
+  if (numbers != nullptr) {
+    // Rows past those looked at hold no value.
+    kinds.values.resize(column->text.size());
+    if (domain == Domain::Node)
+      fillNumbers(*numbers, domain, *column, kinds.values,
+                  elements ? *elements : graph->numberOfNodes(),
+                  elements ? nullptr : &graph->getNodeVector());
+    else
+      fillNumbers(*numbers, domain, *column, kinds.values,
+                  elements ? *elements : graph->numberOfEdges(),
+                  elements ? nullptr : &graph->getEdgeVector());
+  } else if (colours != nullptr) {
+    fill(*colours, domain, *column, grv::Color(), [&](unsigned int id, grv::Color& value) {
+      return grv::Color::fromHex(column->text[id], value);
+    });
+  }
 }
 
 }  // namespace grvhost

@@ -1,10 +1,17 @@
 #ifndef GRIVANE_HOST_COLUMNTYPING_H
 #define GRIVANE_HOST_COLUMNTYPING_H
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "document/GraphDocument.h"
+
+namespace grv {
+class ColorProperty;
+class DoubleProperty;
+}  // namespace grv
 
 namespace grvhost {
 
@@ -19,12 +26,34 @@ class ColumnKinds {
   void append(ColumnKinds&& later);
 
  private:
-  friend void typeColumn(GraphDocument&, Domain, AttributeColumn&, ColumnKinds&&);
+  friend class ColumnStore;
   bool any = false;
   bool numbers = true;
   bool colours = true;
   bool whole = true;
   std::vector<double> values;  // by row while every value is a number, 0 where none is
+};
+
+// A column typed in two steps, so that the values of many columns can be stored at once: made on
+// the thread that has the graph, it gives the column its kind and makes the graph's property of
+// its name; store() then fills that property, beside other columns' stores on other threads. The
+// column must stay where it is until then. Given `elements`, the count of elements of its domain
+// that a graph being built has once it is done (their ids 0 to elements - 1), store() does not
+// look at the graph, so that the graph can be built meanwhile.
+class ColumnStore {
+ public:
+  ColumnStore(GraphDocument& document, Domain domain, AttributeColumn& column, ColumnKinds&& kinds,
+              std::optional<std::size_t> elements = std::nullopt);
+  void store();
+
+ private:
+  grv::Graph* graph;
+  Domain domain;
+  AttributeColumn* column;
+  ColumnKinds kinds;
+  std::optional<std::size_t> elements;
+  grv::DoubleProperty* numbers = nullptr;
+  grv::ColorProperty* colours = nullptr;
 };
 
 // Gives a column read as text the kind its values show: numbers when every value present reads

@@ -57,7 +57,11 @@ class NameIndex {
   // As insert, beside other threads calling it or find, while none calls anything else; the
   // index must have room (hasRoomFor) for every name they add. A slot is claimed, filled, then
   // given its node, so that a thread that meets it claimed waits for the name before comparing.
-  bool insertConcurrently(std::string_view name, unsigned int index, std::uint64_t hash) {
+  // Threads that add many names each may leave the count to their caller (`counted` false), who
+  // gives it with `addCount` once they are done: the count's memory, written by every insert,
+  // would otherwise pass from one core to the next at each one.
+  bool insertConcurrently(std::string_view name, unsigned int index, std::uint64_t hash,
+                          bool counted = true) {
     Slot wanted = slotFor(name, hash);
     for (std::size_t at = position(wanted.tag);; at = (at + 1) & mask) {
       std::uint32_t node = 0;
@@ -70,12 +74,13 @@ class NameIndex {
         slots[at].shortName = wanted.shortName;
         slots[at].tag = wanted.tag;
         __atomic_store_n(&slots[at].node, index + 1, __ATOMIC_RELEASE);
-        __atomic_fetch_add(&entries, 1, __ATOMIC_RELAXED);
+        if (counted) __atomic_fetch_add(&entries, 1, __ATOMIC_RELAXED);
         return true;
       }
       if (matches(published(at), wanted, name)) return false;
     }
   }
+  void addCount(std::size_t names) { entries += names; }
   bool hasRoomFor(std::size_t count) const { return 2 * count <= slots.size(); }
   // The index of the name, or UINT_MAX; beside insertConcurrently too.
   unsigned int find(std::string_view name) const { return find(name, hashOf(name)); }

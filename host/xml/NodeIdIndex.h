@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 
@@ -50,15 +52,17 @@ class NodeIdIndex {
     }
     return {id, NameIndex::hashOf(id), false};
   }
-  // Lookups go a batch at a time, each batch's memory fetched first (see NameIndex).
+  // Lookups go a batch at a time, each batch's memory fetched first (see NameIndex). Names are
+  // fetched once their table is made, which another thread may be making meanwhile.
   void fetch(const Key& key) const {
     if (key.numbered)
       __builtin_prefetch(&numbered[key.value]);
-    else
+    else if (__atomic_load_n(&namesReserved, __ATOMIC_ACQUIRE))
       byName.fetchSlot(key.id, key.value);
   }
   void fetchName(const Key& key) const {
-    if (!key.numbered) byName.fetchName(key.id, key.value);
+    if (!key.numbered && __atomic_load_n(&namesReserved, __ATOMIC_ACQUIRE))
+      byName.fetchName(key.id, key.value);
   }
   // False when the id is already there.
   bool insert(const Key& key, unsigned int index) {
@@ -71,6 +75,26 @@ class NodeIdIndex {
     numbered[key.value] = index + 1;
     return true;
   }
+  // As insert, beside other threads calling it, while none calls anything else; the names'
+  // table, made by the first of them to meet a name, has room for the names given at the start,
+  // and no more may be added this way. Each thread counts the names it added, and gives the
+  // count with `addNames` once they are all done.
+  bool insertConcurrently(const Key& key, unsigned int index, std::size_t& namesAdded) {
+    if (!key.numbered) {
+      if (!__atomic_load_n(&namesReserved, __ATOMIC_ACQUIRE)) {
+        const std::lock_guard<std::mutex> lock(*reserving);
+        if (!namesReserved) byName.reserve(names);
+        __atomic_store_n(&namesReserved, true, __ATOMIC_RELEASE);
+      }
+      const bool added = byName.insertConcurrently(key.id, index, key.value, false);
+      namesAdded += added;
+      return added;
+    }
+    std::uint32_t empty = 0;
+    return __atomic_compare_exchange_n(&numbered[key.value], &empty, index + 1, false,
+                                       __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+  }
+  void addNames(std::size_t count) { byName.addCount(count); }
   // The index of the id, or UINT_MAX.
   unsigned int find(const Key& key) const {
     if (!key.numbered) return byName.find(key.id, key.value);
@@ -86,6 +110,7 @@ class NodeIdIndex {
   RandomAccessTable<std::uint32_t> numbered;  // index + 1, 0 for none
   NameIndex byName;
   bool namesReserved = false;
+  std::unique_ptr<std::mutex> reserving = std::make_unique<std::mutex>();
 };
 
 }  // namespace grvhost
