@@ -1,6 +1,7 @@
 #include "measures/IgraphMeasures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -97,8 +98,78 @@ const igraph_t& undirectedGraph(const MeasureGraph& graph, OwnedGraph& copy) {
 // until stable, and a second pass finds markedly better communities.
 constexpr igraph_integer_t leidenIterations = 2;
 
-// Above this estimate exact betweenness takes too long to wait for without asking.
-constexpr double exactBetweennessSeconds = 60;
+// Above this estimate a measure that follows shortest paths from every node takes too long to wait
+// for without asking.
+constexpr double exactPathSeconds = 60;
+
+// How many sources such a measure follows paths from: every node, the number the settings name,
+// or as many as fit in about a minute.
+igraph_integer_t sourceCount(const MeasureGraph& graph, const std::string& name) {
+  const igraph_t& g = graph.igraphGraph();
+  const igraph_integer_t count = igraph_vcount(&g);
+  if (graph.settings.sampledSources)
+    return std::min<igraph_integer_t>(count, *graph.settings.sampledSources);
+  if (graph.settings.exact) return count;
+  const double seconds =
+      findMeasure(name)->estimatedSeconds(double(count), double(igraph_ecount(&g)));
+  if (seconds <= exactPathSeconds) return count;
+  return std::max<igraph_integer_t>(1,
+                                    igraph_integer_t(double(count) * exactPathSeconds / seconds));
+}
+
+// That many sources drawn at random, said on one warning line.
+void drawSources(const MeasureGraph& graph, const std::string& how, igraph_integer_t sources,
+                 IntegerVector& sample) {
+  const igraph_integer_t count = igraph_vcount(&graph.igraphGraph());
+  check(igraph_random_sample(&sample.vector, 0, count - 1, sources));
+  if (graph.warn)
+    graph.warn(how + " from a random sample of " + std::to_string(sources) + " of the " +
+               std::to_string(count) + " nodes as sources" +
+               (how == "betweenness" ? ", scaled" : "") + "; --exact for all of them");
+}
+
+// Closeness from a sample: a node's mean distance to the sampled nodes it reaches stands for its
+// mean distance to all it reaches. One search backwards from a sampled node gives every node's
+// distance to it. A node that reaches no sampled node reaches few, and gets its exact value
+// (none where it reaches no node at all, as igraph gives).
+void sampledCloseness(const MeasureGraph& graph, igraph_neimode_t mode, igraph_integer_t sources,
+                      RealVector& result) {
+  const igraph_t& g = graph.igraphGraph();
+  const igraph_integer_t count = igraph_vcount(&g);
+  IntegerVector sample;
+  drawSources(graph, "closeness", sources, sample);
+  const igraph_neimode_t backwards = mode == IGRAPH_OUT ? IGRAPH_IN : IGRAPH_ALL;
+  std::vector<double> sums(std::size_t(count), 0.0);
+  std::vector<igraph_integer_t> reached(std::size_t(count), 0);
+  RealMatrix distances;
+  for (igraph_integer_t k = 0; k < sources; ++k) {
+    const igraph_integer_t source = VECTOR(sample.vector)[k];
+    check(igraph_distances_dijkstra(&g, &distances.matrix, igraph_vss_1(source), igraph_vss_all(),
+                                    graph.weights(), backwards));
+    for (igraph_integer_t v = 0; v < count; ++v) {
+      const double distance = MATRIX(distances.matrix, 0, v);
+      if (v == source || !std::isfinite(distance)) continue;
+      sums[std::size_t(v)] += distance;
+      ++reached[std::size_t(v)];
+    }
+    check(igraph_progress("closeness", 100.0 * double(k + 1) / double(sources), nullptr));
+  }
+  check(igraph_vector_resize(&result.vector, count));
+  IntegerVector unsampled;
+  for (igraph_integer_t v = 0; v < count; ++v) {
+    if (reached[std::size_t(v)] > 0)
+      VECTOR(result.vector)[v] = double(reached[std::size_t(v)]) / sums[std::size_t(v)];
+    else
+      check(igraph_vector_int_push_back(&unsampled.vector, v));
+  }
+  if (igraph_vector_int_size(&unsampled.vector) == 0) return;
+  igraph_vs_t few;
+  check(igraph_vs_vector(&few, &unsampled.vector));
+  RealVector exact;
+  check(igraph_closeness(&g, &exact.vector, nullptr, nullptr, few, mode, graph.weights(), true));
+  for (igraph_integer_t k = 0; k < igraph_vector_int_size(&unsampled.vector); ++k)
+    VECTOR(result.vector)[VECTOR(unsampled.vector)[k]] = exact[k];
+}
 
 }  // namespace
 
@@ -161,28 +232,16 @@ void pagerank(const MeasureGraph& graph, grv::DoubleProperty& target) {
 void betweenness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   const igraph_t& g = graph.igraphGraph();
   const igraph_integer_t count = igraph_vcount(&g);
-  igraph_integer_t sources = count;
-  if (graph.settings.sampledSources) {
-    sources = std::min<igraph_integer_t>(count, *graph.settings.sampledSources);
-  } else if (!graph.settings.exact) {
-    const double seconds =
-        findMeasure("betweenness")->estimatedSeconds(double(count), double(igraph_ecount(&g)));
-    if (seconds > exactBetweennessSeconds)
-      sources = std::max<igraph_integer_t>(
-          1, igraph_integer_t(double(count) * exactBetweennessSeconds / seconds));
-  }
+  const igraph_integer_t sources = sourceCount(graph, "betweenness");
   RealVector result;
   if (sources == count) {
     check(
         igraph_betweenness(&g, &result.vector, igraph_vss_all(), graph.directed, graph.weights()));
   } else {
     IntegerVector sample;
-    check(igraph_random_sample(&sample.vector, 0, count - 1, sources));
+    drawSources(graph, "betweenness", sources, sample);
     igraph_vs_t chosen;
     check(igraph_vs_vector(&chosen, &sample.vector));
-    if (graph.warn)
-      graph.warn("betweenness from a random sample of " + std::to_string(sources) + " of the " +
-                 std::to_string(count) + " nodes as sources, scaled; --exact for all of them");
     check(igraph_betweenness_subset(&g, &result.vector, igraph_vss_all(), graph.directed, chosen,
                                     igraph_vss_all(), graph.weights()));
     igraph_vector_scale(&result.vector, double(count) / double(sources));
@@ -194,10 +253,18 @@ void betweenness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   storeEdges(graph, edgeResult, target);
 }
 
+// Exact closeness, like betweenness, searches from every node; where that would take more than
+// about a minute it is estimated from a random sample, unless asked for the exact values.
 void closeness(const MeasureGraph& graph, grv::DoubleProperty& target) {
+  const igraph_t& g = graph.igraphGraph();
+  const igraph_neimode_t mode = graph.directed ? IGRAPH_OUT : IGRAPH_ALL;
+  const igraph_integer_t sources = sourceCount(graph, "closeness");
   RealVector result;
-  check(igraph_closeness(&graph.igraphGraph(), &result.vector, nullptr, nullptr, igraph_vss_all(),
-                         graph.directed ? IGRAPH_OUT : IGRAPH_ALL, graph.weights(), true));
+  if (sources == igraph_vcount(&g))
+    check(igraph_closeness(&g, &result.vector, nullptr, nullptr, igraph_vss_all(), mode,
+                           graph.weights(), true));
+  else
+    sampledCloseness(graph, mode, sources, result);
   storeNodeMeasure(graph, result, target);
 }
 
