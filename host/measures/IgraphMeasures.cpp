@@ -141,18 +141,29 @@ void sampledCloseness(const MeasureGraph& graph, igraph_neimode_t mode, igraph_i
   const igraph_neimode_t backwards = mode == IGRAPH_OUT ? IGRAPH_IN : IGRAPH_ALL;
   std::vector<double> sums(std::size_t(count), 0.0);
   std::vector<igraph_integer_t> reached(std::size_t(count), 0);
+  // Each of igraph's calls first indexes the edges; sources taken a batch at a time share that,
+  // the batch's distances held in about 64 MB.
+  const igraph_integer_t batch = std::clamp<igraph_integer_t>(8000000 / count, 1, 256);
   RealMatrix distances;
-  for (igraph_integer_t k = 0; k < sources; ++k) {
-    const igraph_integer_t source = VECTOR(sample.vector)[k];
-    check(igraph_distances_dijkstra(&g, &distances.matrix, igraph_vss_1(source), igraph_vss_all(),
-                                    graph.weights(), backwards));
+  IntegerVector part;
+  for (igraph_integer_t first = 0; first < sources; first += batch) {
+    const igraph_integer_t size = std::min(batch, sources - first);
+    check(igraph_vector_int_resize(&part.vector, size));
+    for (igraph_integer_t k = 0; k < size; ++k)
+      VECTOR(part.vector)[k] = VECTOR(sample.vector)[first + k];
+    igraph_vs_t from;
+    check(igraph_vs_vector(&from, &part.vector));
+    check(igraph_distances_dijkstra(&g, &distances.matrix, from, igraph_vss_all(), graph.weights(),
+                                    backwards));
     for (igraph_integer_t v = 0; v < count; ++v) {
-      const double distance = MATRIX(distances.matrix, 0, v);
-      if (v == source || !std::isfinite(distance)) continue;
-      sums[std::size_t(v)] += distance;
-      ++reached[std::size_t(v)];
+      for (igraph_integer_t k = 0; k < size; ++k) {
+        const double distance = MATRIX(distances.matrix, k, v);
+        if (VECTOR(part.vector)[k] == v || !std::isfinite(distance)) continue;
+        sums[std::size_t(v)] += distance;
+        ++reached[std::size_t(v)];
+      }
     }
-    check(igraph_progress("closeness", 100.0 * double(k + 1) / double(sources), nullptr));
+    check(igraph_progress("closeness", 100.0 * double(first + size) / double(sources), nullptr));
   }
   check(igraph_vector_resize(&result.vector, count));
   IntegerVector unsampled;
