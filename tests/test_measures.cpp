@@ -193,8 +193,8 @@ TEST(GraphMeasures, SampledBetweennessFollowsTheExact) {
                                                "of them"});
 }
 
-// The graph shapes closeness is sampled on: random, in dense blocks, directed, weighted, and in
-// pieces (a random part, pairs and lone nodes).
+// The graph shapes closeness is sampled on: random, in dense blocks, directed, weighted, in pieces
+// (a random part, pairs and lone nodes), and citations, where most nodes reach few others.
 struct ClosenessShape {
   std::string name;
   bool directed = false;
@@ -209,7 +209,7 @@ std::vector<ClosenessShape> closenessShapes(unsigned int count) {
     for (unsigned int i = 0; i < edges; ++i) ends.emplace_back(i % nodes, random() % nodes);
     return ends;
   };
-  std::vector<ClosenessShape> shapes(5);
+  std::vector<ClosenessShape> shapes(6);
   shapes[0] = {"random", false, randomEdges(count, 2 * count), {}};
   shapes[1] = {"blocks", false, {}, {}};
   for (unsigned int i = 0; i < 5 * count; ++i) {
@@ -224,6 +224,9 @@ std::vector<ClosenessShape> closenessShapes(unsigned int count) {
   shapes[4] = {"pieces", false, randomEdges(count / 2, count), {}};
   for (unsigned int i = count / 2; i + 1 < count * 3 / 4; i += 2)
     shapes[4].edges.emplace_back(i, i + 1);
+  shapes[5] = {"citations", true, {}, {}};
+  for (unsigned int i = 1; i < 2 * count; ++i)
+    shapes[5].edges.emplace_back(i / 2, random() % (i / 2 + 1));
   return shapes;
 }
 

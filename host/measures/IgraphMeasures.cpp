@@ -128,10 +128,34 @@ void drawSources(const MeasureGraph& graph, const std::string& how, igraph_integ
                (how == "betweenness" ? ", scaled" : "") + "; --exact for all of them");
 }
 
+// A node that reaches fewer sampled nodes than this has too few distances for a mean.
+constexpr igraph_integer_t fewReached = 30;
+
+// The nodes that reach fewer than a few sampled nodes, fewest first: those that reach none, and
+// as many others as the work of the sample again allows. A node that reaches j of the s sampled
+// nodes reaches about j / s of the graph, and its own search costs about that share of one.
+void fewReaching(const std::vector<igraph_integer_t>& reached, igraph_integer_t sources,
+                 IntegerVector& few) {
+  std::vector<igraph_integer_t> order;
+  for (std::size_t v = 0; v < reached.size(); ++v)
+    if (reached[v] < fewReached) order.push_back(igraph_integer_t(v));
+  std::stable_sort(order.begin(), order.end(), [&](igraph_integer_t a, igraph_integer_t b) {
+    return reached[std::size_t(a)] < reached[std::size_t(b)];
+  });
+  const double budget = double(sources) * double(sources);
+  double work = 0;
+  for (const igraph_integer_t v : order) {
+    const igraph_integer_t count = reached[std::size_t(v)];
+    work += double(count + 1);
+    if (count > 0 && work > budget) break;
+    check(igraph_vector_int_push_back(&few.vector, v));
+  }
+}
+
 // Closeness from a sample: a node's mean distance to the sampled nodes it reaches stands for its
 // mean distance to all it reaches. One search backwards from a sampled node gives every node's
-// distance to it. A node that reaches no sampled node reaches few, and gets its exact value
-// (none where it reaches no node at all, as igraph gives).
+// distance to it. A node that reaches few sampled nodes reaches few nodes, and gets its exact
+// value (none where it reaches no node at all, as igraph gives).
 void sampledCloseness(const MeasureGraph& graph, igraph_neimode_t mode, igraph_integer_t sources,
                       RealVector& result) {
   const igraph_t& g = graph.igraphGraph();
@@ -166,20 +190,17 @@ void sampledCloseness(const MeasureGraph& graph, igraph_neimode_t mode, igraph_i
     check(igraph_progress("closeness", 100.0 * double(first + size) / double(sources), nullptr));
   }
   check(igraph_vector_resize(&result.vector, count));
-  IntegerVector unsampled;
-  for (igraph_integer_t v = 0; v < count; ++v) {
-    if (reached[std::size_t(v)] > 0)
-      VECTOR(result.vector)[v] = double(reached[std::size_t(v)]) / sums[std::size_t(v)];
-    else
-      check(igraph_vector_int_push_back(&unsampled.vector, v));
-  }
-  if (igraph_vector_int_size(&unsampled.vector) == 0) return;
-  igraph_vs_t few;
-  check(igraph_vs_vector(&few, &unsampled.vector));
+  for (igraph_integer_t v = 0; v < count; ++v)
+    VECTOR(result.vector)[v] = double(reached[std::size_t(v)]) / sums[std::size_t(v)];
+  IntegerVector few;
+  fewReaching(reached, sources, few);
+  if (igraph_vector_int_size(&few.vector) == 0) return;
+  igraph_vs_t nodes;
+  check(igraph_vs_vector(&nodes, &few.vector));
   RealVector exact;
-  check(igraph_closeness(&g, &exact.vector, nullptr, nullptr, few, mode, graph.weights(), true));
-  for (igraph_integer_t k = 0; k < igraph_vector_int_size(&unsampled.vector); ++k)
-    VECTOR(result.vector)[VECTOR(unsampled.vector)[k]] = exact[k];
+  check(igraph_closeness(&g, &exact.vector, nullptr, nullptr, nodes, mode, graph.weights(), true));
+  for (igraph_integer_t k = 0; k < igraph_vector_int_size(&few.vector); ++k)
+    VECTOR(result.vector)[VECTOR(few.vector)[k]] = exact[k];
 }
 
 }  // namespace
