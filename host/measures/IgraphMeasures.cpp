@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,10 @@ constexpr igraph_integer_t leidenIterations = 2;
 constexpr double exactPathSeconds = 60;
 
 // How many sources such a measure follows paths from: every node, the number the settings name,
-// or as many as fit in about a minute.
-igraph_integer_t sourceCount(const MeasureGraph& graph, const std::string& name) {
+// or as many as fit in about a minute, each costing `perSource` seconds (by default what one
+// node costs of the exact computation).
+igraph_integer_t sourceCount(const MeasureGraph& graph, const std::string& name,
+                             std::optional<double> perSource = std::nullopt) {
   const igraph_t& g = graph.igraphGraph();
   const igraph_integer_t count = igraph_vcount(&g);
   if (graph.settings.sampledSources)
@@ -113,8 +116,9 @@ igraph_integer_t sourceCount(const MeasureGraph& graph, const std::string& name)
   const double seconds =
       findMeasure(name)->estimatedSeconds(double(count), double(igraph_ecount(&g)));
   if (seconds <= exactPathSeconds) return count;
-  return std::max<igraph_integer_t>(1,
-                                    igraph_integer_t(double(count) * exactPathSeconds / seconds));
+  const double fitting =
+      perSource ? exactPathSeconds / *perSource : double(count) * exactPathSeconds / seconds;
+  return std::clamp<igraph_integer_t>(igraph_integer_t(fitting), 1, count);
 }
 
 // That many sources drawn at random, said on one warning line.
@@ -166,8 +170,8 @@ void sampledCloseness(const MeasureGraph& graph, igraph_neimode_t mode, igraph_i
   std::vector<double> sums(std::size_t(count), 0.0);
   std::vector<igraph_integer_t> reached(std::size_t(count), 0);
   // Each of igraph's calls first indexes the edges; sources taken a batch at a time share that,
-  // the batch's distances held in about 64 MB.
-  const igraph_integer_t batch = std::clamp<igraph_integer_t>(8000000 / count, 1, 256);
+  // the batch's distances held in about 16 MB.
+  const igraph_integer_t batch = std::clamp<igraph_integer_t>(2000000 / count, 1, 256);
   RealMatrix distances;
   IntegerVector part;
   for (igraph_integer_t first = 0; first < sources; first += batch) {
@@ -290,7 +294,9 @@ void betweenness(const MeasureGraph& graph, grv::DoubleProperty& target) {
 void closeness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   const igraph_t& g = graph.igraphGraph();
   const igraph_neimode_t mode = graph.directed ? IGRAPH_OUT : IGRAPH_ALL;
-  const igraph_integer_t sources = sourceCount(graph, "closeness");
+  // A sampled source costs about 50 ns a node and 20 an edge here, its distances gone over.
+  const double perSource = 50e-9 * double(igraph_vcount(&g)) + 20e-9 * double(igraph_ecount(&g));
+  const igraph_integer_t sources = sourceCount(graph, "closeness", perSource);
   RealVector result;
   if (sources == igraph_vcount(&g))
     check(igraph_closeness(&g, &result.vector, nullptr, nullptr, igraph_vss_all(), mode,
