@@ -4,8 +4,8 @@ exact values on the same graph. For each sample size and each cutoff: the second
 correlation with the exact ranking, the share of nodes left in the same of five quantile classes
 (what --bins 5 shows), and how far a node's place on the colour map moves (the map spans the
 lowest to the highest value): the mean, and the share of nodes moved by more than a twentieth.
-Prints one JSON object per sample size or cutoff. The cutoffs are python-igraph's call of the
-same igraph release.
+Prints one JSON object per sample size or cutoff. The cutoffs are igraph's call alone
+(igraph_closeness_cutoff; python-igraph's binding of this release passes every cutoff as 1).
 
 usage: sampled_closeness.py MEASURE_CALL INPUT.graphml SOURCES... [cutoff=D...]
 """
@@ -15,9 +15,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
-
-import igraph
 from scipy.stats import rankdata, spearmanr
 
 measure_call, path = sys.argv[1], sys.argv[2]
@@ -65,11 +62,7 @@ with tempfile.TemporaryDirectory() as directory:
         sampled, values = closeness(directory, f"sources={sources}")
         print(json.dumps({**head, "sources": sources, "seconds": sampled["seconds"],
                           **compared(exact_values, values)}), flush=True)
-    if cutoffs:
-        graph = igraph.Graph.Read_GraphML(path)
-        for cutoff in cutoffs:
-            start = time.perf_counter()
-            values = graph.closeness(mode="out", cutoff=cutoff)
-            seconds = time.perf_counter() - start
-            print(json.dumps({**head, "cutoff": cutoff, "seconds": round(seconds, 3),
-                              **compared(exact_values, values)}), flush=True)
+    for cutoff in cutoffs:
+        row, values = closeness(directory, f"cutoff={cutoff:g}")
+        print(json.dumps({**head, "cutoff": cutoff, "seconds": row["seconds"],
+                          **compared(exact_values, values)}), flush=True)

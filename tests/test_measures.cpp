@@ -316,6 +316,27 @@ TEST(GraphMeasures, EdgesKeepTheirWeightsAndValuesInAnyOrder) {
   }
 }
 
+// Louvain says before it starts that it can take minutes on a graph this large; without edges it
+// takes none.
+TEST(GraphMeasures, LouvainWarnsOnlyOnLargeGraphs) {
+  for (const unsigned int count : {1000u, 200001u}) {
+    grv::Graph graph;
+    graph.addNodes(count);
+    grv::DoubleProperty values(&graph, "values");
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(
+        grvhost::computeMeasure(graph, false, "community:louvain", seeded(1u), values, error,
+                                [&](const std::string& warning) { warnings.push_back(warning); }))
+        << error;
+    EXPECT_EQ(warnings, count < 200000 ? std::vector<std::string>()
+                                       : std::vector<std::string>{
+                                             "community:louvain can take many minutes on 200001 "
+                                             "nodes; community (Leiden) takes about a minute at "
+                                             "a million"});
+  }
+}
+
 // Community detection draws from igraph's generator: one seed gives one partition.
 TEST(GraphMeasures, CommunitiesFollowTheSeed) {
   grvhost::GraphDocument document = example("lesmiserables.graphml");

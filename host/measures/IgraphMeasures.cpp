@@ -230,7 +230,15 @@ void strongComponents(const MeasureGraph& graph, grv::DoubleProperty& target) {
   componentsBy(graph, IGRAPH_STRONG, target);
 }
 
+// Above this many nodes igraph's Louvain can take many minutes where Leiden takes about one: 129 s
+// on a million nodes in dense blocks here, and over twenty minutes on a random million.
+constexpr igraph_integer_t slowLouvainNodes = 200000;
+
 void louvainCommunities(const MeasureGraph& graph, grv::DoubleProperty& target) {
+  const igraph_integer_t count = igraph_vcount(&graph.igraphGraph());
+  if (count > slowLouvainNodes && graph.warn)
+    graph.warn("community:louvain can take many minutes on " + std::to_string(count) +
+               " nodes; community (Leiden) takes about a minute at a million");
   OwnedGraph copy;
   const igraph_t& undirected = undirectedGraph(graph, copy);
   IntegerVector membership;
