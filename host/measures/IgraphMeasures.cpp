@@ -170,8 +170,8 @@ void sampledCloseness(const MeasureGraph& graph, igraph_neimode_t mode, igraph_i
   std::vector<double> sums(std::size_t(count), 0.0);
   std::vector<igraph_integer_t> reached(std::size_t(count), 0);
   // Each of igraph's calls first indexes the edges; sources taken a batch at a time share that,
-  // the batch's distances held in about 16 MB.
-  const igraph_integer_t batch = std::clamp<igraph_integer_t>(2000000 / count, 1, 256);
+  // the batch's distances held in about 128 MB.
+  const igraph_integer_t batch = std::clamp<igraph_integer_t>(16000000 / count, 1, 256);
   RealMatrix distances;
   IntegerVector part;
   for (igraph_integer_t first = 0; first < sources; first += batch) {
@@ -302,8 +302,10 @@ void betweenness(const MeasureGraph& graph, grv::DoubleProperty& target) {
 void closeness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   const igraph_t& g = graph.igraphGraph();
   const igraph_neimode_t mode = graph.directed ? IGRAPH_OUT : IGRAPH_ALL;
-  // A sampled source costs about 50 ns a node and 20 an edge here, its distances gone over.
-  const double perSource = 50e-9 * double(igraph_vcount(&g)) + 20e-9 * double(igraph_ecount(&g));
+  // A sampled source costs about 100 ns a node and 60 an edge here on graphs that fill more than
+  // the caches, as those worth sampling do (0.25 s on a million nodes and two million edges, 0.7 s
+  // with ten million); smaller ones cost less, and take less than the minute.
+  const double perSource = 100e-9 * double(igraph_vcount(&g)) + 60e-9 * double(igraph_ecount(&g));
   const igraph_integer_t sources = sourceCount(graph, "closeness", perSource);
   RealVector result;
   if (sources == igraph_vcount(&g))
