@@ -284,6 +284,35 @@ TEST(GraphMeasures, SampledClosenessFollowsTheExact) {
   }
 }
 
+// A graph whose nodes times edges call for a sample, but whose edges all lie among a few of its
+// nodes, is computed exactly: each node's search stays within its component.
+TEST(GraphMeasures, ClosenessInPiecesStaysExact) {
+  grv::Graph graph;
+  graph.addNodes(200000);
+  std::mt19937 random(1);
+  for (unsigned int i = 0; i < 20000; ++i)
+    graph.addEdge(grv::node(i % 1000), grv::node(random() % 1000));
+  std::vector<std::vector<double>> runs;
+  std::vector<std::string> warnings;
+  for (const bool exact : {true, false}) {
+    grvhost::MeasureSettings settings = seeded(1u);
+    settings.exact = exact;
+    grv::DoubleProperty property(&graph, "closeness");
+    std::string error;
+    ASSERT_TRUE(
+        grvhost::computeMeasure(graph, false, "closeness", settings, property, error,
+                                [&](const std::string& warning) { warnings.push_back(warning); }))
+        << error;
+    runs.emplace_back();
+    for (unsigned int i = 0; i < 2000; ++i)
+      runs.back().push_back(property.getNodeValue(grv::node(i)));
+  }
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  for (unsigned int i = 0; i < 2000; ++i)
+    EXPECT_TRUE(runs[0][i] == runs[1][i] || (std::isnan(runs[0][i]) && std::isnan(runs[1][i])))
+        << i;
+}
+
 // igraph gets the edges in an order of its own; each edge keeps its weight going in and its value
 // coming back, parallel edges and ends given either way round included. The path from 0 to 2
 // through 1 (length 2) is shorter than the direct edge (3), and only the light one of the

@@ -104,21 +104,35 @@ constexpr igraph_integer_t leidenIterations = 2;
 constexpr double exactPathSeconds = 60;
 
 // How many sources such a measure follows paths from: every node, the number the settings name,
-// or as many as fit in about a minute, each costing `perSource` seconds (by default what one
-// node costs of the exact computation).
-igraph_integer_t sourceCount(const MeasureGraph& graph, const std::string& name,
+// or, where the exact computation would take `exactSeconds` beyond about a minute, as many as fit
+// in one, each costing `perSource` seconds (by default what one node costs of the exact one).
+igraph_integer_t sourceCount(const MeasureGraph& graph, double exactSeconds,
                              std::optional<double> perSource = std::nullopt) {
-  const igraph_t& g = graph.igraphGraph();
-  const igraph_integer_t count = igraph_vcount(&g);
+  const igraph_integer_t count = igraph_vcount(&graph.igraphGraph());
   if (graph.settings.sampledSources)
     return std::min<igraph_integer_t>(count, *graph.settings.sampledSources);
-  if (graph.settings.exact) return count;
-  const double seconds =
-      findMeasure(name)->estimatedSeconds(double(count), double(igraph_ecount(&g)));
-  if (seconds <= exactPathSeconds) return count;
+  if (graph.settings.exact || exactSeconds <= exactPathSeconds) return count;
   const double fitting =
-      perSource ? exactPathSeconds / *perSource : double(count) * exactPathSeconds / seconds;
+      perSource ? exactPathSeconds / *perSource : double(count) * exactPathSeconds / exactSeconds;
   return std::clamp<igraph_integer_t>(igraph_integer_t(fitting), 1, count);
+}
+
+// Exact closeness searches from each node only as far as its component (weak on a directed
+// graph) reaches: the estimate is the sum of the components' own, far below the whole graph's
+// on a graph in pieces.
+double exactClosenessSeconds(const igraph_t& g) {
+  IntegerVector membership, sizes;
+  igraph_integer_t components = 0;
+  check(
+      igraph_connected_components(&g, &membership.vector, &sizes.vector, &components, IGRAPH_WEAK));
+  std::vector<double> edges(std::size_t(components), 0.0);
+  for (igraph_integer_t e = 0; e < igraph_ecount(&g); ++e)
+    ++edges[std::size_t(VECTOR(membership.vector)[IGRAPH_FROM(&g, e)])];
+  const MeasureEntry& entry = *findMeasure("closeness");
+  double seconds = 0;
+  for (igraph_integer_t c = 0; c < components; ++c)
+    seconds += entry.estimatedSeconds(sizes[c], edges[std::size_t(c)]);
+  return seconds;
 }
 
 // That many sources drawn at random, said on one warning line.
@@ -276,7 +290,9 @@ void pagerank(const MeasureGraph& graph, grv::DoubleProperty& target) {
 void betweenness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   const igraph_t& g = graph.igraphGraph();
   const igraph_integer_t count = igraph_vcount(&g);
-  const igraph_integer_t sources = sourceCount(graph, "betweenness");
+  const igraph_integer_t sources = sourceCount(
+      graph,
+      findMeasure("betweenness")->estimatedSeconds(double(count), double(igraph_ecount(&g))));
   RealVector result;
   if (sources == count) {
     check(
@@ -306,7 +322,8 @@ void closeness(const MeasureGraph& graph, grv::DoubleProperty& target) {
   // the caches, as those worth sampling do (0.25 s on a million nodes and two million edges, 0.7 s
   // with ten million); smaller ones cost less, and take less than the minute.
   const double perSource = 100e-9 * double(igraph_vcount(&g)) + 60e-9 * double(igraph_ecount(&g));
-  const igraph_integer_t sources = sourceCount(graph, "closeness", perSource);
+  const igraph_integer_t sources =
+      sourceCount(graph, graph.settings.exact ? 0 : exactClosenessSeconds(g), perSource);
   RealVector result;
   if (sources == igraph_vcount(&g))
     check(igraph_closeness(&g, &result.vector, nullptr, nullptr, igraph_vss_all(), mode,
