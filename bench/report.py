@@ -243,6 +243,25 @@ def sampled_table(directory):
               f"**{row['spearman']:.3f}** ({verdict(row['spearman'], 0.95, at_least=True)}) |")
 
 
+def sampled_closeness_table(directory):
+    """Closeness from a sample of sources, and igraph's within a cutoff, beside the exact values."""
+    print("| graph | nodes | edges | exact s | computed | s | Spearman | same of 5 quantile "
+          "classes | mean move on the colour map | moved > 5% |")
+    print("|---|---:|---:|---:|---|---:|---:|---:|---:|---:|")
+    for row in jsonl(directory / "sampled-closeness.jsonl"):
+        how = (f"{row['sources']:,} sources" if "sources" in row
+               else f"igraph cutoff {row['cutoff']:g}")
+        if not row["same_missing"]:
+            print(f"| {row['graph']} | {row['nodes']:,} | {row['edges']:,} | "
+                  f"{row['exact_seconds']:.2f} | {how} | {row['seconds']:.2f} | nodes without a "
+                  f"value differ | | | |")
+            continue
+        print(f"| {row['graph']} | {row['nodes']:,} | {row['edges']:,} | "
+              f"{row['exact_seconds']:.2f} | {how} | {row['seconds']:.2f} | "
+              f"{row['spearman']:.3f} | {row['same_class']:.3f} | {row['mean_move']:.3f} | "
+              f"{row['moved_over_5pct']:.3f} |")
+
+
 def communities_table(directory):
     """Modularity and NMI of the communities, ours (the whole command) and python-igraph's call."""
     print("| graph | tool | method | seconds | peak MiB | communities | modularity | NMI |")
@@ -328,6 +347,8 @@ def main():
                          ("Measures beside igraph's calls", lambda: measures_table(directory)),
                          ("Sampled betweenness beside the exact values",
                           lambda: sampled_table(directory)),
+                         ("Sampled closeness beside the exact values",
+                          lambda: sampled_closeness_table(directory)),
                          ("Communities: modularity at 1e5 and 1e6 nodes",
                           lambda: communities_table(directory)),
                          ("--measure degree beside an attribute",

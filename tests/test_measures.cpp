@@ -193,6 +193,126 @@ TEST(GraphMeasures, SampledBetweennessFollowsTheExact) {
                                                "of them"});
 }
 
+// The graph shapes closeness is sampled on: random, in dense blocks, directed, weighted, in pieces
+// (a random part, pairs and lone nodes), and citations, where most nodes reach few others.
+struct ClosenessShape {
+  std::string name;
+  bool directed = false;
+  std::vector<std::pair<unsigned int, unsigned int>> edges;
+  std::vector<double> weights;
+};
+
+std::vector<ClosenessShape> closenessShapes(unsigned int count) {
+  std::mt19937 random(1);
+  auto randomEdges = [&](unsigned int nodes, unsigned int edges) {
+    std::vector<std::pair<unsigned int, unsigned int>> ends;
+    for (unsigned int i = 0; i < edges; ++i) ends.emplace_back(i % nodes, random() % nodes);
+    return ends;
+  };
+  std::vector<ClosenessShape> shapes(6);
+  shapes[0] = {"random", false, randomEdges(count, 2 * count), {}};
+  shapes[1] = {"blocks", false, {}, {}};
+  for (unsigned int i = 0; i < 5 * count; ++i) {
+    const unsigned int source = random() % count;
+    shapes[1].edges.emplace_back(
+        source, random() % 10 == 0 ? random() % count : source / 100 * 100 + random() % 100);
+  }
+  shapes[2] = {"directed blocks", true, shapes[1].edges, {}};
+  shapes[3] = {"weighted", false, randomEdges(count, 2 * count), {}};
+  for (std::size_t k = 0; k < shapes[3].edges.size(); ++k)
+    shapes[3].weights.push_back(1 + double(random() % 5));
+  shapes[4] = {"pieces", false, randomEdges(count / 2, count), {}};
+  for (unsigned int i = count / 2; i + 1 < count * 3 / 4; i += 2)
+    shapes[4].edges.emplace_back(i, i + 1);
+  shapes[5] = {"citations", true, {}, {}};
+  for (unsigned int i = 1; i < 2 * count; ++i)
+    shapes[5].edges.emplace_back(i / 2, random() % (i / 2 + 1));
+  return shapes;
+}
+
+// Closeness from a fifth of the nodes keeps the exact ranking and, near enough, the values; the
+// nodes that reach none have none in both, and one seed gives one result, said on one line.
+TEST(GraphMeasures, SampledClosenessFollowsTheExact) {
+  const unsigned int count = 2000;
+  for (const ClosenessShape& shape : closenessShapes(count)) {
+    SCOPED_TRACE(shape.name);
+    grv::Graph graph;
+    graph.addNodes(count);
+    for (const auto& ends : shape.edges)
+      graph.addEdge(grv::node(ends.first), grv::node(ends.second));
+    std::vector<std::vector<double>> runs;
+    std::vector<std::string> warnings;
+    for (const bool sampled : {false, true, true}) {
+      grvhost::MeasureSettings settings = seeded(1u);
+      settings.edgeWeights = shape.weights;
+      settings.exact = !sampled;
+      if (sampled) settings.sampledSources = count / 5;
+      grv::DoubleProperty property(&graph, "closeness");
+      std::string error;
+      ASSERT_TRUE(
+          grvhost::computeMeasure(graph, shape.directed, "closeness", settings, property, error,
+                                  [&](const std::string& warning) { warnings.push_back(warning); }))
+          << error;
+      runs.emplace_back();
+      for (const grv::node n : graph.getNodeVector())
+        runs.back().push_back(property.getNodeValue(n));
+    }
+    std::vector<double> exact, sampled;
+    double error = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      ASSERT_EQ(std::isnan(runs[0][i]), std::isnan(runs[1][i])) << i;
+      if (std::isnan(runs[0][i])) continue;
+      exact.push_back(runs[0][i]);
+      sampled.push_back(runs[1][i]);
+      error += std::abs(runs[1][i] / runs[0][i] - 1);
+    }
+    EXPECT_GE(spearman(exact, sampled), 0.95);
+    EXPECT_LE(error / double(exact.size()), 0.03);
+    if (shape.name == "pieces") {
+      EXPECT_EQ(
+          std::count_if(runs[0].begin(), runs[0].end(), [](double v) { return std::isnan(v); }),
+          count / 4);
+    }
+    ASSERT_EQ(runs[1].size(), runs[2].size());
+    for (unsigned int i = 0; i < count; ++i)
+      EXPECT_TRUE(runs[1][i] == runs[2][i] || (std::isnan(runs[1][i]) && std::isnan(runs[2][i])))
+          << i;
+    EXPECT_EQ(warnings, std::vector<std::string>(2,
+                                                 "closeness from a random sample of 400 of the "
+                                                 "2000 nodes as sources; --exact for all of "
+                                                 "them"));
+  }
+}
+
+// A graph whose nodes times edges call for a sample, but whose edges all lie among a few of its
+// nodes, is computed exactly: each node's search stays within its component.
+TEST(GraphMeasures, ClosenessInPiecesStaysExact) {
+  grv::Graph graph;
+  graph.addNodes(200000);
+  std::mt19937 random(1);
+  for (unsigned int i = 0; i < 20000; ++i)
+    graph.addEdge(grv::node(i % 1000), grv::node(random() % 1000));
+  std::vector<std::vector<double>> runs;
+  std::vector<std::string> warnings;
+  for (const bool exact : {true, false}) {
+    grvhost::MeasureSettings settings = seeded(1u);
+    settings.exact = exact;
+    grv::DoubleProperty property(&graph, "closeness");
+    std::string error;
+    ASSERT_TRUE(
+        grvhost::computeMeasure(graph, false, "closeness", settings, property, error,
+                                [&](const std::string& warning) { warnings.push_back(warning); }))
+        << error;
+    runs.emplace_back();
+    for (unsigned int i = 0; i < 2000; ++i)
+      runs.back().push_back(property.getNodeValue(grv::node(i)));
+  }
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  for (unsigned int i = 0; i < 2000; ++i)
+    EXPECT_TRUE(runs[0][i] == runs[1][i] || (std::isnan(runs[0][i]) && std::isnan(runs[1][i])))
+        << i;
+}
+
 // igraph gets the edges in an order of its own; each edge keeps its weight going in and its value
 // coming back, parallel edges and ends given either way round included. The path from 0 to 2
 // through 1 (length 2) is shorter than the direct edge (3), and only the light one of the
@@ -222,6 +342,27 @@ TEST(GraphMeasures, EdgesKeepTheirWeightsAndValuesInAnyOrder) {
     for (std::size_t k = 0; k < order.size(); ++k)
       EXPECT_EQ(values.getEdgeValue(graph.getEdgeVector()[k]), order[k].betweenness) << k;
     EXPECT_EQ(values.getNodeValue(grv::node(1)), 1);
+  }
+}
+
+// Louvain says before it starts that it can take minutes on a graph this large; without edges it
+// takes none.
+TEST(GraphMeasures, LouvainWarnsOnlyOnLargeGraphs) {
+  for (const unsigned int count : {1000u, 200001u}) {
+    grv::Graph graph;
+    graph.addNodes(count);
+    grv::DoubleProperty values(&graph, "values");
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(
+        grvhost::computeMeasure(graph, false, "community:louvain", seeded(1u), values, error,
+                                [&](const std::string& warning) { warnings.push_back(warning); }))
+        << error;
+    EXPECT_EQ(warnings, count < 200000 ? std::vector<std::string>()
+                                       : std::vector<std::string>{
+                                             "community:louvain can take many minutes on 200001 "
+                                             "nodes; community (Leiden) takes about a minute at "
+                                             "a million"});
   }
 }
 

@@ -150,7 +150,8 @@ void addApplyCommand(CLI::App& parent, std::function<int()>& run) {
                     "weigh the edges by this numeric attribute in the measures that take weights, "
                     "or none; the edges' \"weight\" if omitted");
   apply->add_flag("--exact", options->exact,
-                  "compute betweenness from every node, however long it takes, not from a sample");
+                  "compute betweenness and closeness from every node, however long it takes, not "
+                  "from a sample");
   auto bins = std::make_shared<long>(0);
   CLI::Option* binsOption =
       apply->add_option("--bins", *bins, "colour K ordered classes of the measure, not its values");

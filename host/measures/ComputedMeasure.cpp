@@ -121,12 +121,11 @@ bool computeNamedMeasure(GraphDocument& document, const MeasureRequest& request,
   const std::string label = "computing " + request.measure + " with igraph";
   const double estimate =
       entry.estimatedSeconds(double(graph.numberOfNodes()), double(graph.numberOfEdges()));
-  // Betweenness beyond a minute is sampled to take about one.
+  // A measure that searches from every node is sampled beyond a minute to take about one.
   if (estimate >= 1)
-    Progress::announce(label + ", about " +
-                       secondsText(entry.name == "betweenness" && !request.exact
-                                       ? std::min(estimate, 60.0)
-                                       : estimate));
+    Progress::announce(
+        label + ", about " +
+        secondsText(entry.fromEveryNode && !request.exact ? std::min(estimate, 60.0) : estimate));
   // Where igraph says how far it is, the time left follows from the time taken so far.
   const std::size_t size = graph.numberOfNodes() + graph.numberOfEdges();
   Progress progress(label, size, estimate >= 1);

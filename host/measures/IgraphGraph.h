@@ -53,6 +53,14 @@ struct IntegerVector {
   double operator[](igraph_integer_t index) const { return double(VECTOR(vector)[index]); }
 };
 
+struct RealMatrix {
+  igraph_matrix_t matrix;
+  RealMatrix() { check(igraph_matrix_init(&matrix, 0, 0)); }
+  RealMatrix(const RealMatrix&) = delete;
+  RealMatrix& operator=(const RealMatrix&) = delete;
+  ~RealMatrix() { igraph_matrix_destroy(&matrix); }
+};
+
 // Vertex i of igraph's graph is the i-th node of `graph`. igraph's graph is built on first use,
 // from the edges in the order of their ends, which igraph indexes several times faster than edges
 // in the file's order; edgeOf maps igraph's edges back.

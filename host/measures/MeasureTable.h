@@ -21,9 +21,9 @@ struct MeasureSettings {
   std::vector<double> edgeWeights;
   // Whether the edges are coloured: without, a measure stores values on the nodes alone.
   bool forEdges = true;
-  // Betweenness from every source, however long it takes.
+  // Betweenness and closeness from every source, however long it takes.
   bool exact = false;
-  // Betweenness from this many sources drawn at random, whatever the estimate.
+  // Betweenness and closeness from this many sources drawn at random, whatever the estimate.
   std::optional<long> sampledSources;
 };
 
