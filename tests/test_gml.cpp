@@ -23,6 +23,7 @@ using grvhost::AttributeKind;
 using grvhost::Domain;
 using grvhost::GraphDocument;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -202,6 +203,32 @@ const std::string readBackChecks =
     "    assert len(colours) == count, (len(colours), count)\n"
     "    assert all(c[:7] == f for c, f in zip(colours, fills)), (colours, fills)\n"
     "    assert len(set(fills)) > 1, fills\n";
+
+TEST(GmlPeers, ParallelEdgesAreDeclaredSoThatNetworkXReadsThem) {
+  TemporaryDirectory directory;
+  writeFile(directory.file("parallel.graphml"),
+            "<graphml><graph edgedefault=\"undirected\"><node id=\"a\"/><node id=\"b\"/>"
+            "<node id=\"c\"/><edge source=\"a\" target=\"b\"/><edge source=\"b\" target=\"a\"/>"
+            "<edge source=\"b\" target=\"c\"/></graph></graphml>");
+  writeFile(directory.file("simple.graphml"),
+            "<graphml><graph edgedefault=\"undirected\"><node id=\"a\"/><node id=\"b\"/>"
+            "<edge source=\"a\" target=\"b\"/></graph></graphml>");
+  for (const char* name : {"parallel", "simple"}) {
+    const Outcome run = runProcess(GRIVANE_COMMAND,
+                                   {"apply", "Tintspread", std::string(name) + ".graphml", "-o",
+                                    std::string(name) + ".gml", "--measure", "degree"},
+                                   directory.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  EXPECT_THAT(readFile(directory.file("parallel.gml")), HasSubstr("\n  multigraph 1\n"));
+  EXPECT_THAT(readFile(directory.file("simple.gml")), Not(HasSubstr("multigraph")));
+  EXPECT_EQ(python(directory,
+                   "import networkx as nx, sys\n"
+                   "g = nx.read_gml(sys.argv[1])\n"
+                   "assert g.is_multigraph() and g.number_of_edges() == 3, g.edges\n",
+                   {"parallel.gml"}),
+            0);
+}
 
 TEST(GmlPeers, FilesOfNetworkXIgraphAndCytoscapeAreColouredAndReadBackByTheirTools) {
   TemporaryDirectory directory;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace grvhost {
 
@@ -184,6 +185,19 @@ std::vector<std::string> GraphDocument::attributeNames(AttributeKind kind) const
     for (const AttributeColumn& candidate : columns(domain))
       if (candidate.kind == kind) names.insert(candidate.name);
   return std::vector<std::string>(names.begin(), names.end());
+}
+
+bool GraphDocument::hasParallelEdges() const {
+  const grv::Graph& g = graph();
+  std::vector<std::pair<unsigned int, unsigned int>> ends;
+  ends.reserve(g.numberOfEdges());
+  for (const grv::edge e : g.getEdgeVector()) {
+    auto pair = std::make_pair(g.source(e).id, g.target(e).id);
+    if (!directed && pair.first > pair.second) std::swap(pair.first, pair.second);
+    ends.push_back(pair);
+  }
+  std::sort(ends.begin(), ends.end());
+  return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
 }
 
 std::optional<AttributeKind> GraphDocument::attributeKind(const std::string& name) const {

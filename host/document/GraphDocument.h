@@ -105,6 +105,9 @@ class GraphDocument {
   std::vector<std::string> attributeNames(AttributeKind kind) const;
   // The kind of the attribute `name` on nodes or edges, when there is one.
   std::optional<AttributeKind> attributeKind(const std::string& name) const;
+  // Whether two edges join the same two nodes (in the same direction, when the graph is
+  // directed): the formats whose readers need a multigraph declared are told so.
+  bool hasParallelEdges() const;
 
   std::string graphId;
   bool directed = true;

@@ -115,6 +115,13 @@ void GmlOutput::graphEntries() {
                                         [](const GmlEntry& e) { return e.key == "directed"; });
   if (!saysDirected && document.directed) out.text += "  directed 1\n";
   std::set<std::string> written;
+  // NetworkX refuses a second edge between two nodes unless the graph says it is a multigraph.
+  const bool saysMultigraph = std::any_of(entries.begin(), entries.end(),
+                                          [](const GmlEntry& e) { return e.key == "multigraph"; });
+  if (!saysMultigraph && document.hasParallelEdges()) {
+    out.text += "  multigraph 1\n";
+    written.insert("multigraph");
+  }
   for (const GmlEntry& kept : entries) {
     written.insert(kept.key);
     if (kept.key == "directed" && kept.value.kind != GmlValue::Kind::List)

@@ -171,20 +171,6 @@ class GroupLookup {
   int notANumberRow = -1;
 };
 
-// Whether two edges join the same two nodes (in the same direction, when the graph is directed).
-bool hasParallelEdges(const GraphDocument& document) {
-  const grv::Graph& graph = document.graph();
-  std::vector<std::pair<unsigned int, unsigned int>> ends;
-  ends.reserve(graph.numberOfEdges());
-  for (const grv::edge e : graph.getEdgeVector()) {
-    auto pair = std::make_pair(graph.source(e).id, graph.target(e).id);
-    if (!document.directed && pair.first > pair.second) std::swap(pair.first, pair.second);
-    ends.push_back(pair);
-  }
-  std::sort(ends.begin(), ends.end());
-  return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
-}
-
 // Above this many nodes the page's numeric arrays are packed (PackedColumn): at a million nodes
 // parsing their JSON numbers, and the garbage of the arrays parsed, took the page longer than
 // anything else it did before its first frame.
@@ -508,7 +494,7 @@ bool writeHtmlView(const GraphDocument& document, const HtmlViewContent& content
       content.legend.title.empty() ? content.metricName : content.legend.title;
   out.string(metric != nullptr ? measure : std::string());
   out.raw(document.directed ? ",\"directed\":true" : ",\"directed\":false");
-  out.raw(hasParallelEdges(document) ? ",\"parallel\":true" : ",\"parallel\":false");
+  out.raw(document.hasParallelEdges() ? ",\"parallel\":true" : ",\"parallel\":false");
   out.raw(content.dark ? ",\"dark\":true" : ",\"dark\":false");
   out.raw(",\n\"ids\":");
   array(out, nodes, [&](grv::node n) { out.string(document.nodeIds[n.id]); });
