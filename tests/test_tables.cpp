@@ -26,6 +26,8 @@ struct PeerCase {
   const char* output;
   const char* write;
   const char* readBack;
+  // The file `write` makes, where it is not `output`'s form.
+  const char* input = nullptr;
 };
 
 const char* const karateWithTypes =
@@ -36,6 +38,11 @@ const char* const karateWithTypes =
 const PeerCase peerCases[] = {
     {"out.json", "json.dump(nx.node_link_data(g), open('in.json', 'w'))\n",
      "h = nx.node_link_graph(json.load(open('out.json')))\n"},
+    // Node-link JSON made from another format is read by node_link_graph as it stands.
+    {"out.json", "nx.write_graphml(g, 'in.graphml')\n",
+     "h = nx.node_link_graph(json.load(open('out.json')))\n"
+     "h = nx.relabel_nodes(h, {n: int(n) for n in h})\n",
+     "in.graphml"},
     {"out.cyjs", "json.dump(nx.cytoscape_data(g), open('in.cyjs', 'w'))\n",
      "h = nx.cytoscape_graph(json.load(open('out.cyjs')))\n"
      "h = nx.relabel_nodes(h, {n: int(n) for n in h})\n"
@@ -63,7 +70,8 @@ TEST_P(PeerFiles, AreColouredAndReadBackByNetworkX) {
   TemporaryDirectory directory;
   writeFile(directory.file("write.py"), std::string(karateWithTypes) + given.write);
   ASSERT_EQ(runProcess(GRIVANE_PYTHON3, {"write.py"}, directory.path).status, 0);
-  const std::string input = "in" + std::string(given.output).substr(3);
+  const std::string input =
+      given.input != nullptr ? given.input : "in" + std::string(given.output).substr(3);
   std::vector<std::string> arguments{"apply",  "Tintspread", input,       "--measure",
                                      "degree", "-o",         given.output};
   if (input == "in.csv") arguments.insert(arguments.begin() + 3, {"--nodes", "in.nodes.csv"});

@@ -1,9 +1,11 @@
 #include "JsonWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <set>
+#include <optional>
+#include <string_view>
 
 #include "document/ColumnValues.h"
 #include "document/NumberText.h"
@@ -95,19 +97,36 @@ struct Member {
   bool booleans;  // text read as booleans by a format that types them
 };
 
+// A boolean in any spelling of the formats that type them: XML Schema's true, false, 1 and 0, and
+// the True and False that NetworkX writes into GraphML.
+std::optional<bool> booleanOf(std::string_view text) {
+  const auto is = [&](std::string_view word) {
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  if (is("true") || text == "1") return true;
+  if (is("false") || text == "0") return false;
+  return std::nullopt;
+}
+
 void writeValue(JsonOutput& output, const Member& member, unsigned int id, std::string& scratch) {
   const std::string_view text = member.values.text(id, scratch);
   const std::vector<JsonType>& types = member.column.json.types;
   // A column the run computed has no types; one it did not keeps the file's.
-  const JsonType type = id < types.size()                                        ? types[id]
-                        : member.values.fromNumbers()                            ? JsonType::Number
-                        : member.booleans && (text == "true" || text == "false") ? JsonType::Boolean
-                                                                                 : JsonType::String;
+  const std::optional<bool> boolean =
+      id >= types.size() && member.booleans ? booleanOf(text) : std::nullopt;
+  const JsonType type = id < types.size()             ? types[id]
+                        : member.values.fromNumbers() ? JsonType::Number
+                        : boolean                     ? JsonType::Boolean
+                                                      : JsonType::String;
   switch (type) {
     case JsonType::Number:
       writeNumber(output, text);
       break;
     case JsonType::Boolean:
+      output.raw(boolean ? (*boolean ? "true" : "false") : text);
+      break;
     case JsonType::Composite:
       output.raw(text);
       break;
@@ -243,16 +262,7 @@ struct Writer {
   }
 
   bool multigraph() const {
-    if (document.json.read && document.json.multigraph) return true;
-    std::set<std::pair<unsigned int, unsigned int>> seen;
-    const grv::Graph& graph = document.graph();
-    for (unsigned int id = 0; id < graph.numberOfEdges(); ++id) {
-      auto [from, to] = graph.ends(grv::edge(id));
-      std::pair<unsigned int, unsigned int> pair{from.id, to.id};
-      if (!document.directed && pair.first > pair.second) std::swap(pair.first, pair.second);
-      if (!seen.insert(pair).second) return true;
-    }
-    return false;
+    return (document.json.read && document.json.multigraph) || document.hasParallelEdges();
   }
 
   void write() {
@@ -270,10 +280,11 @@ struct Writer {
     }
     output.raw(",\n  \"nodes\": ");
     writeElements(Domain::Node);
+    // "links" unless the file named them otherwise: what node_link_graph reads by default.
     output.raw(",\n  ")
         .string(document.json.read && document.json.form == JsonForm::NodeLink
                     ? document.json.edgesName
-                    : std::string("edges"))
+                    : std::string("links"))
         .raw(": ");
     writeElements(Domain::Edge);
     output.raw("\n}\n");
