@@ -95,6 +95,28 @@ TEST_P(PeerFiles, AreColouredAndReadBackByNetworkX) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, PeerFiles, testing::ValuesIn(peerCases));
 
+TEST(PeerFilesOfMultigraphs, KeepEveryEdgeWhenNetworkXReadsThem) {
+  TemporaryDirectory directory;
+  writeFile(directory.file("in.graphml"),
+            "<graphml><graph edgedefault=\"undirected\"><node id=\"a\"/><node id=\"b\"/>"
+            "<node id=\"c\"/><edge source=\"a\" target=\"b\"/><edge source=\"b\" target=\"a\"/>"
+            "<edge source=\"b\" target=\"c\"/><edge source=\"a\" target=\"b\"/></graph></graphml>");
+  for (const char* output : {"out.json", "out.cyjs"}) {
+    const Outcome applied = runProcess(
+        GRIVANE_COMMAND, {"apply", "Tintspread", "in.graphml", "--measure", "degree", "-o", output},
+        directory.path);
+    ASSERT_EQ(applied.status, 0) << applied.err;
+  }
+  writeFile(directory.file("check.py"),
+            "import networkx as nx, json\n"
+            "for h in (nx.node_link_graph(json.load(open('out.json'))),\n"
+            "          nx.cytoscape_graph(json.load(open('out.cyjs')))):\n"
+            "    assert h.is_multigraph() and h.number_of_edges('a', 'b') == 3, h.edges\n"
+            "    assert h.number_of_edges() == 4, h.edges\n");
+  const Outcome checked = runProcess(GRIVANE_PYTHON3, {"check.py"}, directory.path);
+  EXPECT_EQ(checked.status, 0) << checked.err;
+}
+
 std::string written(bool (*write)(const grvhost::GraphDocument&, std::FILE*, std::string&),
                     const grvhost::GraphDocument& document) {
   char* text = nullptr;

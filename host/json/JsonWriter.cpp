@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "document/ColumnValues.h"
 #include "document/NumberText.h"
@@ -205,6 +207,10 @@ struct Writer {
         writeKey(output, first, "id");
         output.string(document.edgeId(id));
       }
+      if (!edgeKeys.empty()) {
+        writeKey(output, first, "key");
+        output.raw(std::to_string(edgeKeys[id]));
+      }
     };
     for (const Member& member : columns) {
       if (member.column.json.outside) continue;
@@ -261,13 +267,39 @@ struct Writer {
     output.raw("}");
   }
 
+  // By edge, how many edges before it join the same two nodes: NetworkX's cytoscape_graph keys a
+  // multigraph's edges by their "key", and keeps one edge of each pair of ends without them.
+  std::vector<unsigned int> edgeKeys;
+
+  void keyParallelEdges() {
+    const grv::Graph& graph = document.graph();
+    std::vector<std::pair<std::pair<unsigned int, unsigned int>, unsigned int>> ends;
+    ends.reserve(graph.numberOfEdges());
+    for (unsigned int id = 0; id < graph.numberOfEdges(); ++id) {
+      auto [from, to] = graph.ends(grv::edge(id));
+      std::pair<unsigned int, unsigned int> pair{from.id, to.id};
+      if (!document.directed && pair.first > pair.second) std::swap(pair.first, pair.second);
+      ends.push_back({pair, id});
+    }
+    std::sort(ends.begin(), ends.end());
+    edgeKeys.assign(ends.size(), 0);
+    for (std::size_t k = 1; k < ends.size(); ++k)
+      if (ends[k].first == ends[k - 1].first)
+        edgeKeys[ends[k].second] = edgeKeys[ends[k - 1].second] + 1;
+  }
+
   bool multigraph() const {
     return (document.json.read && document.json.multigraph) || document.hasParallelEdges();
   }
 
   void write() {
     output.raw("{\n  \"directed\": ").raw(document.directed ? "true" : "false");
-    output.raw(",\n  \"multigraph\": ").raw(multigraph() ? "true" : "false");
+    const bool multi = multigraph();
+    output.raw(",\n  \"multigraph\": ").raw(multi ? "true" : "false");
+    // A file of Cytoscape's own keeps its members as they were.
+    if (cytoscape && multi && !document.json.read &&
+        document.findColumn(Domain::Edge, "key") == nullptr)
+      keyParallelEdges();
     output.raw(cytoscape ? ",\n  \"data\": " : ",\n  \"graph\": ");
     writeGraphObject();
     if (cytoscape) {
@@ -294,7 +326,7 @@ struct Writer {
 bool writeForm(const GraphDocument& document, bool cytoscape, std::FILE* stream,
                std::string& error) {
   JsonOutput output(stream);
-  Writer{document, output, cytoscape, {}}.write();
+  Writer{document, output, cytoscape, {}, {}}.write();
   return output.finish(error);
 }
 
