@@ -52,13 +52,14 @@ void GmlElements::add(unsigned int id, GmlEntry&& entry) {
 
 namespace {
 
-// The column's values as a double property of its name; false, leaving the graph as it was,
-// where that name holds a property of another kind or a value is no number a double holds.
-bool fillNumbers(grv::Graph& graph, Domain domain, const AttributeColumn& column) {
-  std::vector<double> values(column.text.size(), 0.0);
+// The column's values, each read by `read`, as a property of its name; false, leaving the graph as
+// it was, where a value does not read or that name holds a property of another kind.
+template <typename PROPERTY, typename VALUE, typename READ>
+bool fill(grv::Graph& graph, Domain domain, const AttributeColumn& column, READ read) {
+  std::vector<VALUE> values(column.text.size());
   for (std::size_t id = 0; id < values.size(); ++id)
-    if (column.present[id] && !readNumberText(column.text[id], values[id])) return false;
-  auto* property = graph.getLocalProperty<grv::DoubleProperty>(column.name);
+    if (column.present[id] && !read(column.text[id], values[id])) return false;
+  auto* property = graph.getLocalProperty<PROPERTY>(column.name);
   if (property == nullptr) return false;
   for (unsigned int id = 0; id < values.size(); ++id) {
     if (!column.present[id]) continue;
@@ -70,27 +71,14 @@ bool fillNumbers(grv::Graph& graph, Domain domain, const AttributeColumn& column
   return true;
 }
 
-// A column of strings that are all #rrggbb or #rrggbbaa as a colour property of its name, as the
-// other readers type them, so that a file this command wrote can be coloured again; false, leaving
-// the graph as it was, where a value is no colour or the name holds a property of another kind.
+bool fillNumbers(grv::Graph& graph, Domain domain, const AttributeColumn& column) {
+  return fill<grv::DoubleProperty, double>(graph, domain, column, readNumberText);
+}
+
+// Strings that are all #rrggbb or #rrggbbaa are colours, as the other readers type them, so that
+// a file this command wrote can be coloured again.
 bool fillColours(grv::Graph& graph, Domain domain, const AttributeColumn& column) {
-  std::vector<grv::Color> values(column.text.size());
-  bool any = false;
-  for (std::size_t id = 0; id < values.size(); ++id) {
-    if (!column.present[id]) continue;
-    if (!grv::Color::fromHex(column.text[id], values[id])) return false;
-    any = true;
-  }
-  auto* property = any ? graph.getLocalProperty<grv::ColorProperty>(column.name) : nullptr;
-  if (property == nullptr) return false;
-  for (unsigned int id = 0; id < values.size(); ++id) {
-    if (!column.present[id]) continue;
-    if (domain == Domain::Node)
-      property->setNodeValue(grv::node(id), values[id]);
-    else
-      property->setEdgeValue(grv::edge(id), values[id]);
-  }
-  return true;
+  return fill<grv::ColorProperty, grv::Color>(graph, domain, column, grv::Color::fromHex);
 }
 
 }  // namespace
