@@ -271,16 +271,23 @@ bool indexInOrder(const CsvText& input, const Table& table, TableScan& scan, Nod
   return true;
 }
 
-// The same a piece on each thread, each row's node known from the rows before its piece; false
-// when any row has no id or one that another row has, the index then of no use.
-bool indexOnThreads(const Table& table, unsigned int threads, NodeIdIndex& index,
-                    std::vector<std::string>& ids) {
+// Where each piece's rows start among the table's, and in `rows` how many the table holds.
+std::vector<std::size_t> firstRowsOf(const Table& table, std::size_t& rows) {
   std::vector<std::size_t> firstRows;
-  std::size_t rows = 0;
+  rows = 0;
   for (const TableRows& piece : table.pieces) {
     firstRows.push_back(rows);
     rows += piece.rows;
   }
+  return firstRows;
+}
+
+// The same a piece on each thread, each row's node known from the rows before its piece; false
+// when any row has no id or one that another row has, the index then of no use.
+bool indexOnThreads(const Table& table, unsigned int threads, NodeIdIndex& index,
+                    std::vector<std::string>& ids) {
+  std::size_t rows = 0;
+  const std::vector<std::size_t> firstRows = firstRowsOf(table, rows);
   ids.resize(rows);
   std::atomic<bool> clean{true};
   std::atomic<std::size_t> names{0};
@@ -332,12 +339,8 @@ bool readNodeTable(const CsvText& input, const Table& table, TableScan& scan, un
 // a piece on each thread: the index is only read meanwhile.
 void findListedEnds(const Table& table, const NodeIdIndex& index, unsigned int threads,
                     Ends& ends) {
-  std::vector<std::size_t> firstRows;
   std::size_t rows = 0;
-  for (const TableRows& piece : table.pieces) {
-    firstRows.push_back(rows);
-    rows += piece.rows;
-  }
+  const std::vector<std::size_t> firstRows = firstRowsOf(table, rows);
   ends.resize(rows);
   runOnThreads(table.pieces.size(), threads, [&](std::size_t at) {
     const TableRows& piece = table.pieces[at];
