@@ -42,12 +42,14 @@ std::string outcome(const grvhost::GraphDocument& document) {
 
 // Two to eight pieces, cut at places that move with the input's size, whatever its size: enough
 // to meet the cuts between nodes and between edges, few enough that the check costs about one
-// more read.
+// more read. They are parsed on the reading thread: threads started for every input would slow
+// the fuzzer many times over under the sanitizers, and the unit tests cover them.
 void checkPieces(const char* text, std::size_t size) {
   const std::size_t pieceBytes = 1 + size / (2 + size % 7);
+  grvhost::GexfPieceSizes sizes{0, pieceBytes, pieceBytes};
+  sizes.parsingThreads = 0;
   grvhost::GraphDocument pieces;
-  if (!grvhost::readGexfInPieces(text, size, readerchecks::displayName, pieces,
-                                 {0, pieceBytes, pieceBytes})) {
+  if (!grvhost::readGexfInPieces(text, size, readerchecks::displayName, pieces, sizes)) {
     if (!pieces.nodeIds.empty() || pieces.graph().numberOfNodes() != 0 || !pieces.warnings.empty())
       readerchecks::fail("refused in pieces, a part of the graph left in the document");
     return;

@@ -168,9 +168,12 @@ std::vector<std::pair<std::size_t, std::size_t>> GexfPieces::cut() const {
 }
 
 std::size_t GexfPieces::children(const Region& region, unsigned int threads) const {
-  // On the cores the parsing leaves, while the first pieces are parsed.
+  // On the cores the parsing leaves, while the first pieces are parsed; on the reader's own
+  // where no thread may parse.
   const unsigned int cores = UsableCores::count();
-  const unsigned int counting = cores > threads ? cores - threads : 1;
+  const unsigned int counting = sizes.parsingThreads == 0 ? 1
+                                : cores > threads         ? cores - threads
+                                                          : 1;
   const std::string_view text(source.data(), source.size());
   return region.nodes ? ChildTags<NodeChildren>(text).count(region.start, region.end, counting)[0]
                       : ChildTags<EdgeChildren>(text).count(region.start, region.end, counting)[0];
@@ -184,7 +187,8 @@ bool GexfPieces::read(GraphDocument& document,
   // As for GraphML, up to eight threads parse pieces ahead of the reader, at least six pieces
   // ahead of it. A piece of edges parsed once the nodes are read has its ends looked up there
   // too; one parsed before waits for nothing and has the reader look them up.
-  const unsigned int threads = count < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, 8u);
+  const unsigned int threads =
+      count < 2 ? 0 : std::min(std::max(UsableCores::count(), 2u) - 1, sizes.parsingThreads);
   const char* const data = source.data();
   const std::size_t edgesFrom = regions.back().nodes ? source.size() : regions.back().start;
   std::atomic<bool> nodesRead{false};

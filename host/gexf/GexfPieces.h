@@ -26,6 +26,9 @@ struct GexfPieceSizes {
   std::size_t pieceBytes = std::size_t(512) << 10;
   std::size_t smallestPiece = std::size_t(64) << 10;
   std::size_t skeletonBytes = std::size_t(1) << 20;
+  // At most this many threads parse pieces beside the reader; with none, the reader parses and
+  // counts every piece itself, starting no thread.
+  unsigned int parsingThreads = 8;
 };
 
 // Reads a large GEXF text a piece at a time, when the cuts hold. The text without the children of
