@@ -18,6 +18,7 @@
 #include "files/UsableCores.h"
 #include "graphml/GraphMLElementReader.h"
 #include "graphml/GraphMLPieces.h"
+#include "graphml/GraphMLStreamCuts.h"
 #include "graphml/GraphMLStreamIds.h"
 #include "graphml/GraphMLStreamWriter.h"
 #include "graphml/KeyColumns.h"
@@ -88,73 +89,6 @@ class StringSink : public XmlOutput::Sink {
 
  private:
   std::string& into;
-};
-
-struct GraphChildren {
-  static constexpr std::string_view names[] = {"node", "edge"};
-};
-
-// The pieces of the graph's children [head, tail): cut before the first node or edge from each
-// multiple of the reader's piece size on. Each cut is found apart from the others, on threads
-// side by side, so that the text about the cuts of a file larger than the page cache is read
-// from the disk at once rather than one page run after another. Each cut touches the text about
-// it, and the kernel maps the pages around what it touches: given back as the cutting goes, or a
-// large file's cuts would hold a page run each.
-std::vector<std::pair<std::size_t, std::size_t>> cutPieces(const MappedFile& mapped,
-                                                           std::size_t head, std::size_t tail) {
-  const PieceSizes sizes;
-  const std::size_t pieceBytes =
-      std::min(sizes.pieceBytes, std::max(mapped.size / 256, sizes.smallestPiece));
-  const ChildTags<GraphChildren> tags(std::string_view(mapped.data, mapped.size));
-  std::vector<std::size_t> cuts(tail > head ? (tail - head - 1) / pieceBytes : 0);
-  std::atomic<std::size_t> taken{0};
-  constexpr std::size_t faultAround = std::size_t(64) << 10;
-  const auto cut = [&] {
-    for (std::size_t index; (index = taken.fetch_add(1)) < cuts.size();) {
-      const std::size_t from = head + (index + 1) * pieceBytes;
-      const std::size_t at = tags.next(from, tail);
-      cuts[index] = at == std::string_view::npos ? tail : at;
-      // From the start of the run of pages the kernel mapped about the first one touched.
-      mapped.release(from / faultAround * faultAround,
-                     std::min(mapped.size, cuts[index] + (std::size_t(256) << 10)));
-    }
-  };
-  std::vector<std::thread> workers;
-  try {
-    for (unsigned int index = 1; index < std::min(UsableCores::count(), 8u); ++index)
-      workers.emplace_back(cut);
-  } catch (const std::system_error&) {
-    // Fewer threads cut the rest.
-  }
-  cut();
-  for (std::thread& worker : workers) worker.join();
-  std::vector<std::pair<std::size_t, std::size_t>> bounds;
-  std::size_t start = head;
-  for (const std::size_t at : cuts)
-    if (at > start) {
-      bounds.emplace_back(start, at);
-      start = at;
-    }
-  if (start < tail) bounds.emplace_back(start, tail);
-  return bounds;
-}
-
-// Gives the mapped text back behind the reading, some megabytes at a time: each time flushes the
-// pages from every core that runs the process's threads, which once per piece made costly. The
-// page two pieces share goes with the second.
-class ReadBehind {
- public:
-  ReadBehind(const MappedFile& mapped, std::size_t from) : mapped(mapped), from(from) {}
-  void read(std::size_t start, std::size_t end) {
-    if (end - from < step) return;
-    mapped.release(from, end);
-    from = start;
-  }
-
- private:
-  static constexpr std::size_t step = std::size_t(16) << 20;
-  const MappedFile& mapped;
-  std::size_t from;
 };
 
 unsigned int pieceThreads(std::size_t pieces) {
