@@ -176,18 +176,21 @@ class GroupLookup {
 // anything else it did before its first frame.
 constexpr std::size_t packedNodeLimit = 50000;
 
+// `count` values as a JSON array, value `index` written by `writeOne(index)`.
+template <typename EACH>
+void plainArray(JsonOutput& out, std::size_t count, EACH writeOne) {
+  out.raw("[");
+  for (std::size_t index = 0; index < count; ++index) {
+    if (index > 0) out.raw(",");
+    writeOne(index);
+  }
+  out.raw("]");
+}
+
 // Whole numbers `get(0)` to `get(count - 1)`, as a JSON array or packed.
 template <typename GET>
 void writeIntegers(JsonOutput& out, bool packed, std::size_t count, GET get) {
-  if (!packed) {
-    out.raw("[");
-    for (std::size_t index = 0; index < count; ++index) {
-      if (index > 0) out.raw(",");
-      out.integer(get(index));
-    }
-    out.raw("]");
-    return;
-  }
+  if (!packed) return plainArray(out, count, [&](std::size_t index) { out.integer(get(index)); });
   std::int64_t lowest = 0;
   std::int64_t highest = 0;
   for (std::size_t index = 0; index < count; ++index) {
@@ -204,15 +207,7 @@ void writeIntegers(JsonOutput& out, bool packed, std::size_t count, GET get) {
 // exactly, else float64.
 template <typename GET>
 void writeNumbers(JsonOutput& out, bool packed, std::size_t count, GET get) {
-  if (!packed) {
-    out.raw("[");
-    for (std::size_t index = 0; index < count; ++index) {
-      if (index > 0) out.raw(",");
-      out.number(get(index));
-    }
-    out.raw("]");
-    return;
-  }
+  if (!packed) return plainArray(out, count, [&](std::size_t index) { out.number(get(index)); });
   const auto finite = [&](std::size_t index) {
     const double value = get(index);
     return std::isfinite(value) ? value : NAN;
@@ -229,15 +224,8 @@ void writeNumbers(JsonOutput& out, bool packed, std::size_t count, GET get) {
 // size a layout gives.
 template <typename GET>
 void writeCoordinates(JsonOutput& out, bool packed, std::size_t count, GET get) {
-  if (!packed) {
-    out.raw("[");
-    for (std::size_t index = 0; index < count; ++index) {
-      if (index > 0) out.raw(",");
-      out.coordinate(get(index));
-    }
-    out.raw("]");
-    return;
-  }
+  if (!packed)
+    return plainArray(out, count, [&](std::size_t index) { out.coordinate(get(index)); });
   PackedColumn column(PackedColumn::Type::float32, count);
   for (std::size_t index = 0; index < count; ++index) {
     const double value = get(index);
